@@ -1,0 +1,28 @@
+#include "common/error_report.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace quillo {
+
+void ReportError(Console& console, const RunFailure& failure, std::string_view module) {
+  char place[16];
+  std::snprintf(place, sizeof place, "%04X:%04X", failure.operation, failure.detail);
+  console.PutLine("");
+  console.PutLine(std::string(FailureMessage(failure.failure)) + " in module " + std::string(module) +
+                  " at address " + place);
+  if (!console.Device().Interactive()) return;
+  console.PutLine("");
+  console.PutText("Hit any key to return to system");
+  console.Sync();
+  // Keys typed before the report was shown are not an answer to it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  while (!console.PollKey().empty()) {
+  }
+  console.WaitKey();
+  console.PutLine("");
+}
+
+}  // namespace quillo

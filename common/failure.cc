@@ -1,0 +1,25 @@
+#include "common/failure.h"
+
+namespace quillo {
+
+std::string_view FailureMessage(Failure failure) {
+  switch (failure) {
+    case Failure::kBadFileNameOrNumber: return "Bad file name or number";
+    case Failure::kBadFileName: return "Bad file name";
+    case Failure::kPathNotFound: return "Path not found";
+    case Failure::kTooManyFiles: return "Too many files";
+    case Failure::kPermissionDenied: return "Permission denied";
+    case Failure::kAccessError: return "Path/File access error";
+    case Failure::kDiskFull: return "Disk full";
+    case Failure::kIllegalFunctionCall: return "Illegal function call";
+    case Failure::kOutOfMemory: return "Out of memory";
+    case Failure::kBadCompressedSource: return "Not a compressed tile source";
+  }
+  return "Unknown failure";
+}
+
+void Fail(Failure failure, uint16_t operation, uint16_t detail) {
+  throw RunFailure{failure, operation, detail};
+}
+
+}  // namespace quillo

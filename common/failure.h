@@ -1,0 +1,57 @@
+// The one way a run fails: a Failure is thrown, unwinds (closing files and
+// removing unfinished output on the way) and is reported once by the
+// program's main through ReportError.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quillo {
+
+enum class Failure {
+  kBadFileNameOrNumber,  // empty name
+  kBadFileName,          // a character a file name may not hold
+  kPathNotFound,         // a folder in the path does not exist
+  kTooManyFiles,         // no file handle left, or the folder is full
+  kPermissionDenied,     // locked against the access asked for
+  kAccessError,          // any other refusal: read-only, a folder, ...
+  kDiskFull,             // the disk took fewer bytes than written
+  kIllegalFunctionCall,  // a console call out of range
+  kOutOfMemory,
+  kBadCompressedSource,  // input that is no compressed source (decoder)
+};
+
+std::string_view FailureMessage(Failure failure);
+
+// Where a failure happened, shown in the report as "OOOO:DDDD": `operation`
+// names the step of the run (see Operation), `detail` the system's own error
+// number (errno) or 0.
+enum Operation : uint16_t {
+  kOpCommandLine = 0x0001,
+  kOpOpenInput = 0x0010,
+  kOpReadInput = 0x0011,
+  kOpInputLength = 0x0012,
+  kOpCloseInput = 0x0013,
+  kOpCreateOutput = 0x0020,
+  kOpWriteOutput = 0x0021,
+  kOpCloseOutput = 0x0022,
+  kOpConsole = 0x0030,
+  kOpMemory = 0x0040,
+  kOpDecode = 0x0050,
+};
+
+struct RunFailure {
+  Failure failure;
+  uint16_t operation;
+  uint16_t detail;
+};
+
+// Ends the run without a report: an abort the user confirmed, or keys that
+// ran out before the run was done.
+struct RunEnd {
+  int status;
+};
+
+[[noreturn]] void Fail(Failure failure, uint16_t operation, uint16_t detail = 0);
+
+}  // namespace quillo

@@ -1,0 +1,87 @@
+// Files as the tools use them: an input read front to back in large blocks,
+// and a text output that replaces its target only once it is complete.
+// Every refusal of the system ends the run through Fail() with the message
+// the user is shown (one table, in the platform file).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillo {
+
+// The name as the file system sees it: leading and trailing spaces are not
+// part of it. Empty: "Bad file name or number"; a wildcard, control
+// character, '"' or one of +,:;<=>[]| (a colon only after a drive letter at
+// the start): "Bad file name".
+// `operation` is the step reported when the name is refused.
+std::string CheckFileName(std::string_view name, uint16_t operation);
+
+class InputFile {
+ public:
+  // Opens `name` for reading; a missing file is created, empty, under the
+  // name as given. A read-only file is read normally.
+  static InputFile Open(std::string_view name);
+
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // The length taken when the file was opened; none for a pipe or device,
+  // which are read to their end.
+  std::optional<int64_t> Length() const { return length_; }
+  // Reads the next bytes, at most `size`; 0 at the end. Never reads past the
+  // length taken at the open, so a file that grows meanwhile reads the same.
+  size_t Read(void* buffer, size_t size);
+  void Close();
+
+ private:
+  InputFile() = default;
+  int fd_ = -1;
+  std::optional<int64_t> length_;
+  int64_t position_ = 0;
+};
+
+class OutputFile {
+ public:
+  // A regular file is written under a new name in the same folder and moved
+  // over `name` by Commit(), so that until then an existing file keeps its
+  // content (and its permission bits afterwards). Devices and pipes are
+  // written directly.
+  static OutputFile Create(std::string_view name);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Without Commit() the unfinished file is removed and the target is left
+  // as it was.
+  ~OutputFile();
+
+  // Text through the buffer; PrintZone columns are counted as on a console.
+  void PutText(std::string_view text);
+  void PutLine(std::string_view text);
+  void AdvanceToPrintZone();
+  // Whole lines (ending in a line end) straight into the buffer.
+  void WriteLines(std::string_view lines);
+  void Commit();
+
+ private:
+  OutputFile() = default;
+  void Flush();
+  void Append(std::string_view bytes);
+  void Discard() noexcept;
+
+  int fd_ = -1;
+  int lock_fd_ = -1;       // keeps other writers off the target until the move
+  std::string temp_path_;  // empty when writing straight to the target
+  std::string target_path_;
+  std::string buffer_;
+  int64_t zone_column_ = 0;
+};
+
+}  // namespace quillo

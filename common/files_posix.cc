@@ -1,0 +1,364 @@
+// POSIX files: names resolved as a DOS user expects (no case, no trailing
+// spaces), errno turned into the user's message in one table, and outputs
+// that replace their target only when complete.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "common/cp437.h"
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/platform.h"
+#include "common/text.h"
+
+namespace quillo {
+namespace {
+
+constexpr size_t kOutputBufferSize = 1 << 20;
+
+// The one table from the system's refusals to the messages users see.
+Failure FailureForErrno(int error, uint16_t operation) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return Failure::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return Failure::kTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      // A folder that cannot take another entry is "full"; a write that the
+      // disk does not take is a full disk.
+      return operation == kOpWriteOutput || operation == kOpCloseOutput ? Failure::kDiskFull
+                                                                         : Failure::kTooManyFiles;
+    case EWOULDBLOCK:
+    case ETXTBSY:
+    case EBUSY:
+      return Failure::kPermissionDenied;
+    case ENAMETOOLONG:
+    case EILSEQ:
+      return Failure::kBadFileName;
+    case EFBIG:
+      return Failure::kDiskFull;
+    case ENOMEM:
+      return Failure::kOutOfMemory;
+    default:  // EACCES, EPERM, EISDIR, EROFS, EIO, ...
+      return Failure::kAccessError;
+  }
+}
+
+[[noreturn]] void FailWithErrno(int error, uint16_t operation) {
+  Fail(FailureForErrno(error, operation), operation, static_cast<uint16_t>(error));
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+    if (extra == 4 || i + extra >= s.size() + (extra == 0)) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += 1 + extra;
+  }
+  return true;
+}
+
+// Typed characters above 127 arrive as code page 437 codes; the file system
+// spells names in UTF-8. Names that already are UTF-8 (from the command
+// line) pass unchanged.
+std::string HostSpelling(std::string_view name) {
+  if (IsValidUtf8(name)) return std::string(name);
+  std::string host;
+  for (char c : name) host += Utf8(Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return host;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Each part of the path that does not exist as spelled is looked up in its
+// folder without regard to case; from the first part that matches nothing
+// the spelling as given is kept (that is what gets created).
+std::string ResolvePath(std::string_view name, uint16_t operation) {
+  std::string spelled = HostSpelling(CheckFileName(name, operation));
+  if (Exists(spelled)) return spelled;
+  std::string resolved;
+  size_t pos = 0;
+  if (!spelled.empty() && spelled[0] == '/') {
+    resolved = "/";
+    pos = 1;
+  }
+  bool matching = true;
+  while (pos <= spelled.size()) {
+    size_t slash = spelled.find('/', pos);
+    if (slash == std::string::npos) slash = spelled.size();
+    std::string part = spelled.substr(pos, slash - pos);
+    std::string candidate = resolved + part;
+    if (matching && !part.empty() && part != "." && part != ".." && !Exists(candidate)) {
+      std::string folder = resolved.empty() ? "." : resolved;
+      std::vector<std::string> matches;
+      if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+          if (SameIgnoringCase(entry->d_name, part)) matches.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+      }
+      if (matches.empty()) {
+        matching = false;
+      } else {
+        candidate = resolved + *std::min_element(matches.begin(), matches.end());
+      }
+    }
+    resolved = candidate;
+    if (slash < spelled.size()) resolved += '/';
+    pos = slash + 1;
+  }
+  return resolved;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Another process's lock on the file keeps us off it.
+void TakeLock(int fd, int how, uint16_t operation) {
+  while (flock(fd, how | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) {
+      int error = errno;
+      close(fd);
+      FailWithErrno(error, operation);
+    }
+    return;  // file systems without locks: go on unlocked
+  }
+}
+
+char g_unfinished_output[PATH_MAX + 1];
+
+}  // namespace
+
+void RemoveUnfinishedOutput() noexcept {
+  if (g_unfinished_output[0] != '\0') unlink(g_unfinished_output);
+}
+
+// ---------------------------------------------------------------- input
+
+InputFile InputFile::Open(std::string_view name) {
+  std::string path = ResolvePath(name, kOpOpenInput);
+  int fd = OpenRetrying(path.c_str(), O_RDONLY);
+  if (fd < 0 && errno == ENOENT) {
+    // A missing input is created, empty, as a DOS open for access does.
+    fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path.c_str(), O_RDONLY);
+  }
+  if (fd < 0) FailWithErrno(errno, kOpOpenInput);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int error = errno;
+    close(fd);
+    FailWithErrno(error, kOpOpenInput);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    FailWithErrno(EISDIR, kOpOpenInput);
+  }
+  TakeLock(fd, LOCK_SH, kOpOpenInput);
+  InputFile file;
+  file.fd_ = fd;
+  if (S_ISREG(st.st_mode)) {
+    file.length_ = st.st_size;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  return file;
+}
+
+InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(length_, other.length_);
+  std::swap(position_, other.position_);
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+size_t InputFile::Read(void* buffer, size_t size) {
+  if (length_) size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), *length_ - position_));
+  if (size == 0 || fd_ < 0) return 0;
+  ssize_t got;
+  do {
+    got = read(fd_, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) FailWithErrno(errno, kOpReadInput);
+  position_ += got;
+  return static_cast<size_t>(got);
+}
+
+void InputFile::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+// ---------------------------------------------------------------- output
+
+OutputFile OutputFile::Create(std::string_view name) {
+  std::string path = ResolvePath(name, kOpCreateOutput);
+  OutputFile file;
+  file.target_path_ = path;
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) FailWithErrno(errno, kOpCreateOutput);
+  if (exists && S_ISDIR(st.st_mode)) FailWithErrno(EISDIR, kOpCreateOutput);
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Devices and pipes cannot be replaced; they are written as they are.
+    file.fd_ = OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC);
+    if (file.fd_ < 0) FailWithErrno(errno, kOpCreateOutput);
+  } else {
+    if (exists) {
+      // The move would replace a file we may not write; refuse as a write would.
+      if (access(path.c_str(), W_OK) != 0) FailWithErrno(errno, kOpCreateOutput);
+      file.lock_fd_ = OpenRetrying(path.c_str(), O_RDONLY);
+      if (file.lock_fd_ >= 0) {
+        TakeLock(file.lock_fd_, LOCK_EX, kOpCreateOutput);
+      }
+    }
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0;; ++attempt) {
+      std::string temp = folder + "." + base.substr(0, 200) + "." + std::to_string(getpid()) + "." +
+                         std::to_string(attempt) + ".tmp";
+      file.fd_ = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      if (file.fd_ >= 0) {
+        file.temp_path_ = temp;
+        break;
+      }
+      if (errno != EEXIST || attempt > 100) FailWithErrno(errno, kOpCreateOutput);
+    }
+    if (file.temp_path_.size() <= PATH_MAX) {
+      std::memcpy(g_unfinished_output, file.temp_path_.c_str(), file.temp_path_.size() + 1);
+    }
+    if (exists) fchmod(file.fd_, st.st_mode & 07777);
+  }
+  file.buffer_.reserve(kOutputBufferSize);
+  return file;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(lock_fd_, other.lock_fd_);
+  std::swap(temp_path_, other.temp_path_);
+  std::swap(target_path_, other.target_path_);
+  std::swap(buffer_, other.buffer_);
+  std::swap(zone_column_, other.zone_column_);
+  return *this;
+}
+
+void OutputFile::Discard() noexcept {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_path_.empty()) {
+    unlink(temp_path_.c_str());
+    temp_path_.clear();
+    g_unfinished_output[0] = '\0';
+  }
+  if (lock_fd_ >= 0) close(lock_fd_);
+  lock_fd_ = -1;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t put = write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) FailWithErrno(errno, kOpWriteOutput);
+    if (put == 0) FailWithErrno(ENOSPC, kOpWriteOutput);
+    done += static_cast<size_t>(put);
+  }
+  buffer_.clear();
+}
+
+void OutputFile::Append(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kOutputBufferSize) Flush();
+  if (bytes.size() >= kOutputBufferSize) {
+    buffer_.assign(bytes);
+    Flush();
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+void OutputFile::PutText(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r') {
+      zone_column_ = 0;
+    } else if (static_cast<unsigned char>(c) >= 32) {
+      ++zone_column_;
+    }
+  }
+  Append(text);
+}
+
+void OutputFile::PutLine(std::string_view text) {
+  PutText(text);
+  PutText("\r\n");
+}
+
+void OutputFile::AdvanceToPrintZone() {
+  static constexpr std::string_view kSpaces = "              ";
+  PutText(kSpaces.substr(0, PrintZoneSpaces(zone_column_)));
+}
+
+void OutputFile::WriteLines(std::string_view lines) {
+  zone_column_ = 0;
+  Append(lines);
+}
+
+void OutputFile::Commit() {
+  Flush();
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) FailWithErrno(errno, kOpCloseOutput);
+  if (!temp_path_.empty()) {
+    if (rename(temp_path_.c_str(), target_path_.c_str()) != 0) FailWithErrno(errno, kOpCloseOutput);
+    temp_path_.clear();
+    g_unfinished_output[0] = '\0';
+  }
+  if (lock_fd_ >= 0) close(lock_fd_);
+  lock_fd_ = -1;
+}
+
+}  // namespace quillo

@@ -1,0 +1,138 @@
+#include "common/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/failure.h"
+#include "testing/temp_dir.h"
+
+namespace quillo {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+Failure FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunFailure& failure) {
+    return failure.failure;
+  }
+  ADD_FAILURE() << "no failure";
+  return Failure::kOutOfMemory;
+}
+
+TEST(CheckFileNameTest, RefusedNames) {
+  struct Case {
+    std::string name;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"", Failure::kBadFileNameOrNumber},   {"   ", Failure::kBadFileNameOrNumber},
+      {"a*.z80", Failure::kBadFileName},     {"a?.z80", Failure::kBadFileName},
+      {"a\"b", Failure::kBadFileName},       {"a\tb", Failure::kBadFileName},
+      {"a+b", Failure::kBadFileName},        {"a,b", Failure::kBadFileName},
+      {"a;b", Failure::kBadFileName},        {"a<b", Failure::kBadFileName},
+      {"a=b", Failure::kBadFileName},        {"a>b", Failure::kBadFileName},
+      {"a[b", Failure::kBadFileName},        {"a]b", Failure::kBadFileName},
+      {"a|b", Failure::kBadFileName},        {"ab:c", Failure::kBadFileName},
+      {"1:x", Failure::kBadFileName},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureOf([&] { CheckFileName(c.name, kOpOpenInput); }), c.failure) << c.name;
+  }
+}
+
+TEST(CheckFileNameTest, SpacesAroundAreNotPartOfTheName) {
+  EXPECT_EQ(CheckFileName("  TILES.BIN  ", kOpOpenInput), "TILES.BIN");
+  EXPECT_EQ(CheckFileName("A:X.Z80", kOpOpenInput), "A:X.Z80");  // a colon after a drive letter
+  EXPECT_EQ(CheckFileName("sub/a b", kOpOpenInput), "sub/a b");
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  std::string Path(std::string_view name) const { return dir_.File(name); }
+  std::string ReadAll(InputFile& in) {
+    std::string data;
+    char buffer[7];
+    while (size_t n = in.Read(buffer, sizeof buffer)) data.append(buffer, n);
+    return data;
+  }
+  ScopedTempDir dir_;
+};
+
+TEST_F(FilesTest, InputReadsWholeFileInBlocks) {
+  WriteFile(Path("in.z80"), "hello tiles, here is some text");
+  InputFile in = InputFile::Open(Path("in.z80") + " ");
+  EXPECT_EQ(in.Length(), 30);
+  EXPECT_EQ(ReadAll(in), "hello tiles, here is some text");
+}
+
+TEST_F(FilesTest, MissingInputIsCreatedEmpty) {
+  InputFile in = InputFile::Open(Path("new.z80"));
+  EXPECT_EQ(in.Length(), 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("new.z80")));
+}
+
+TEST_F(FilesTest, NamesMatchWhateverTheirCase) {
+  std::filesystem::create_directory(Path("Sub"));
+  WriteFile(Path("Sub/tiles.z80"), "x");
+  InputFile in = InputFile::Open(dir_.path().string() + "/SUB/TILES.Z80");
+  EXPECT_EQ(ReadAll(in), "x");
+  EXPECT_FALSE(std::filesystem::exists(Path("SUB")));
+}
+
+TEST_F(FilesTest, ReadOnlyInputIsRead) {
+  WriteFile(Path("ro.z80"), "abc");
+  chmod(Path("ro.z80").c_str(), 0444);
+  InputFile in = InputFile::Open(Path("ro.z80"));
+  EXPECT_EQ(ReadAll(in), "abc");
+}
+
+TEST_F(FilesTest, RefusedOpens) {
+  std::filesystem::create_directory(Path("dir"));
+  WriteFile(Path("file"), "");
+  EXPECT_EQ(FailureOf([&] { InputFile::Open(Path("nofolder/x.z80")); }), Failure::kPathNotFound);
+  EXPECT_EQ(FailureOf([&] { InputFile::Open(Path("file/x.z80")); }), Failure::kPathNotFound);
+  EXPECT_EQ(FailureOf([&] { InputFile::Open(Path("dir")); }), Failure::kAccessError);
+  EXPECT_EQ(FailureOf([&] { OutputFile::Create(Path("dir")); }), Failure::kAccessError);
+  EXPECT_EQ(FailureOf([&] { OutputFile::Create(Path("nofolder/x.z80")); }), Failure::kPathNotFound);
+  EXPECT_EQ(FailureOf([&] { OutputFile::Create(Path(std::string(300, 'n'))); }), Failure::kBadFileName);
+}
+
+TEST_F(FilesTest, OutputReplacesTargetOnlyWhenCommitted) {
+  WriteFile(Path("out.z80"), "old");
+  chmod(Path("out.z80").c_str(), 0640);
+  {
+    OutputFile out = OutputFile::Create(Path("out.z80"));
+    out.PutLine("new");
+    EXPECT_EQ(ReadFile(Path("out.z80")), "old");
+  }  // dropped without Commit: as if it never was
+  EXPECT_EQ(ReadFile(Path("out.z80")), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+  {
+    OutputFile out = OutputFile::Create(Path("out.z80"));
+    out.PutText("a");
+    out.AdvanceToPrintZone();
+    out.PutLine("b");
+    out.Commit();
+  }
+  EXPECT_EQ(ReadFile(Path("out.z80")), "a             b\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(Path("out.z80").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+}
+
+TEST_F(FilesTest, FullDeviceIsDiskFull) {
+  OutputFile out = OutputFile::Create("/dev/full");
+  out.PutLine("x");
+  EXPECT_EQ(FailureOf([&] { out.Commit(); }), Failure::kDiskFull);
+}
+
+}  // namespace
+}  // namespace quillo

@@ -1,0 +1,30 @@
+// Small text rules shared by every tool: numbers as text, upper-casing,
+// the line end and the 14-column print zones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillo {
+
+// Every line the tools write ends with carriage return and line feed.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// Output lines are divided into zones of this many columns.
+inline constexpr int kPrintZoneWidth = 14;
+
+// A number as text: one space before a number >= 0, "-" before a negative one,
+// then its decimal digits without leading zeros.
+std::string NumberText(int64_t value);
+
+// Changes only the letters a to z; every other byte stays as it is.
+std::string UpperCase(std::string_view text);
+
+// Spaces that advance from `column` (characters of code 32 or above written
+// since the last carriage return) to the start of the next print zone.
+inline int PrintZoneSpaces(int64_t column) {
+  return kPrintZoneWidth - static_cast<int>(column % kPrintZoneWidth);
+}
+
+}  // namespace quillo

@@ -1,0 +1,197 @@
+#include "compressor/compress_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/run.h"
+#include "testing/fake_console.h"
+#include "testing/temp_dir.h"
+
+namespace quillo {
+namespace {
+
+using testing::FakeConsoleDevice;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+std::string DbLines(std::initializer_list<const char*> rows) {
+  std::string s;
+  for (const char* r : rows) s += std::string("              .db %") + r + "\r\n";
+  return s;
+}
+
+std::string Repeat(const char* row, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += std::string("              .db %") + row + "\r\n";
+  return s;
+}
+
+// Runs the compressor in a folder of its own, as if started there.
+class CompressRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(old_dir_); }
+
+  int Run(std::string_view command_line, std::vector<std::string> keys) {
+    device_ = std::make_unique<FakeConsoleDevice>(std::move(keys));
+    Console console(*device_);
+    CommandLine line = CommandLineText(command_line);
+    return RunOnConsole(console, kCompressModule, [&](Console& c) { RunCompressor(c, line); });
+  }
+  const std::string& Transcript() const { return device_->Transcript(); }
+
+  ScopedTempDir dir_;
+  std::filesystem::path old_dir_;
+  std::unique_ptr<FakeConsoleDevice> device_;
+};
+
+const char kBanner[] =
+    "\r\n\r\n'Quillo' Compression, by Tavik Brenn.\r\nCompressor Programmed by Pemrix\r\n\r\n";
+
+std::string Screens(const std::string& in_default, const std::string& out_default) {
+  return std::string(kBanner) + std::string(27, ' ') + "\r\n     (\"" + in_default +
+         "\" if no file specified)Input File:________.Z80\r\n\r\n\r\n" + std::string(28, ' ') + "\r\n     (\"" +
+         out_default + "\" if no file specified)Output File:________.Z80\r\n\r\n\r\n";
+}
+
+TEST_F(CompressRunTest, WorkedExampleFileAndReport) {
+  WriteFile("tiles.z80", Repeat("00000000", 8) + Repeat("00011000", 8));
+  EXPECT_EQ(Run("tiles.z80 out.z80", {"\r", "\r"}), 0);
+  EXPECT_EQ(ReadFile("out.z80"),
+            ";compressed with Quillo Compress\r\n"
+            "; 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n"
+            " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n"
+            " .db %10001111\r\n .db %11111111\r\n .db %11110000\r\n");
+  EXPECT_EQ(Transcript(), Screens("TILES.Z80 ", "OUT.Z80") +
+                              " 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n\r\n"
+                              "Compression Details:\r\n"
+                              " 0 uncompressable tiles.\r\n"
+                              " 1            0-sim tiles,\r\n"
+                              " 1            1-sim tiles,\r\n"
+                              " 0            2-sim tiles,\r\n"
+                              " 0            4-sim tiles.");
+}
+
+TEST_F(CompressRunTest, StatisticsLines) {
+  struct Case {
+    const char* name;
+    std::string source;
+    const char* line;
+  };
+  std::string eight_blank_tiles;
+  for (int i = 0; i < 8; ++i) eight_blank_tiles += Repeat("00000000", 8);
+  const Case cases[] = {
+      {"one raw tile: saved is negative, 112.5 goes to 112",
+       DbLines({"00000001", "00000010", "00000100", "00001000", "00010000", "00100000", "01000000", "10000000"}),
+       "; 1 tiles, 9 bytes.  -1 bytes saved.   (ratio 112%)"},
+      {"one blank tile: 37.5 goes to 38", Repeat("00000000", 8), "; 1 tiles, 3 bytes.   5 bytes saved.   (ratio 38%)"},
+      {"eight blank tiles: nothing appended", eight_blank_tiles,
+       "; 8 tiles, 17 bytes.   47 bytes saved.   (ratio 27%)"},
+      {"seventeen rows: the last is dropped", Repeat("00000000", 17),
+       "; 2 tiles, 5 bytes.   11 bytes saved.   (ratio 31%)"},
+      {"no complete tile", Repeat("00000000", 7), "; 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("in.z80", c.source);
+    ASSERT_EQ(Run("in.z80 out.z80", {"\r", "\r"}), 0) << c.name;
+    std::string file = ReadFile("out.z80");
+    size_t first_end = file.find("\r\n");
+    EXPECT_EQ(file.substr(first_end + 2, file.find("\r\n", first_end + 2) - first_end - 2), c.line) << c.name;
+  }
+}
+
+TEST_F(CompressRunTest, NoTileReportShowsZeroCounts) {
+  EXPECT_EQ(Run("missing.z80 out.z80", {"\r", "\r"}), 0);
+  EXPECT_EQ(ReadFile("missing.z80"), "");  // a missing input is created, empty
+  EXPECT_EQ(ReadFile("out.z80"),
+            ";compressed with Quillo Compress\r\n; 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n");
+  EXPECT_NE(Transcript().find(" 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n\r\nCompression Details:\r\n"
+                              " 0 uncompressable tiles.\r\n"),
+            std::string::npos);
+}
+
+TEST_F(CompressRunTest, DefaultNamesFromTheCommandLine) {
+  struct Case {
+    const char* command_line;
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"", "Input.z80", "Output.z80"},
+      {"TILES.Z80", "Input.z80", "TILES.Z80"},
+      {"TILES.Z80 OUT.Z80", "TILES.Z80 ", "OUT.Z80"},
+      {"tiles.z80 out.z80", "TILES.Z80 ", "OUT.Z80"},
+      {"TILES.Z80 ", "TILES.Z80 ", "Output.z80"},
+      {"TILES.Z80 OUT.Z80  ", "TILES.Z80 ", "OUT.Z80  "},
+      {"TILES.Z80  OUT.Z80", "TILES.Z80 ", " OUT.Z80"},
+      {"X Y Z", "X ", "Y Z"},
+      {"   lead", "Input.z80", "LEAD"},
+  };
+  for (const Case& c : cases) {
+    DefaultNames names = DefaultFileNames(CommandLineText(c.command_line));
+    EXPECT_EQ(names.input, c.input) << c.command_line;
+    EXPECT_EQ(names.output, c.output) << c.command_line;
+  }
+}
+
+TEST_F(CompressRunTest, EnterAtBothPromptsUsesTheNamesAsTyped) {
+  WriteFile("tiles.z80", Repeat("11111111", 8));
+  EXPECT_EQ(Run("tiles.z80 out.z80", {"\r", "\r"}), 0);
+  EXPECT_TRUE(std::filesystem::exists("out.z80"));
+  EXPECT_FALSE(std::filesystem::exists("OUT.Z80"));
+  EXPECT_FALSE(std::filesystem::exists("TILES.Z80"));
+}
+
+TEST_F(CompressRunTest, TypedNamesAreFoundWhateverTheirCase) {
+  WriteFile("sprites.z80", Repeat("11111111", 8));
+  auto keys = testing::Keys("SPRITES\rpacked\r");
+  EXPECT_EQ(Run("", keys), 0);
+  EXPECT_NE(ReadFile("packed.Z80").find("; 1 tiles"), std::string::npos);
+}
+
+TEST_F(CompressRunTest, SameNameReplacesTheSource) {
+  WriteFile("t.z80", Repeat("00000000", 8));
+  EXPECT_EQ(Run("t.z80 t.z80", {"\r", "\r"}), 0);
+  EXPECT_EQ(ReadFile("t.z80").substr(0, 34), ";compressed with Quillo Compress\r\n");
+}
+
+TEST_F(CompressRunTest, AbortLeavesEveryFileAsItWas) {
+  WriteFile("in.z80", Repeat("00000000", 8));
+  WriteFile("out.z80", "old");
+  EXPECT_EQ(Run("in.z80 out.z80", {"\r", "\x1b", "Y"}), 0);
+  EXPECT_EQ(ReadFile("out.z80"), "old");
+  EXPECT_TRUE(Transcript().ends_with("Abort program?\r\n\r\n"));
+}
+
+TEST_F(CompressRunTest, KeysRunningOutEndWithFailureAndNoOutput) {
+  WriteFile("in.z80", Repeat("00000000", 8));
+  EXPECT_EQ(Run("in.z80 out.z80", {"\r"}), 1);
+  EXPECT_FALSE(std::filesystem::exists("out.z80"));
+}
+
+TEST_F(CompressRunTest, FailureReport) {
+  struct Case {
+    std::vector<std::string> keys;
+    const char* report;
+  };
+  std::filesystem::create_directory("folder.Z80");
+  const Case cases[] = {
+      {testing::Keys("a*b\r\r"), "\r\nBad file name in module COMPRESS at address 0010:0000\r\n"},
+      {testing::Keys("in\rfolder\r"), "\r\nPath/File access error in module COMPRESS at address 0020:0015\r\n"},
+  };
+  WriteFile("in.Z80", "");
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run("", c.keys), 1);
+    EXPECT_TRUE(Transcript().ends_with(c.report)) << Transcript();
+  }
+}
+
+}  // namespace
+}  // namespace quillo

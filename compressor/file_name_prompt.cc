@@ -1,0 +1,78 @@
+#include "compressor/file_name_prompt.h"
+
+#include "common/exit_status.h"
+#include "common/failure.h"
+
+namespace quillo {
+namespace {
+
+constexpr size_t kNameLength = 8;
+// The cursor while a name is edited: the bottom scan lines of the cell.
+constexpr int kCursorStart = 14;
+constexpr int kCursorStop = 16;
+
+}  // namespace
+
+int ConfirmYesNo(Console& console) {
+  int answer = -1;
+  while (answer == -1) {
+    std::string key = console.WaitKey();
+    if (key == "Y" || key == "y") answer = 1;
+    else if (key == "N" || key == "n") answer = 0;
+  }
+  return answer;
+}
+
+std::string PromptFileName(Console& console, std::string_view prompt, std::string_view extension,
+                           std::string_view default_name) {
+  const int prompt_length = static_cast<int>(prompt.size());
+  console.MoveCursor(console.CursorRow(), 1);
+  console.PutLine(std::string(prompt_length + 16, ' '));
+  // The field goes on the blank row above the hint, also when a long
+  // default makes the hint scroll the window.
+  int hint_row = console.CursorRow();
+  int64_t scrolls = console.ScrollCount();
+  console.PutText("     (\"" + std::string(default_name) + "\" if no file specified)");
+  const int field_row = hint_row - 1 - static_cast<int>(console.ScrollCount() - scrolls);
+  console.MoveCursor(field_row, 1);
+  console.PutText(std::string(prompt) + "________.");
+  console.PutText(extension);
+  console.MoveCursor(field_row, prompt_length + 1, true, kCursorStart, kCursorStop);
+
+  std::string typed_name;
+  for (bool finished = false; !finished;) {
+    std::string key = console.WaitKey();
+    uint8_t code = static_cast<uint8_t>(key[0]);
+    if (code == 27) {
+      console.MoveCursor(std::nullopt, prompt_length + 15, false);
+      console.PutLine("Abort program?");
+      if (ConfirmYesNo(console) == 1) {
+        console.PutLine("");
+        throw RunEnd{kExitSuccess};
+      }
+      console.MoveCursor(field_row, prompt_length + 1 + static_cast<int>(typed_name.size()), true);
+    } else if (code == 7) {
+      console.Bell();
+    } else if (code == 8) {
+      if (!typed_name.empty()) {
+        typed_name.pop_back();
+        console.MoveCursor(console.CursorRow(), console.CursorColumn() - 1);
+        console.PutText("_");
+        console.MoveCursor(console.CursorRow(), console.CursorColumn() - 1);
+      }
+    } else if (code == 13) {
+      finished = true;
+    } else if (code >= 33 && typed_name.size() < kNameLength) {
+      console.PutText(key);
+      typed_name += key;
+    }
+  }
+  console.MoveCursor(std::nullopt, std::nullopt, false);
+
+  size_t dot = typed_name.find('.');
+  if (dot != std::string::npos) typed_name.resize(dot);
+  if (typed_name.empty()) return std::string(default_name);
+  return typed_name + "." + std::string(extension);
+}
+
+}  // namespace quillo

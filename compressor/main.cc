@@ -1,0 +1,9 @@
+#include "common/command_line.h"
+#include "common/run.h"
+#include "compressor/compress_run.h"
+
+int main(int argc, char** argv) {
+  const quillo::CommandLine command_line = quillo::CommandLineText(quillo::JoinArguments(argc, argv));
+  return quillo::RunTool(quillo::kCompressModule,
+                         [&](quillo::Console& console) { quillo::RunCompressor(console, command_line); });
+}

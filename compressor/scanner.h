@@ -1,0 +1,100 @@
+// The byte scan for tile rows. A row is a "%" followed by eight bytes each
+// "0" or "1", wherever it stands. After a row the scan goes on two bytes
+// past its last digit (the byte right after the digits is never examined);
+// after a "%" that starts no row it goes on two bytes past the "%". A row
+// whose digits would run past the end of the input is no row.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "compressor/tile_encoder.h"
+
+namespace quillo {
+
+class InputFile;
+
+// The eight candidate digits, as loaded from memory, are a row.
+inline bool IsBinaryRow(uint64_t digits) {
+  return (digits & 0xFEFEFEFEFEFEFEFEull) == 0x3030303030303030ull;
+}
+
+// The row of eight "0"/"1" digits: the first digit becomes bit 7.
+inline TileRow RowFromDigits(uint64_t digits) {
+  if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
+  // Each digit's low bit lands in the top byte, the first digit highest.
+  return static_cast<TileRow>(((digits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+}
+
+// Scans buffer[start, end) and calls on_row for each row found. Returns
+// where the scan goes on: at or past `end` (by at most one byte) when the
+// block is done, or the place of a "%" whose digits are not all here yet.
+template <typename OnRow>
+size_t ScanBlock(const uint8_t* buffer, size_t start, size_t end, OnRow&& on_row) {
+  size_t p = start;
+  while (p < end) {
+    const void* hit = std::memchr(buffer + p, '%', end - p);
+    if (hit == nullptr) return end;
+    size_t q = static_cast<size_t>(static_cast<const uint8_t*>(hit) - buffer);
+    if (end - q < 9) return q;
+    uint64_t digits;
+    std::memcpy(&digits, buffer + q + 1, 8);
+    if (IsBinaryRow(digits)) {
+      on_row(RowFromDigits(digits));
+      p = q + 10;
+    } else {
+      p = q + 2;
+    }
+  }
+  return p;
+}
+
+// Drives ScanBlock over a stream of blocks, carrying an unfinished "%" and
+// the byte to skip from one block into the next.
+class RowScanner {
+ public:
+  static constexpr size_t kBlockSize = 1 << 20;
+
+  RowScanner() : buffer_(kBlockSize + 16) {}
+
+  // Where the next block goes and how much of it may be filled.
+  uint8_t* BlockSpace() { return buffer_.data() + carry_; }
+  size_t BlockCapacity() const { return kBlockSize; }
+
+  // Scans the `size` bytes just put into BlockSpace().
+  template <typename OnRow>
+  void ScanFilled(size_t size, OnRow&& on_row) {
+    if (size == 0) return;
+    size_t end = carry_ + size;
+    size_t start = carry_ > 0 ? 0 : skip_;
+    if (start > end) start = end;
+    size_t resume = ScanBlock(buffer_.data(), start, end, on_row);
+    if (resume >= end) {
+      skip_ = resume - end;
+      carry_ = 0;
+    } else {
+      carry_ = end - resume;
+      std::memmove(buffer_.data(), buffer_.data() + resume, carry_);
+      skip_ = 0;
+    }
+  }
+
+ private:
+  std::vector<uint8_t> buffer_;
+  size_t carry_ = 0;  // bytes of an unfinished candidate at the buffer's start
+  size_t skip_ = 0;   // bytes of the next block the scan passes over
+};
+
+// Every row of `bytes`, fed in blocks of `block` bytes (tests feed odd sizes
+// to cross the block boundaries).
+std::vector<TileRow> FindTileRows(std::string_view bytes, size_t block = RowScanner::kBlockSize);
+
+// The scan of a whole input: every eighth row completes a tile, which is
+// counted and encoded at once. Rows after the last complete tile are dropped.
+void ScanSource(InputFile& input, BitStream& stream, TileStats& stats);
+
+}  // namespace quillo

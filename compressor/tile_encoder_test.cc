@@ -1,0 +1,160 @@
+#include "compressor/tile_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "decoder/tile_decoder.h"
+
+namespace quillo {
+namespace {
+
+// Rows named as in the tables: E F G H distinct non-solid rows, x y z w
+// further non-solid rows, 0 and 1 the solid rows.
+TileRow R(char name) {
+  switch (name) {
+    case '0': return 0x00;
+    case '1': return 0xFF;
+    case 'E': return 0x18;
+    case 'F': return 0x3C;
+    case 'G': return 0x7E;
+    case 'H': return 0x81;
+    case 'a': return 0x01;
+    case 'b': return 0x02;
+    case 'c': return 0x04;
+    case 'd': return 0x08;
+    case 'e': return 0x10;
+    case 'f': return 0x20;
+    case 'g': return 0x40;
+    case 'h': return 0x80;
+  }
+  ADD_FAILURE() << "unknown row " << name;
+  return 0;
+}
+
+Tile MakeTile(std::string_view rows) {
+  Tile tile{};
+  for (size_t i = 0; i < 8; ++i) tile[i] = R(rows[i]);
+  return tile;
+}
+
+std::string Bits(const BitStream& stream, int64_t count) {
+  std::string bits;
+  for (int64_t i = 0; i < count; ++i) bits.push_back((stream.Byte(i / 8) >> (7 - i % 8)) & 1 ? '1' : '0');
+  return bits;
+}
+
+std::string RowBits(TileRow row) {
+  std::string s;
+  for (int b = 7; b >= 0; --b) s.push_back((row >> b) & 1 ? '1' : '0');
+  return s;
+}
+
+struct ClassCase {
+  const char* rows;
+  TileClass tile_class;
+  int bits;
+  friend void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.rows; }
+};
+
+class ClassTest : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(ClassTest, ClassAndCodeLength) {
+  const ClassCase& c = GetParam();
+  Tile tile = MakeTile(c.rows);
+  BitStream stream;
+  TileStats stats;
+  CompressTile(tile, stream, stats);
+  EXPECT_EQ(stream.Size(), c.bits) << c.rows;
+  EXPECT_EQ(stats.classes[c.tile_class], 1) << c.rows;
+  EXPECT_EQ(ClassifyTile(tile), c.tile_class) << c.rows;
+  // Whatever the class, the code reads back as the same tile.
+  stream.PadToByte();
+  std::vector<uint8_t> bytes;
+  for (int64_t i = 0; i < stream.Size() / 8; ++i) bytes.push_back(stream.Byte(i));
+  BitReader reader(bytes);
+  auto decoded = DecodeTile(reader);
+  ASSERT_TRUE(decoded.has_value()) << c.rows;
+  EXPECT_EQ(decoded->tile, tile) << c.rows;
+  EXPECT_EQ(reader.Position(), c.bits) << c.rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, ClassTest,
+    ::testing::Values(
+        ClassCase{"00000000", kSim0, 17}, ClassCase{"11111111", kSim0, 17}, ClassCase{"01010101", kSim0, 17},
+        ClassCase{"EEEEEEEE", kSim1, 27},                        // eight rows equal to the reference
+        ClassCase{"abcdefgh", kRaw, 67},                         // nothing repeats, nothing solid
+        ClassCase{"0abcdefg", kSim0, 66},                        // one solid row
+        ClassCase{"00abcdef", kSim0, 59},                        // a repeated solid row is no reference
+        ClassCase{"EEabcdef", kRaw, 67},                         // as 1-sim it would take 69
+        ClassCase{"EE0abcde", kSim1, 63}, ClassCase{"EEEabcde", kSim1, 62},
+        ClassCase{"EEFFabcd", kRaw, 67},                         // a tie with 2-sim goes to raw
+        ClassCase{"EEFF0abc", kSim2, 61}, ClassCase{"HHGGFFEE", kSim4, 51},
+        ClassCase{"EEFFGGab", kRaw, 67},                         // E dropped: F, G cover four rows
+        ClassCase{"EEFFGG0a", kSim2, 61},                        // E dropped, coded as 0+row
+        ClassCase{"EEEFFGGa", kSim2, 61},                        // E seen three times: G dropped
+        ClassCase{"EEFFGGGG", kSim2, 55}, ClassCase{"EEEFFFGG", kSim2, 55},
+        ClassCase{"00EEFFGG", kSim2, 55}, ClassCase{"EFGHEFGH", kSim4, 51},
+        ClassCase{"E0E0E0E0", kSim1, 31}));
+
+TEST(CompressTileTest, ExactBitsOfEachClass) {
+  struct Case {
+    const char* rows;
+    std::string bits;
+  };
+  const std::string e = RowBits(R('E')), f = RowBits(R('F')), g = RowBits(R('G')), h = RowBits(R('H'));
+  std::string raw = "100";
+  for (char c : std::string("abcdefgh")) raw += RowBits(R(c));
+  const Case cases[] = {
+      {"00000000", "0" + std::string("1010101010101010")},
+      {"01abcdef", "0" "10" "11" "0" + RowBits(R('a')) + "0" + RowBits(R('b')) + "0" + RowBits(R('c')) + "0" +
+                       RowBits(R('d')) + "0" + RowBits(R('e')) + "0" + RowBits(R('f'))},
+      {"EEEEEEEE", "101" + e + "1111111111111111"},
+      {"E01Eabcd", "101" + e + "11" "100" "101" "11" "0" + RowBits(R('a')) + "0" + RowBits(R('b')) + "0" +
+                       RowBits(R('c')) + "0" + RowBits(R('d'))},
+      {"EF01EFab", "110" + e + f + "110" "111" "100" "101" "110" "111" "0" + RowBits(R('a')) + "0" +
+                       RowBits(R('b'))},
+      {"HHGGFFEE", "111" + h + g + f + e + "0000010110101111"},
+      {"abcdefgh", raw},
+  };
+  for (const Case& c : cases) {
+    BitStream stream;
+    TileStats stats;
+    CompressTile(MakeTile(c.rows), stream, stats);
+    EXPECT_EQ(Bits(stream, stream.Size()), c.bits) << c.rows;
+  }
+}
+
+TEST(CompressTileTest, RandomTilesOfEveryClassReadBackInOrder) {
+  std::mt19937 random(1234);
+  // Rows from a small pool make repeats, solid rows and every class likely.
+  const TileRow pool[] = {0x00, 0xFF, 0x18, 0x3C, 0x7E, 0x81, 0x42, 0x24};
+  std::vector<Tile> tiles;
+  BitStream stream;
+  TileStats stats;
+  for (int t = 0; t < 5000; ++t) {
+    Tile tile;
+    const int spread = 1 + t % 8;
+    for (TileRow& row : tile) {
+      row = t % 5 == 0 ? static_cast<TileRow>(random()) : pool[random() % spread];
+    }
+    tiles.push_back(tile);
+    CompressTile(tile, stream, stats);
+  }
+  for (int k = 0; k < kTileClassCount; ++k) EXPECT_GT(stats.classes[k], 0) << "class " << k;
+  stream.PadToByte();
+  std::vector<uint8_t> bytes;
+  for (int64_t i = 0; i < stream.Size() / 8; ++i) bytes.push_back(stream.Byte(i));
+  BitReader reader(bytes);
+  for (const Tile& tile : tiles) {
+    auto decoded = DecodeTile(reader);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->tile, tile);
+  }
+  EXPECT_GT(reader.Position() + 8, stream.Size());
+}
+
+}  // namespace
+}  // namespace quillo
