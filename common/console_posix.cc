@@ -307,6 +307,15 @@ void OnSignal(int signal_number) {
   _exit(ExitStatusForSignal(signal_number));
 }
 
+// A crash still gives the terminal back and leaves no half-written file;
+// then the signal takes its usual course (a core dump, say).
+void OnCrash(int signal_number) {
+  RemoveUnfinishedOutput();
+  RestoreTerminal();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
 }  // namespace
 
 void RestoreTerminal() noexcept {
@@ -327,6 +336,8 @@ void InstallSignalHandlers() {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  action.sa_handler = OnCrash;
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &action, nullptr);
   // A reader that went away (a pipe closed early) shows as a failed write.
   signal(SIGPIPE, SIG_IGN);
 }
