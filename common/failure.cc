@@ -14,6 +14,9 @@ std::string_view FailureMessage(Failure failure) {
     case Failure::kIllegalFunctionCall: return "Illegal function call";
     case Failure::kOutOfMemory: return "Out of memory";
     case Failure::kBadCompressedSource: return "Not a compressed tile source";
+    case Failure::kCompressedSourceCutShort: return "Compressed tile source cut short";
+    case Failure::kBadDataLine: return "Bad data line";
+    case Failure::kTileDataTooShort: return "Tile data ends before the last tile";
   }
   return "Unknown failure";
 }

@@ -19,6 +19,9 @@ enum class Failure {
   kIllegalFunctionCall,  // a console call out of range
   kOutOfMemory,
   kBadCompressedSource,  // input that is no compressed source (decoder)
+  kCompressedSourceCutShort,  // the file ends before its stated data lines
+  kBadDataLine,               // a data line that is not " .db %" and 8 digits
+  kTileDataTooShort,          // the data ends before the stated tiles
 };
 
 std::string_view FailureMessage(Failure failure);
