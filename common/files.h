@@ -37,6 +37,9 @@ class InputFile {
   // Reads the next bytes, at most `size`; 0 at the end. Never reads past the
   // length taken at the open, so a file that grows meanwhile reads the same.
   size_t Read(void* buffer, size_t size);
+  // Lets an output of the same name be made while this file is still read
+  // (it replaces the file only by a move, so this one reads on unchanged).
+  void ReleaseLock();
   void Close();
 
  private:

@@ -223,6 +223,10 @@ size_t InputFile::Read(void* buffer, size_t size) {
   return static_cast<size_t>(got);
 }
 
+void InputFile::ReleaseLock() {
+  if (fd_ >= 0) flock(fd_, LOCK_UN);
+}
+
 void InputFile::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;

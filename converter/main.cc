@@ -1,0 +1,8 @@
+#include "common/command_line.h"
+#include "common/run.h"
+#include "converter/talven_run.h"
+
+int main(int argc, char** argv) {
+  const quillo::CommandLine command_line = quillo::CommandLineText(quillo::JoinArguments(argc, argv));
+  return quillo::RunTool(quillo::kTalvenModule, [&](quillo::Console&) { quillo::RunTalven(command_line); });
+}
