@@ -1,0 +1,196 @@
+// The two tools as a user runs them, one after the other on real files:
+// binary tiles through TALVEN, then compress with its keys piped, and both
+// outputs read by a real Z80 assembler.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compressor/tile_encoder.h"
+#include "decoder/tile_decoder.h"
+#include "testing/temp_dir.h"
+
+namespace quillo {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+// Runs a shell command; its exit status.
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+int RunTalven(const ScopedTempDir& dir, const std::string& arguments) {
+  return Shell("cd " + Quoted(dir.path().string()) + " && " + Quoted(TALVEN_BINARY) + " " + arguments +
+               " >talven.txt 2>&1");
+}
+
+// compress with both defaults taken by Enter; its screens as a transcript.
+int RunCompress(const ScopedTempDir& dir, const std::string& arguments) {
+  return Shell("cd " + Quoted(dir.path().string()) + " && printf '\\r\\r' | " + Quoted(COMPRESS_BINARY) + " " +
+               arguments + " >screens.txt 2>&1");
+}
+
+// Random tiles, `per_class` of each class, in random order: rows drawn from
+// a small random palette (so rows repeat) and solid rows mixed in.
+std::vector<Tile> TilesOfEveryClass(int per_class, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::array<int, kTileClassCount> wanted;
+  wanted.fill(per_class);
+  std::vector<Tile> tiles;
+  while (static_cast<int>(tiles.size()) < per_class * kTileClassCount) {
+    const int palette_size = 1 + static_cast<int>(random() % 8);
+    const int solid_percent = static_cast<int>(random() % 3) * 20;
+    std::array<TileRow, 8> palette;
+    for (TileRow& row : palette) row = static_cast<TileRow>(random());
+    Tile tile;
+    for (TileRow& row : tile) {
+      if (static_cast<int>(random() % 100) < solid_percent) {
+        row = random() % 2 ? 0xFF : 0x00;
+      } else {
+        row = palette[random() % palette_size];
+      }
+    }
+    int& left = wanted[ClassifyTile(tile)];
+    if (left > 0) {
+      --left;
+      tiles.push_back(tile);
+    }
+  }
+  return tiles;
+}
+
+std::string TileBytes(const std::vector<Tile>& tiles) {
+  std::string bytes;
+  for (const Tile& tile : tiles) bytes.append(tile.begin(), tile.end());
+  return bytes;
+}
+
+// The bytes of the " .db %" lines of a compressed source, after its two
+// comment lines; empty with a message in `error` when a line is not one.
+std::vector<uint8_t> DataBytes(const std::string& source, std::string& header, std::string& error) {
+  std::vector<uint8_t> bytes;
+  size_t start = 0;
+  int line_number = 0;
+  while (start < source.size()) {
+    size_t end = source.find("\r\n", start);
+    if (end == std::string::npos) {
+      error = "text after the last line end";
+      return {};
+    }
+    const std::string line = source.substr(start, end - start);
+    start = end + 2;
+    if (++line_number <= 2) {
+      header += line + "\n";
+      continue;
+    }
+    if (line.size() != 14 || line.compare(0, 6, " .db %") != 0 ||
+        line.find_first_not_of("01", 6) != std::string::npos) {
+      error = "line " + std::to_string(line_number) + ": " + line;
+      return {};
+    }
+    bytes.push_back(static_cast<uint8_t>(std::stoi(line.substr(6), nullptr, 2)));
+  }
+  return bytes;
+}
+
+TEST(PipelineTest, RandomTilesOfEveryClassComeBackInOrder) {
+  ScopedTempDir dir;
+  // More than one input block of TALVEN, and five bytes of a last tile that
+  // TALVEN fills up with three zero rows.
+  std::vector<Tile> tiles = TilesOfEveryClass(2000, 7);
+  const std::string partial = "\x81\x42\x24\x18\x3C";
+  tiles.push_back(Tile{0x81, 0x42, 0x24, 0x18, 0x3C, 0, 0, 0});
+  WriteFile(dir.File("tiles.bin"), TileBytes(tiles).substr(0, (tiles.size() - 1) * 8) + partial);
+
+  ASSERT_EQ(RunTalven(dir, "tiles.bin tiles.z80"), 0) << ReadFile(dir.File("talven.txt"));
+  EXPECT_EQ(ReadFile(dir.File("talven.txt")), "");
+  ASSERT_EQ(RunCompress(dir, "tiles.z80 packed.z80"), 0) << ReadFile(dir.File("screens.txt"));
+
+  std::string header, error;
+  const std::vector<uint8_t> bytes = DataBytes(ReadFile(dir.File("packed.z80")), header, error);
+  ASSERT_EQ(error, "");
+  const std::string expected_header = ";compressed with Quillo Compress\n; 10001 tiles, ";
+  EXPECT_EQ(header.substr(0, expected_header.size()), expected_header);
+
+  BitReader reader(bytes);
+  std::array<int, kTileClassCount> classes{};
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    std::optional<DecodedTile> decoded = DecodeTile(reader);
+    ASSERT_TRUE(decoded) << "the stream ends inside tile " << i;
+    ASSERT_EQ(decoded->tile, tiles[i]) << "tile " << i;
+    EXPECT_EQ(decoded->tile_class, ClassifyTile(tiles[i])) << "tile " << i;
+    ++classes[decoded->tile_class];
+  }
+  for (int count : classes) EXPECT_GE(count, 2000);
+  // Only the zero bits that fill the last byte are left.
+  EXPECT_LT(reader.Size() - reader.Position(), 8);
+  while (reader.Position() < reader.Size()) EXPECT_EQ(reader.Take(1), 0u);
+
+  // The screens end with the class counts of these tiles.
+  const std::string screens = ReadFile(dir.File("screens.txt"));
+  EXPECT_NE(screens.find(" " + std::to_string(classes[kRaw]) + " uncompressable tiles."), std::string::npos)
+      << screens;
+}
+
+// ---------------------------------------------------------------- assembler
+
+bool HaveAssembler() { return Shell("command -v z80-unknown-coff-as >/dev/null 2>&1") == 0; }
+
+// What a Z80 assembler makes of `source`: the bytes of its output, or a
+// message when it refuses the source.
+std::string Assemble(const ScopedTempDir& dir, const std::string& source, std::string& error) {
+  const std::string folder = Quoted(dir.path().string());
+  if (Shell("cd " + folder + " && z80-unknown-coff-as -o out.o " + Quoted(source) +
+            " >as.txt 2>&1 && z80-unknown-coff-objcopy -O binary out.o out.bin >>as.txt 2>&1") != 0) {
+    error = ReadFile(dir.File("as.txt"));
+    return "";
+  }
+  EXPECT_EQ(ReadFile(dir.File("as.txt")), "") << "warnings for " << source;
+  return ReadFile(dir.File("out.bin"));
+}
+
+TEST(AssemblerTest, AssemblesBothOutputsToTheirBytes) {
+  if (!HaveAssembler()) GTEST_SKIP() << "z80-unknown-coff-as is not installed (Debian package binutils-z80)";
+  ScopedTempDir dir;
+  const std::vector<Tile> tiles = TilesOfEveryClass(100, 11);
+  const std::string binary = TileBytes(tiles);
+  // Lower-case names, and a last tile of four bytes padded with zero rows.
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {binary, binary},
+      {binary.substr(0, 16 * 8 + 4), binary.substr(0, 16 * 8 + 4) + std::string(4, '\0')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input.size());
+    WriteFile(dir.File("tiles.bin"), c.input);
+    ASSERT_EQ(RunTalven(dir, "tiles.bin tiles.asm"), 0);
+    std::string error;
+    EXPECT_EQ(Assemble(dir, "tiles.asm", error), c.expected);
+    EXPECT_EQ(error, "");
+
+    ASSERT_EQ(RunCompress(dir, "tiles.asm packed.asm"), 0) << ReadFile(dir.File("screens.txt"));
+    std::string header;
+    const std::vector<uint8_t> data = DataBytes(ReadFile(dir.File("packed.asm")), header, error);
+    ASSERT_EQ(error, "");
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(Assemble(dir, "packed.asm", error), std::string(data.begin(), data.end()));
+    EXPECT_EQ(error, "");
+  }
+}
+
+}  // namespace
+}  // namespace quillo
