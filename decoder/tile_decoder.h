@@ -12,15 +12,32 @@
 
 namespace quillo {
 
+// The longest tile code (raw); a reader holding this many bits can decode
+// the next tile whatever its class.
+inline constexpr int kLongestTileBits = 67;
+
 // Bits of a byte sequence, the most significant bit of each byte first.
+// Reads go through a 64-bit window loaded at the current position; bits
+// past the end read as 0 in the window and are never taken.
 class BitReader {
  public:
-  explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  explicit BitReader(std::span<const uint8_t> bytes, int64_t start_bit = 0)
+      : bytes_(bytes), position_(start_bit) {}
 
   // The next `count` bits (1 to 32) as a number, or none when fewer remain.
-  std::optional<uint32_t> Take(int count);
+  std::optional<uint32_t> Take(int count) {
+    if (count > Left()) return std::nullopt;
+    uint32_t value = static_cast<uint32_t>(Window() >> (64 - count));
+    position_ += count;
+    return value;
+  }
+  // The next 64 bits from the position, the next bit as the top bit.
+  uint64_t Window() const;
+  void Skip(int count) { position_ += count; }
+
   int64_t Position() const { return position_; }
   int64_t Size() const { return static_cast<int64_t>(bytes_.size()) * 8; }
+  int64_t Left() const { return Size() - position_; }
 
  private:
   std::span<const uint8_t> bytes_;
@@ -32,7 +49,9 @@ struct DecodedTile {
   TileClass tile_class;
 };
 
-// The next tile of the stream, or none when the stream ends inside its code.
+// The next tile of the stream, or none when the stream ends inside its code
+// (the reader's position is then unspecified). Any bits are a valid code up
+// to the end of the stream, including codes the encoder would not choose.
 std::optional<DecodedTile> DecodeTile(BitReader& reader);
 
 }  // namespace quillo

@@ -1,0 +1,112 @@
+// The host decoder's run: a compressed source in, a tile source out.
+//
+// The compressed source, as compress writes it (lines end in CR LF; LF
+// alone is taken too, for a file that went through an editor):
+//   ;compressed with Quillo Compress
+//   ; <tiles> tiles, <bytes> bytes.<the rest of the statistics>
+//    .db %<8 digits>         <bytes> lines: the tile code, first bit leftmost
+// Exactly the stated tiles are decoded from exactly the stated data lines;
+// whatever follows those lines is not read.
+//
+// The tile source, laid out as TALVEN writes one (every line ends in CR LF):
+//   ;decompressed with Quillo Decompress
+//   ; <tiles> tiles
+//   ; Tile <n>                     n = 0, 1, ...
+//                 .db %<8 digits>  eight lines, top row first (14 spaces)
+//
+// A bad input ends the run through Fail() with the number of the line at
+// fault as the report's detail (FFFF from there on); the output is then
+// removed, and an existing file of its name is left as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/command_line.h"
+#include "compressor/tile_encoder.h"
+
+namespace quillo {
+
+inline constexpr std::string_view kDecompressModule = "DECOMPRS";
+
+// Puts the next bytes of the input into `buffer`, at most `size`; 0 at its end.
+using ReadBlock = std::function<size_t(char* buffer, size_t size)>;
+// Takes whole lines of output.
+using WriteLines = std::function<void(std::string_view lines)>;
+
+// Lines of an input read in blocks: only one block and one short line are
+// ever held.
+class LineReader {
+ public:
+  static constexpr size_t kBlockSize = 1 << 16;
+  // No line of a compressed source is this long; a longer one that spans
+  // two blocks is cut here, which is enough to see that it is wrong.
+  static constexpr size_t kLongestLine = 128;
+
+  explicit LineReader(ReadBlock read) : read_(std::move(read)), block_(kBlockSize) {}
+
+  // The next line without its line end (LF or CR LF); none at the end of the
+  // input. The view lasts until the next call.
+  std::optional<std::string_view> Next();
+  // The line Next() returned last was the end of the input, with no line end.
+  bool LastLineUnended() const { return unended_; }
+  // The number of the line Next() returned last, from 1.
+  int64_t LineNumber() const { return line_number_; }
+
+ private:
+  ReadBlock read_;
+  std::vector<char> block_;
+  size_t position_ = 0;
+  size_t end_ = 0;
+  bool at_end_ = false;
+  std::string carry_;  // a line that spans blocks
+  bool unended_ = false;
+  int64_t line_number_ = 0;
+};
+
+// A compressed source read front to back: first its two header lines, then
+// its tiles.
+class CompressedSource {
+ public:
+  explicit CompressedSource(ReadBlock read) : lines_(std::move(read)) {}
+
+  // Reads lines 1 and 2; fails unless they are the header compress writes.
+  void ReadHeader();
+  int64_t Tiles() const { return tiles_; }
+  // Decodes the stated tiles from the stated data lines, in order.
+  void DecodeTiles(const std::function<void(const Tile&)>& on_tile);
+
+ private:
+  uint8_t NextDataByte();
+
+  LineReader lines_;
+  int64_t tiles_ = 0;
+  int64_t data_lines_left_ = 0;
+};
+
+// The tile source, gathered into large pieces before they are written.
+class TileSourceWriter {
+ public:
+  explicit TileSourceWriter(WriteLines write) : write_(std::move(write)) {}
+
+  void Header(int64_t tiles);
+  void Add(const Tile& tile);
+  // Hands over what is still gathered.
+  void Finish();
+
+ private:
+  WriteLines write_;
+  std::string pending_;
+  int64_t next_tile_ = 0;
+};
+
+// decompress COMPRESSED.Z80 TILES.Z80: the names split as for the other
+// tools, the files opened and created under the names as typed.
+void RunDecompress(const CommandLine& command_line);
+
+}  // namespace quillo

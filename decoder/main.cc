@@ -1,0 +1,8 @@
+#include "common/command_line.h"
+#include "common/run.h"
+#include "decoder/decompress_run.h"
+
+int main(int argc, char** argv) {
+  const quillo::CommandLine command_line = quillo::CommandLineText(quillo::JoinArguments(argc, argv));
+  return quillo::RunTool(quillo::kDecompressModule, [&](quillo::Console&) { quillo::RunDecompress(command_line); });
+}

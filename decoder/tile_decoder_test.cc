@@ -1,0 +1,135 @@
+#include "decoder/tile_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillo {
+namespace {
+
+// "0"/"1" characters (anything else is left out) packed into bytes, the
+// first character as the top bit, zeros after the last.
+std::vector<uint8_t> Pack(std::string_view bits) {
+  std::vector<uint8_t> bytes;
+  int count = 0;
+  for (char c : bits) {
+    if (c != '0' && c != '1') continue;
+    if (count % 8 == 0) bytes.push_back(0);
+    if (c == '1') bytes.back() |= static_cast<uint8_t>(0x80 >> (count % 8));
+    ++count;
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> Encoded(const Tile& tile, int64_t& bit_count) {
+  BitStream stream;
+  TileStats stats;
+  CompressTile(tile, stream, stats);
+  bit_count = stream.Size();
+  stream.PadToByte();
+  std::vector<uint8_t> bytes;
+  for (int64_t i = 0; i < stream.Size() / 8; ++i) bytes.push_back(stream.Byte(i));
+  return bytes;
+}
+
+// One tile of each class, as the encoder picks it.
+const Tile kTileOfClass[] = {
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // raw
+    {0x00, 0xFF, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20},  // 0-sim
+    {0x18, 0x00, 0xFF, 0x18, 0x01, 0x02, 0x04, 0x08},  // 1-sim
+    {0x18, 0x3C, 0x00, 0xFF, 0x18, 0x3C, 0x01, 0x02},  // 2-sim
+    {0x81, 0x81, 0x7E, 0x7E, 0x3C, 0x3C, 0x18, 0x18},  // 4-sim
+};
+
+TEST(DecodeTileTest, AStreamCutInsideATileReadsAsNoTile) {
+  for (int c = 0; c < kTileClassCount; ++c) {
+    const Tile& tile = kTileOfClass[c];
+    ASSERT_EQ(ClassifyTile(tile), c);
+    int64_t length = 0;
+    const std::vector<uint8_t> bytes = Encoded(tile, length);
+    // Whole bytes up to the one that holds the last bit: every shorter
+    // stream lacks part of the code.
+    for (size_t size = 0; size * 8 < static_cast<size_t>(length); ++size) {
+      BitReader reader(std::span<const uint8_t>(bytes.data(), size));
+      EXPECT_FALSE(DecodeTile(reader).has_value()) << "class " << c << ", " << size << " bytes";
+    }
+    BitReader whole(bytes);
+    auto decoded = DecodeTile(whole);
+    ASSERT_TRUE(decoded.has_value()) << "class " << c;
+    EXPECT_EQ(decoded->tile, tile);
+    EXPECT_EQ(decoded->tile_class, c);
+    EXPECT_EQ(whole.Position(), length);
+  }
+}
+
+TEST(DecodeTileTest, ATileEndingOnTheLastBitOfTheStreamIsWhole) {
+  // Bits in front move the code's end onto the stream's last bit; without
+  // the code's last bit the same start reads no tile.
+  for (int c = 0; c < kTileClassCount; ++c) {
+    int64_t length = 0;
+    const std::vector<uint8_t> code = Encoded(kTileOfClass[c], length);
+    for (int64_t drop : {0, 1}) {
+      const int64_t used = length - drop;
+      const int64_t lead = (8 - used % 8) % 8 + 8;
+      std::string bits(static_cast<size_t>(lead), '1');
+      for (int64_t i = 0; i < used; ++i) bits.push_back((code[i / 8] >> (7 - i % 8)) & 1 ? '1' : '0');
+      const std::vector<uint8_t> bytes = Pack(bits);
+      ASSERT_EQ(static_cast<int64_t>(bytes.size()) * 8, lead + used);
+      BitReader reader(bytes, lead);
+      auto decoded = DecodeTile(reader);
+      if (drop == 1) {
+        EXPECT_FALSE(decoded.has_value()) << "class " << c;
+        continue;
+      }
+      ASSERT_TRUE(decoded.has_value()) << "class " << c;
+      EXPECT_EQ(decoded->tile, kTileOfClass[c]);
+      EXPECT_EQ(reader.Left(), 0);
+    }
+  }
+}
+
+TEST(DecodeTileTest, CodesTheEncoderWouldNotChooseStillDecode) {
+  struct Case {
+    const char* what;
+    const char* bits;
+    TileClass tile_class;
+    Tile tile;
+  };
+  const Case cases[] = {
+      {"raw tile of solid rows", "100 00000000 11111111 00000000 11111111 00000000 11111111 00000000 11111111",
+       kRaw, {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF}},
+      {"0-sim with every row literal", "0 000000001 000000010 000000011 000000100 011111111 000000000 010000000 010101010",
+       kSim0, {0x01, 0x02, 0x03, 0x04, 0xFF, 0x00, 0x80, 0xAA}},
+      {"1-sim: reference, solid rows and a literal equal to the reference",
+       "101 00011000 11 100 101 000011000 11 11 100 101", kSim1, {0x18, 0x00, 0xFF, 0x18, 0x18, 0x18, 0x00, 0xFF}},
+      {"2-sim with equal references", "110 01010101 01010101 110 111 100 101 001111111 110 111 000000001", kSim2,
+       {0x55, 0x55, 0x00, 0xFF, 0x7F, 0x55, 0x55, 0x01}},
+      {"4-sim with solid references, rows in any order",
+       "111 00000000 11111111 00111100 10000001 11 10 01 00 00 01 10 11", kSim4,
+       {0x81, 0x3C, 0xFF, 0x00, 0x00, 0xFF, 0x3C, 0x81}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = Pack(c.bits);
+    BitReader reader(bytes);
+    auto decoded = DecodeTile(reader);
+    ASSERT_TRUE(decoded.has_value()) << c.what;
+    EXPECT_EQ(decoded->tile_class, c.tile_class) << c.what;
+    EXPECT_EQ(decoded->tile, c.tile) << c.what;
+  }
+}
+
+TEST(BitReaderTest, TakesBitsAcrossBytesAndNotPastTheEnd) {
+  const std::vector<uint8_t> bytes = {0b10110011, 0b01011100, 0b11110000};
+  BitReader reader(bytes, 3);
+  EXPECT_EQ(reader.Take(7), 0b1001101u);
+  EXPECT_EQ(reader.Take(12), 0b011100111100u);
+  EXPECT_EQ(reader.Left(), 2);
+  EXPECT_EQ(reader.Take(3), std::nullopt);
+  EXPECT_EQ(reader.Position(), 22);  // a refused take moves nothing
+  EXPECT_EQ(reader.Take(2), 0u);
+  EXPECT_EQ(reader.Window(), 0u);  // past the end the window is zeros
+}
+
+}  // namespace
+}  // namespace quillo
