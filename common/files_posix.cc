@@ -249,10 +249,14 @@ OutputFile OutputFile::Create(std::string_view name) {
   } else {
     if (exists) {
       // The move would replace a file we may not write; refuse as a write would.
+      // A file without any write bit is read-only to its owner's wish, even
+      // for root, whom access() lets through.
       if (access(path.c_str(), W_OK) != 0) FailWithErrno(errno, kOpCreateOutput);
-      file.lock_fd_ = OpenRetrying(path.c_str(), O_RDONLY);
-      if (file.lock_fd_ >= 0) {
-        TakeLock(file.lock_fd_, LOCK_EX, kOpCreateOutput);
+      if ((st.st_mode & 0222) == 0) FailWithErrno(EACCES, kOpCreateOutput);
+      int lock_fd = OpenRetrying(path.c_str(), O_RDONLY);
+      if (lock_fd >= 0) {
+        TakeLock(lock_fd, LOCK_EX, kOpCreateOutput);  // closes it when refused
+        file.lock_fd_ = lock_fd;
       }
     }
     size_t slash = path.rfind('/');

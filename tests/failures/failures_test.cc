@@ -1,0 +1,171 @@
+// Every refusal a user can meet, produced as the user meets it, against the
+// built tools: the exact report on standard output, exit status 1, and no
+// file created, changed or left behind that should not be.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/failures/tool_run.h"
+
+namespace quillo::failures {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+const std::vector<uint8_t> kTwoTiles = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                        0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
+
+void LowerFileLimit(rlim_t limit) {
+  rlimit lim{limit, limit};
+  setrlimit(RLIMIT_NOFILE, &lim);
+}
+
+class FailureTest : public ::testing::Test {
+ public:
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string keys;
+    std::string report;
+    std::function<void(FailureTest&)> setup = {};
+    std::function<void()> in_child = {};
+    // Files the run makes as it should (a missing input is created, empty).
+    std::vector<std::string> created = {};
+  };
+
+  // Each case in a folder of its own: in.z80 (two tiles), in.bin (two
+  // tiles' bytes) and old.z80, an earlier output.
+  void FreshFolder() {
+    dir_ = std::make_unique<ScopedTempDir>();
+    WriteFile(File("in.z80"), SourceRows(kTwoTiles));
+    WriteFile(File("in.bin"), std::string(16, '\x5a'));
+    WriteFile(File("old.z80"), "the old content\r\n");
+  }
+  std::string File(std::string_view name) const { return dir_->File(name); }
+  void TearDown() override {
+    if (lock_fd_ >= 0) close(lock_fd_);
+  }
+
+  // Another process (this one) holds `name` locked, as an editor might.
+  void HoldLock(const std::string& name) {
+    lock_fd_ = open(File(name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock_fd_, 0);
+    ASSERT_EQ(flock(lock_fd_, LOCK_EX | LOCK_NB), 0);
+  }
+
+  void Expect(const char* binary, const Case& c) {
+    SCOPED_TRACE(c.what);
+    FreshFolder();
+    if (c.setup) c.setup(*this);
+    Snapshot before = TakeSnapshot(dir_->path().string());
+    Result result = RunTool(binary, c.args, dir_->path().string(), c.keys, c.in_child);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Report(result.output), c.report) << result.output;
+    EXPECT_EQ(result.output.substr(0, 2), "\r\n") << "the report starts with a line end";
+    Snapshot after = TakeSnapshot(dir_->path().string());
+    for (const std::string& name : c.created) {
+      ASSERT_TRUE(after.count(name)) << name << " was not created";
+      EXPECT_EQ(ReadFile(File(name)), "") << name;
+      after.erase(name);
+    }
+    EXPECT_EQ(after, before);
+    if (lock_fd_ >= 0) close(lock_fd_);
+    lock_fd_ = -1;
+  }
+
+  std::unique_ptr<ScopedTempDir> dir_;
+  int lock_fd_ = -1;
+};
+
+std::string Compress(std::string_view message, std::string_view address) {
+  return std::string(message) + " in module COMPRESS at address " + std::string(address);
+}
+
+std::string Talven(std::string_view message, std::string_view address) {
+  return std::string(message) + " in module TALVEN   at address " + std::string(address);
+}
+
+const std::string kLongName(300, 'n');
+
+TEST_F(FailureTest, CompressReportsEveryRefusal) {
+  std::vector<Case> cases = {
+      {"an output name of spaces only", {"in.z80", " "}, "\r\r", Compress("Bad file name or number", "0020:0000")},
+      {"a control character in the name", {"in.z80", "a\tb"}, "\r\r", Compress("Bad file name", "0020:0000")},
+      {"a typed output name with |", {}, "in\rout|\r", Compress("Bad file name", "0020:0000")},
+      {"a folder that does not exist", {"nodir/in.z80", "out.z80"}, "\r\r", Compress("Path not found", "0010:0002")},
+      {"an output in a folder that does not exist", {"in.z80", "nodir/out.z80"}, "\r\r",
+       Compress("Path not found", "0020:0002")},
+      {"a file named as a folder", {"in.z80/x.z80", "out.z80"}, "\r\r", Compress("Path not found", "0010:0014")},
+      {"a folder as input", {"sub", "out.z80"}, "\r\r", Compress("Path/File access error", "0010:0015"),
+       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
+      {"a folder as output", {"in.z80", "sub"}, "\r\r", Compress("Path/File access error", "0020:0015"),
+       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
+      {"a read-only output", {"in.z80", "old.z80"}, "\r\r", Compress("Path/File access error", "0020:000D"),
+       [](FailureTest& t) { chmod(t.File("old.z80").c_str(), 0444); }},
+      {"a read-only output named as the input", {"old.z80", "old.z80"}, "\r\r",
+       Compress("Path/File access error", "0020:000D"),
+       [](FailureTest& t) { chmod(t.File("old.z80").c_str(), 0444); }},
+      {"an input locked by another process", {"in.z80", "out.z80"}, "\r\r", Compress("Permission denied", "0010:000B"),
+       [](FailureTest& t) { t.HoldLock("in.z80"); }},
+      {"an output locked by another process", {"in.z80", "old.z80"}, "\r\r",
+       Compress("Permission denied", "0020:000B"), [](FailureTest& t) { t.HoldLock("old.z80"); }},
+      {"no file handle left for the output", {"in.z80", "old.z80"}, "\r\r", Compress("Too many files", "0020:0018"),
+       {}, [] { LowerFileLimit(4); }},
+      {"a full disk", {"in.z80", "/dev/full"}, "\r\r", Compress("Disk full", "0021:001C")},
+      {"an input name too long", {kLongName, "out.z80"}, "\r\r", Compress("Bad file name", "0010:0024")},
+      {"an output name too long", {"in.z80", kLongName}, "\r\r", Compress("Bad file name", "0020:0024")},
+  };
+  // Every character a name may not hold, typed into the input field: the
+  // run ends before any file is opened or created.
+  for (char c : std::string_view("*?\"+,:;<=>[]|")) {
+    cases.push_back({std::string("a typed input name with ") + c, {}, std::string("ab") + c + "\rout\r",
+                     Compress("Bad file name", "0010:0000")});
+  }
+  for (const Case& c : cases) Expect(kCompress, c);
+}
+
+TEST_F(FailureTest, TalvenReportsEveryRefusal) {
+  const std::vector<Case> cases = {
+      {"an empty command line", {}, "", Talven("Bad file name or number", "0010:0000")},
+      {"a command line without a space", {"in.bin"}, "", Talven("Bad file name or number", "0010:0000")},
+      {"nothing after the space", {"in.bin", ""}, "", Talven("Bad file name or number", "0020:0000")},
+      {"nothing after the space, input missing", {"new.bin", ""}, "", Talven("Bad file name or number", "0020:0000"),
+       {}, {}, {"new.bin"}},
+      {"a control character in the name", {"in.bin", "a\tb"}, "", Talven("Bad file name", "0020:0000")},
+      {"a wildcard in the input name", {"*.bin", "out.z80"}, "", Talven("Bad file name", "0010:0000")},
+      {"a folder that does not exist", {"nodir/in.bin", "out.z80"}, "", Talven("Path not found", "0010:0002")},
+      {"an output in a folder that does not exist", {"in.bin", "nodir/out.z80"}, "",
+       Talven("Path not found", "0020:0002")},
+      {"a folder as input", {"sub", "out.z80"}, "", Talven("Path/File access error", "0010:0015"),
+       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
+      {"a folder as output", {"in.bin", "sub"}, "", Talven("Path/File access error", "0020:0015"),
+       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
+      {"a read-only output", {"in.bin", "old.z80"}, "", Talven("Path/File access error", "0020:000D"),
+       [](FailureTest& t) { chmod(t.File("old.z80").c_str(), 0444); }},
+      {"an input locked by another process", {"in.bin", "out.z80"}, "", Talven("Permission denied", "0010:000B"),
+       [](FailureTest& t) { t.HoldLock("in.bin"); }},
+      {"an output locked by another process", {"in.bin", "old.z80"}, "", Talven("Permission denied", "0020:000B"),
+       [](FailureTest& t) { t.HoldLock("old.z80"); }},
+      // The input is still open while the output is made: one handle is
+      // enough for the loader, not for both files.
+      {"no file handle left for the output", {"in.bin", "out.z80"}, "", Talven("Too many files", "0020:0018"), {},
+       [] { LowerFileLimit(4); }},
+      {"a full disk", {"in.bin", "/dev/full"}, "", Talven("Disk full", "0021:001C")},
+      {"an input name too long", {kLongName, "out.z80"}, "", Talven("Bad file name", "0010:0024")},
+      {"an output name too long", {"in.bin", kLongName}, "", Talven("Bad file name", "0020:0024")},
+  };
+  for (const Case& c : cases) Expect(kTalven, c);
+}
+
+}  // namespace
+}  // namespace quillo::failures

@@ -1,0 +1,179 @@
+// Runs a built tool the way a user's shell does: in a folder of its own,
+// keys written into a pipe on its standard input, its standard output read
+// from a pipe. A hook runs in the child just before the tool starts, for the
+// conditions a user meets from outside (a lower file limit, another user).
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace quillo::failures {
+
+inline const char kCompress[] = QUILLO_COMPRESS_BINARY;
+inline const char kTalven[] = QUILLO_TALVEN_BINARY;
+
+// A run that takes longer has hung (waiting for keys that never come).
+inline constexpr auto kRunTimeout = std::chrono::seconds(60);
+
+class ToolRun {
+ public:
+  ToolRun(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
+          const std::function<void()>& in_child = {}, int stdin_fd = -1) {
+    int keys[2], out[2];
+    if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      dup2(stdin_fd >= 0 ? stdin_fd : keys[0], 0);
+      dup2(out[1], 1);
+      if (in_child) in_child();
+      std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+    close(keys[0]);
+    close(out[1]);
+    keys_ = keys[1];
+    out_ = out[0];
+    if (stdin_fd >= 0) CloseKeys();
+  }
+  ~ToolRun() {
+    if (pid_ > 0 && status_ == kRunning) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    CloseKeys();
+    if (out_ >= 0) close(out_);
+  }
+  ToolRun(const ToolRun&) = delete;
+  ToolRun& operator=(const ToolRun&) = delete;
+
+  pid_t Pid() const { return pid_; }
+
+  void Keys(std::string_view keys) {
+    while (!keys.empty()) {
+      ssize_t put = write(keys_, keys.data(), keys.size());
+      if (put <= 0) return;
+      keys.remove_prefix(static_cast<size_t>(put));
+    }
+  }
+  void CloseKeys() {
+    if (keys_ >= 0) close(keys_);
+    keys_ = -1;
+  }
+
+  // Reads standard output until it holds `text`; false on timeout or end.
+  bool WaitForOutput(std::string_view text) {
+    auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while (output_.find(text) == std::string::npos) {
+      if (!ReadSome(deadline)) return false;
+    }
+    return true;
+  }
+
+  // Closes the keys, reads the rest of the output and waits for the end.
+  // The status is the exit status, or 256 + the signal that killed it.
+  int Finish() {
+    CloseKeys();
+    auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while (ReadSome(deadline)) {
+    }
+    if (status_ == kRunning) {
+      if (std::chrono::steady_clock::now() >= deadline) kill(pid_, SIGKILL);
+      int raw = 0;
+      waitpid(pid_, &raw, 0);
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 256 + WTERMSIG(raw);
+    }
+    return status_;
+  }
+
+  const std::string& Output() const { return output_; }
+
+ private:
+  static constexpr int kRunning = -1;
+
+  bool ReadSome(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (out_ < 0 || left.count() <= 0) return false;
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    ssize_t got = read(out_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(got));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  int out_ = -1;
+  int status_ = kRunning;
+  std::string output_;
+};
+
+struct Result {
+  int status;
+  std::string output;
+};
+
+inline Result RunTool(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
+                      std::string_view keys = "", const std::function<void()>& in_child = {}) {
+  ToolRun run(binary, args, dir, in_child);
+  run.Keys(keys);
+  int status = run.Finish();
+  return {status, run.Output()};
+}
+
+// The last line of a run's output: the error report's line without its
+// line ends ("" when the output does not end in one).
+inline std::string Report(const std::string& output) {
+  if (output.size() < 2 || output.compare(output.size() - 2, 2, "\r\n") != 0) return "";
+  size_t start = output.rfind("\r\n", output.size() - 3);
+  start = start == std::string::npos ? 0 : start + 2;
+  return output.substr(start, output.size() - 2 - start);
+}
+
+// What a folder holds: each name with its kind, permission bits and
+// content, so that a run that creates, removes or changes anything shows.
+using Snapshot = std::map<std::string, std::string>;
+
+inline Snapshot TakeSnapshot(const std::string& dir) {
+  Snapshot snapshot;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    struct stat st;
+    if (lstat(entry.path().c_str(), &st) != 0) continue;
+    std::string value = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":";
+    if (S_ISREG(st.st_mode)) value += testing::ReadFile(entry.path().string());
+    snapshot[entry.path().filename().string()] = value;
+  }
+  return snapshot;
+}
+
+// Rows as a user's source holds them: `.db %dddddddd` lines, CR LF ends.
+inline std::string SourceRows(const std::vector<uint8_t>& rows, std::string_view line_end = "\r\n") {
+  std::string text;
+  for (uint8_t row : rows) {
+    text += ".db %";
+    for (int bit = 7; bit >= 0; --bit) text += (row >> bit) & 1 ? '1' : '0';
+    text += line_end;
+  }
+  return text;
+}
+
+}  // namespace quillo::failures
