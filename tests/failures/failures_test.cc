@@ -3,7 +3,10 @@
 // file created, changed or left behind that should not be.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -165,6 +168,128 @@ TEST_F(FailureTest, TalvenReportsEveryRefusal) {
       {"an output name too long", {"in.bin", kLongName}, "", Talven("Bad file name", "0020:0024")},
   };
   for (const Case& c : cases) Expect(kTalven, c);
+}
+
+// The file limit lowered while compress waits at its prompt: it has
+// standard input, output and error open and may open nothing more.
+TEST_F(FailureTest, CompressInputWithNoFileHandleLeft) {
+  FreshFolder();
+  Snapshot before = TakeSnapshot(dir_->path().string());
+  ToolRun run(kCompress, {"in.z80", "out.z80"}, dir_->path().string());
+  ASSERT_TRUE(run.WaitForOutput("Input File:"));
+  rlimit lim{3, 3};
+  ASSERT_EQ(prlimit(run.Pid(), RLIMIT_NOFILE, &lim, nullptr), 0);
+  run.Keys("\r\r");
+  EXPECT_EQ(run.Finish(), 1);
+  EXPECT_EQ(Report(run.Output()), Compress("Too many files", "0010:0018"));
+  EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+}
+
+// A small file system of the test's own, mounted where only this test
+// process and the tools it starts see it; gone when the process ends.
+class SmallDiskTest : public FailureTest {
+ public:
+  void Mount(const std::string& options) {
+    FreshFolder();
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      GTEST_SKIP() << "no small file system: mounting one needs root (" << strerror(errno) << ")";
+    }
+    disk_ = File("disk");
+    std::filesystem::create_directory(disk_);
+    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      GTEST_SKIP() << "no small file system: " << strerror(errno);
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+    FailureTest::TearDown();
+  }
+  std::string disk_;
+  bool mounted_ = false;
+};
+
+TEST_F(SmallDiskTest, SameNameReplacementOnAFullDiskKeepsTheSource) {
+  Mount("size=64k");
+  if (!mounted_) return;
+  // Forty kilobytes of raw tiles: the compressed source is larger still and
+  // does not fit beside it.
+  std::vector<uint8_t> rows;
+  for (int i = 0; i < 2700; ++i) rows.push_back(static_cast<uint8_t>(i * 37 + i / 8));
+  WriteFile(disk_ + "/tiles.z80", SourceRows(rows));
+  WriteFile(disk_ + "/tiles.bin", std::string(4096, '\x42'));
+  struct Run {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string keys;
+    std::string report;
+  };
+  const Run runs[] = {
+      {kCompress, {"tiles.z80", "tiles.z80"}, "\r\r", Compress("Disk full", "0021:001C")},
+      {kTalven, {"tiles.bin", "tiles.bin"}, "", Talven("Disk full", "0021:001C")},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.binary);
+    Snapshot before = TakeSnapshot(disk_);
+    Result result = RunTool(r.binary, r.args, disk_, r.keys);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Report(result.output), r.report);
+    EXPECT_EQ(TakeSnapshot(disk_), before) << "the source is as it was, nothing left beside it";
+  }
+}
+
+TEST_F(SmallDiskTest, AFullFolderIsTooManyFiles) {
+  Mount("size=64k,nr_inodes=2");  // the folder itself and one file
+  if (!mounted_) return;
+  WriteFile(disk_ + "/in.z80", SourceRows(kTwoTiles));
+  struct Run {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string keys;
+    std::string report;
+  };
+  const Run runs[] = {
+      {kCompress, {"in.z80", "out.z80"}, "\r\r", Compress("Too many files", "0020:001C")},
+      {kCompress, {"in.z80", "in.z80"}, "\r\r", Compress("Too many files", "0020:001C")},
+      {kCompress, {"new.z80", "out.z80"}, "\r\r", Compress("Too many files", "0010:001C")},
+      {kTalven, {"in.z80", "out.z80"}, "", Talven("Too many files", "0020:001C")},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.args[0] + " " + r.args[1]);
+    Snapshot before = TakeSnapshot(disk_);
+    Result result = RunTool(r.binary, r.args, disk_, r.keys);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Report(result.output), r.report);
+    EXPECT_EQ(TakeSnapshot(disk_), before);
+  }
+}
+
+// Another user's file in a folder anyone may write: the move would replace
+// it, but the user may not write the file, so it is refused.
+TEST_F(FailureTest, AnotherUsersFileIsNotReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tools as another user";
+  FreshFolder();
+  chmod(dir_->path().c_str(), 0777);
+  chmod(File("in.z80").c_str(), 0644);
+  chmod(File("in.bin").c_str(), 0644);
+  chmod(File("old.z80").c_str(), 0644);
+  auto as_nobody = [] {
+    gid_t none[] = {65534};
+    if (setgroups(1, none) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+  };
+  const Case cases[] = {
+      {"compress", {"in.z80", "old.z80"}, "\r\r", Compress("Path/File access error", "0020:000D"), {}, as_nobody},
+      {"TALVEN", {"in.bin", "old.z80"}, "", Talven("Path/File access error", "0020:000D"), {}, as_nobody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Snapshot before = TakeSnapshot(dir_->path().string());
+    Result result = RunTool(c.what == "compress" ? kCompress : kTalven, c.args, dir_->path().string(), c.keys,
+                            c.in_child);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Report(result.output), c.report) << result.output;
+    EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+  }
 }
 
 }  // namespace
