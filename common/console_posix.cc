@@ -286,7 +286,7 @@ class PosixConsole final : public ConsoleDevice {
   // 0 when unknown (after a character in the last column).
   int term_row_ = 1;
   int term_column_ = 1;
-  bool shown_visible_ = true;
+  bool shown_visible_ = false;  // hidden by the constructor when rendering
   int shown_start_ = -1;
   int shown_stop_ = -1;
 };

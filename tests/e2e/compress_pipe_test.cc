@@ -1,0 +1,308 @@
+// The real compress binary driven by a key script on standard input, as a
+// build script would run it: the files it leaves, its transcript and its exit
+// status.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/process.h"
+#include "testing/temp_dir.h"
+
+namespace quillo::e2e {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+std::string DbRows(const char* row, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += std::string("\t.db %") + row + "\r\n";
+  return s;
+}
+
+// Eight blank rows, then eight rows 00011000: two tiles.
+const std::string kTwoTiles = DbRows("00000000", 8) + DbRows("00011000", 8);
+
+const char kTwoTilesPacked[] =
+    ";compressed with Quillo Compress\r\n"
+    "; 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n"
+    " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n"
+    " .db %10001111\r\n .db %11111111\r\n .db %11110000\r\n";
+
+const char kTwoTilesReport[] =
+    " 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n\r\n"
+    "Compression Details:\r\n"
+    " 0 uncompressable tiles.\r\n"
+    " 1            0-sim tiles,\r\n"
+    " 1            1-sim tiles,\r\n"
+    " 0            2-sim tiles,\r\n"
+    " 0            4-sim tiles.";
+
+const char kBanner[] = "\r\n\r\n'Quillo' Compression, by Tavik Brenn.\r\nCompressor Programmed by Pemrix\r\n\r\n";
+
+// The transcript of one name field: the blanked row, the hint, the field
+// drawn over them (cursor moves leave no trace), then what typing wrote.
+std::string Field(const std::string& prompt, const std::string& default_name, const std::string& echoed = "") {
+  return std::string(prompt.size() + 16, ' ') + "\r\n     (\"" + default_name + "\" if no file specified)" + prompt +
+         "________.Z80" + echoed;
+}
+
+std::string InputField(const std::string& default_name, const std::string& echoed = "") {
+  return Field("Input File:", default_name, echoed);
+}
+
+std::string OutputField(const std::string& default_name, const std::string& echoed = "") {
+  return Field("Output File:", default_name, echoed);
+}
+
+const char kThreeLineEnds[] = "\r\n\r\n\r\n";
+
+std::string BothFields(const std::string& input_default, const std::string& output_default,
+                       const std::string& input_echo = "", const std::string& output_echo = "") {
+  return kBanner + InputField(input_default, input_echo) + kThreeLineEnds + OutputField(output_default, output_echo) +
+         kThreeLineEnds;
+}
+
+class PipedCompressTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  void Write(const std::string& name, const std::string& bytes) const { WriteFile(Path(name), bytes); }
+  std::string Read(const std::string& name) const { return ReadFile(Path(name)); }
+  std::set<std::string> Names() const { return FolderNames(dir_.path()); }
+  RunResult Run(const std::vector<std::string>& args, const std::string& keys,
+                KeySource source = KeySource::kPipe) const {
+    return RunCompress(dir_.path(), args, keys, source);
+  }
+
+  ScopedTempDir dir_;
+};
+
+TEST_F(PipedCompressTest, WorkedExampleWritesFileAndTranscriptByteForByte) {
+  Write("tiles.z80", kTwoTiles);
+  RunResult run = Run({"tiles.z80", "out.z80"}, "\r\r");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.transcript, BothFields("TILES.Z80 ", "OUT.Z80") + kTwoTilesReport);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Read("out.z80"), kTwoTilesPacked);
+  // The upper-cased defaults find the lower-case input and create the
+  // output as typed; no temporary file is left beside it.
+  EXPECT_EQ(Names(), (std::set<std::string>{"tiles.z80", "out.z80"}));
+  EXPECT_EQ(Read("tiles.z80"), kTwoTiles);
+}
+
+TEST_F(PipedCompressTest, EveryLineEndOfAKeyScriptIsOneEnter) {
+  struct Case {
+    const char* keys;
+    std::vector<std::string> args;
+    const char* output;  // the file the run must write
+    std::string transcript;
+  };
+  const std::string defaults = BothFields("TILES.Z80 ", "OUT.Z80");
+  const std::string typed = BothFields("Input.z80", "Output.z80", "tiles", "packed");
+  const Case cases[] = {
+      {"\r\r", {"tiles.z80", "out.z80"}, "out.z80", defaults},
+      {"\n\n", {"tiles.z80", "out.z80"}, "out.z80", defaults},
+      {"\r\n\r\n", {"tiles.z80", "out.z80"}, "out.z80", defaults},
+      // A line feed that follows the line feed of a CR LF is an Enter again.
+      {"\r\n\n", {"tiles.z80", "out.z80"}, "out.z80", defaults},
+      {"tiles\rpacked\r", {}, "packed.Z80", typed},
+      {"tiles\npacked\n", {}, "packed.Z80", typed},
+      {"tiles\r\npacked\r\n", {}, "packed.Z80", typed},
+  };
+  for (KeySource source : {KeySource::kPipe, KeySource::kFile}) {
+    for (const Case& c : cases) {
+      ScopedTempDir dir;
+      WriteFile(dir.File("tiles.z80"), kTwoTiles);
+      RunResult run = RunCompress(dir.path(), c.args, c.keys, source);
+      SCOPED_TRACE(::testing::Message() << (source == KeySource::kPipe ? "pipe " : "file ")
+                                        << ::testing::PrintToString(std::string(c.keys)));
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.transcript, c.transcript + kTwoTilesReport);
+      EXPECT_EQ(ReadFile(dir.File(c.output)), kTwoTilesPacked);
+      EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"tiles.z80", c.output}));
+    }
+  }
+}
+
+TEST_F(PipedCompressTest, SameNameForInputAndOutputReplacesTheSource) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {{"t.z80", "t.z80"}, "\r\r"},
+      // Typed, the name gets ".Z80" and still finds the one file t.z80.
+      {{}, "t\rt\r"},
+      {{"t.z80"}, "t\r\r"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    WriteFile(dir.File("t.z80"), kTwoTiles);
+    RunResult run = RunCompress(dir.path(), c.args, c.keys);
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.transcript.ends_with(kTwoTilesReport));
+    EXPECT_EQ(ReadFile(dir.File("t.z80")), kTwoTilesPacked);
+    EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"t.z80"});
+  }
+}
+
+TEST_F(PipedCompressTest, AbortLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* keys;
+    std::string transcript;
+  };
+  const Case cases[] = {
+      {"Esc Y at the input field", {"tiles.z80", "out.z80"}, "\x1bY",
+       kBanner + InputField("TILES.Z80 ") + "Abort program?\r\n\r\n"},
+      {"Esc y at the output field", {"tiles.z80", "out.z80"}, "\r\x1by",
+       kBanner + InputField("TILES.Z80 ") + kThreeLineEnds + OutputField("OUT.Z80") + "Abort program?\r\n\r\n"},
+      {"files that do not exist are not created", {"missing.z80", "absent.z80"}, "\r\x1bY",
+       kBanner + InputField("MISSING.Z80 ") + kThreeLineEnds + OutputField("ABSENT.Z80") + "Abort program?\r\n\r\n"},
+      // While the question waits, Enter and other keys are dropped; after N
+      // the typing goes on, and a second Esc asks again.
+      {"Esc N, typing, Esc Y", {}, "ti\x1b\rxN" "les\x1bY",
+       kBanner + InputField("Input.z80", "ti") + "Abort program?\r\n" + "les" + "Abort program?\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    WriteFile(dir.File("tiles.z80"), kTwoTiles);
+    WriteFile(dir.File("out.z80"), "old output\r\n");
+    RunResult run = RunCompress(dir.path(), c.args, c.keys);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.transcript, c.transcript);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"tiles.z80", "out.z80"}));
+    EXPECT_EQ(ReadFile(dir.File("tiles.z80")), kTwoTiles);
+    EXPECT_EQ(ReadFile(dir.File("out.z80")), "old output\r\n");
+  }
+}
+
+TEST_F(PipedCompressTest, KeysRunningOutEndWithStatusOneAndNoFile) {
+  struct Case {
+    const char* keys;
+    std::string transcript;
+  };
+  const Case cases[] = {
+      {"", kBanner + InputField("Input.z80")},
+      {"til", kBanner + InputField("Input.z80", "til")},
+      {"\r", kBanner + InputField("Input.z80") + kThreeLineEnds + OutputField("Output.z80")},
+      {"\x1b", kBanner + InputField("Input.z80") + "Abort program?\r\n"},
+      {"\x1bN", kBanner + InputField("Input.z80") + "Abort program?\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    RunResult run = RunCompress(dir.path(), {}, c.keys);
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.transcript, c.transcript);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(FolderNames(dir.path()).empty());  // not even Input.z80
+  }
+}
+
+// Holds a lock on a file, as another program using it would.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY)) { flock(fd_, LOCK_EX); }
+  ~HeldLock() { close(fd_); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+TEST_F(PipedCompressTest, FailuresAreReportedWithStatusOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* keys;
+    const char* locked;  // a file another program holds locked, or ""
+    std::string ending;  // how the transcript ends
+  };
+  const Case cases[] = {
+      {"a wildcard in the typed input name", {}, "a*b\r\r", "",
+       "\r\nBad file name in module COMPRESS at address 0010:0000\r\n"},
+      {"a wildcard in the output name", {"in.z80", "a?b.z80"}, "\r\r", "",
+       "\r\nBad file name in module COMPRESS at address 0020:0000\r\n"},
+      {"the input's folder is missing", {"nodir/in.z80", "out.z80"}, "\r\r", "",
+       "\r\nPath not found in module COMPRESS at address 0010:0002\r\n"},
+      {"the output's folder is missing", {"in.z80", "nodir/new.z80"}, "\r\r", "",
+       "\r\nPath not found in module COMPRESS at address 0020:0002\r\n"},
+      {"the input is a folder", {}, "folder\r\r", "",
+       "\r\nPath/File access error in module COMPRESS at address 0010:0015\r\n"},
+      {"the output is a folder", {"in.z80", "out.z80"}, "\rfolder\r", "",
+       "\r\nPath/File access error in module COMPRESS at address 0020:0015\r\n"},
+      {"the input is locked", {"in.z80", "new.z80"}, "\r\r", "in.z80",
+       "\r\nPermission denied in module COMPRESS at address 0010:000B\r\n"},
+      {"the output is locked", {"in.z80", "out.z80"}, "\r\r", "out.z80",
+       "\r\nPermission denied in module COMPRESS at address 0020:000B\r\n"},
+      // The report comes after the statistics, which are shown before the
+      // data lines are written.
+      {"the disk is full", {"in.z80", "/dev/full"}, "\r\r", "",
+       std::string(kTwoTilesReport) + "\r\nDisk full in module COMPRESS at address 0021:001C\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    WriteFile(dir.File("in.z80"), kTwoTiles);
+    WriteFile(dir.File("out.z80"), "old output\r\n");
+    std::filesystem::create_directory(dir.File("folder.Z80"));
+    const std::set<std::string> before = FolderNames(dir.path());
+    RunResult run;
+    {
+      std::optional<HeldLock> lock;
+      if (*c.locked) lock.emplace(dir.File(c.locked));
+      run = RunCompress(dir.path(), c.args, c.keys);
+    }
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.transcript.ends_with(c.ending)) << run.transcript;
+    EXPECT_EQ(run.errors, "");
+    // Nothing made, nothing left half-written, the old output untouched.
+    EXPECT_EQ(FolderNames(dir.path()), before);
+    EXPECT_EQ(ReadFile(dir.File("out.z80")), "old output\r\n");
+  }
+}
+
+TEST_F(PipedCompressTest, FailureTranscriptIsTheScreensThenTheReport) {
+  RunResult run = Run({}, "a*b\r\r");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.transcript, BothFields("Input.z80", "Output.z80", "a*b") +
+                                "\r\nBad file name in module COMPRESS at address 0010:0000\r\n");
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(PipedCompressTest, SignalsEndTheRunWithTheirStatusAndNoFile) {
+  struct Case {
+    int signal_number;
+    int status;
+  };
+  const Case cases[] = {{SIGHUP, 129}, {SIGINT, 130}, {SIGTERM, 143}};
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    // The keys stay open: the tool waits in the output field.
+    Process process(dir.path(), {}, "in\r", KeySource::kPipe, /*close_keys=*/false);
+    ASSERT_TRUE(process.AwaitOutput("Output File:________.Z80"));
+    process.Signal(c.signal_number);
+    SCOPED_TRACE(c.signal_number);
+    EXPECT_EQ(process.Wait(), c.status);
+    EXPECT_TRUE(FolderNames(dir.path()).empty());
+  }
+}
+
+}  // namespace
+}  // namespace quillo::e2e
