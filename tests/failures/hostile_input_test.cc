@@ -1,0 +1,225 @@
+// Inputs no tile source should be, given to the built tools: the rows in
+// them are found exactly as in a plain source, whatever surrounds them,
+// however large the file, whatever it is.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/failures/tool_run.h"
+
+namespace quillo::failures {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+// Sixteen rows: a 0-sim tile and a 2-sim tile.
+const std::vector<uint8_t> kRows = {0x00, 0xFF, 0x00, 0x3C, 0x3C, 0x00, 0xFF, 0x00,
+                                    0x81, 0x42, 0x81, 0x42, 0x24, 0x81, 0x42, 0x00};
+
+std::string Digits(uint8_t row) {
+  std::string digits;
+  for (int bit = 7; bit >= 0; --bit) digits += (row >> bit) & 1 ? '1' : '0';
+  return digits;
+}
+
+// Each row as "%dddddddd" with `between` after it.
+std::string Rows(const std::vector<uint8_t>& rows, std::string_view between) {
+  std::string text;
+  for (uint8_t row : rows) text += "%" + Digits(row) + std::string(between);
+  return text;
+}
+
+// What compress writes for the input file `name` in `dir`.
+std::string CompressIn(const std::string& dir, const std::string& name) {
+  Result result = RunTool(kCompress, {name, "out.z80"}, dir, "\r\r");
+  EXPECT_EQ(result.status, 0) << result.output;
+  return ReadFile(dir + "/out.z80");
+}
+
+// What compress writes for a plain file holding `source`.
+std::string CompressedForm(std::string_view source) {
+  ScopedTempDir dir;
+  WriteFile(dir.File("in.z80"), source);
+  return CompressIn(dir.path().string(), "in.z80");
+}
+
+TEST(HostileInputTest, BytesAroundTheRowsChangeNothing) {
+  const std::string expected = CompressedForm(SourceRows(kRows));
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string what;
+    std::string source;
+  };
+  const Case cases[] = {
+      {"NUL bytes between rows", nul + Rows(kRows, nul + nul)},
+      {"NUL bytes in rejected candidates", Rows(kRows, "\r\n%0000" + nul + "000 %" + nul + "1111111 ")},
+      {"CR-only line ends", Rows(kRows, "\r")},
+      {"no line ends, one byte between rows", Rows(kRows, ",")},
+      {"bytes above 127", "\xff\xfe% " + Rows(kRows, "\x80\xff")},
+      {"a lone % at the very end", Rows(kRows, "\n") + "%"},
+      {"a candidate cut by the end", Rows(kRows, "\n") + "%0000000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompressedForm(c.source), expected) << c.what;
+  }
+}
+
+// A run of "%" is examined at every other byte: after an odd number of them
+// the digits belong to the last one, after an even number to none.
+TEST(HostileInputTest, AFileOfPercentSigns) {
+  const size_t odd = (1 << 20) + 1;  // across the scan's block edge
+  const std::vector<uint8_t> tile(kRows.begin(), kRows.begin() + 8);
+  const std::vector<uint8_t> rest(kRows.begin() + 1, kRows.begin() + 8);
+  const std::string none = CompressedForm("");
+  EXPECT_EQ(CompressedForm(std::string(3 << 20, '%')), none);
+  EXPECT_EQ(CompressedForm(std::string(odd, '%') + Digits(kRows[0]) + "\r\n" + SourceRows(rest)),
+            CompressedForm(SourceRows(tile)));
+  EXPECT_EQ(CompressedForm(std::string(odd + 1, '%') + Digits(kRows[0]) + "\r\n" + SourceRows(rest)), none);
+}
+
+// Positions past 32 bits: a sparse file of 4 GiB, the first row's digits
+// straddling byte 2^32.
+TEST(HostileInputTest, RowsBeyondFourGibibytes) {
+  ScopedTempDir dir;
+  const std::string rows = Rows(kRows, "\r\n");
+  const off_t start = (off_t{1} << 32) - 4;
+  {
+    int fd = open(dir.File("big.z80").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, start), 0);
+    ASSERT_EQ(pwrite(fd, rows.data(), rows.size(), start), static_cast<ssize_t>(rows.size()));
+    close(fd);
+  }
+  EXPECT_EQ(CompressIn(dir.path().string(), "big.z80"), CompressedForm(rows));
+}
+
+// Where the tool stands in its input: the reading position of the open file.
+int64_t ReadPosition(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) != path) continue;
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    int64_t value = -1;
+    while (info >> key >> value) {
+      if (key == "pos:") return value;
+    }
+  }
+  return -1;
+}
+
+// The input changes while compress reads it: it is stopped after a read,
+// the file grows or is cut beyond where it stands, and it goes on. Rows
+// appended are not read (the length was taken at the open); a file cut
+// short ends where it was cut.
+TEST(HostileInputTest, AnInputThatChangesWhileRead) {
+  const std::string line = SourceRows({0x5A});
+  std::vector<uint8_t> many(3 << 20);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint8_t>(i * 7 + i / 8);
+  const std::string source = SourceRows(many);
+  for (bool grow : {true, false}) {
+    SCOPED_TRACE(grow ? "grows" : "shrinks");
+    ScopedTempDir dir;
+    const std::string path = dir.File("in.z80");
+    WriteFile(path, source);
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+    ToolRun run(kCompress, {"in.z80", "out.z80"}, dir.path().string());
+    run.Keys("\r\r");
+    run.CloseKeys();
+    char event[4096];
+    ASSERT_GT(read(watch, event, sizeof event), 0);
+    kill(run.Pid(), SIGSTOP);
+    close(watch);
+    // Stopped, but maybe not yet in its stop: wait until its position holds.
+    int64_t position = -1;
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      int64_t now = ReadPosition(run.Pid(), path);
+      if (now == position && now >= 0) break;
+      position = now;
+    }
+    ASSERT_GE(position, 0);
+    const int64_t cut = (position / static_cast<int64_t>(line.size()) + 100000) * static_cast<int64_t>(line.size());
+    ASSERT_LT(cut, static_cast<int64_t>(source.size())) << "compress read too far before it stopped";
+    if (grow) {
+      std::ofstream(path, std::ios::binary | std::ios::app) << SourceRows(kRows);
+    } else {
+      ASSERT_EQ(truncate(path.c_str(), cut), 0);
+    }
+    kill(run.Pid(), SIGCONT);
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string expected = CompressedForm(grow ? source : source.substr(0, static_cast<size_t>(cut)));
+    EXPECT_TRUE(ReadFile(dir.File("out.z80")) == expected);
+  }
+}
+
+// A FIFO is read to its end, in whatever pieces it delivers; both tools
+// write what they write for a file of the same bytes.
+TEST(HostileInputTest, AFifoIsReadToItsEnd) {
+  const std::string binary_tiles = std::string("\x18\x3c\x7e\xff\xff\x7e\x3c\x18\x00\x81\x42\x24\x18\x24\x42", 15);
+  struct Case {
+    const char* binary;
+    std::string keys;
+    std::string data;
+  };
+  const Case cases[] = {
+      {kCompress, "\r\r", SourceRows(kRows)},
+      {kTalven, "", binary_tiles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.binary);
+    ScopedTempDir plain, piped;
+    WriteFile(plain.File("in.src"), c.data);
+    ASSERT_EQ(RunTool(c.binary, {"in.src", "out.z80"}, plain.path().string(), c.keys).status, 0);
+    ASSERT_EQ(mkfifo(piped.File("in.src").c_str(), 0644), 0);
+    ToolRun run(c.binary, {"in.src", "out.z80"}, piped.path().string());
+    run.Keys(c.keys);
+    int fifo = open(piped.File("in.src").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    // Pieces of five bytes with pauses: rows and tiles arrive split.
+    for (size_t at = 0; at < c.data.size(); at += 5) {
+      std::string_view piece = std::string_view(c.data).substr(at, 5);
+      ASSERT_EQ(write(fifo, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(fifo);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFile(piped.File("out.z80")), ReadFile(plain.File("out.z80")));
+    EXPECT_EQ(TakeSnapshot(piped.path().string()).size(), 2u) << "the FIFO and the output";
+  }
+}
+
+// A terminal as the input is read like a FIFO: the lines typed, up to the
+// end-of-file key (Ctrl-D) at the start of a line.
+TEST(HostileInputTest, ATerminalIsReadToItsEnd) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string typed = SourceRows(kRows, "\n");
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  ASSERT_EQ(write(master, "\x04", 1), 1);
+  ScopedTempDir dir;
+  Result result = RunTool(kCompress, {ptsname(master), "out.z80"}, dir.path().string(), "\r\r");
+  close(master);
+  close(slave);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(ReadFile(dir.File("out.z80")), CompressedForm(typed));
+}
+
+}  // namespace
+}  // namespace quillo::failures
