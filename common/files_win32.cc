@@ -1,0 +1,438 @@
+// Windows files: the Win32 file API, its error codes turned into the user's
+// messages in one table, and outputs that replace their target only when
+// complete. Names need no help here: the file system ignores case and keeps
+// the spelling a new file is created with.
+//
+// files.h keeps an int per open file and byte-string paths on every system:
+// here the int is a C runtime descriptor that owns the Win32 handle
+// (_open_osfhandle; _get_osfhandle gives the handle back for each call), and
+// the paths are UTF-8.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/cp437.h"
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/platform.h"
+#include "common/text.h"
+
+namespace quillo {
+namespace {
+
+constexpr size_t kOutputBufferSize = 1 << 20;
+// The largest single ReadFile/WriteFile call.
+constexpr DWORD kMaxTransfer = 1 << 30;
+constexpr size_t kMaxNamePart = 255;
+// Readers may look at a file while the tools work on it, but no one else
+// may write it; the share-delete lets an output replace a file still read.
+constexpr DWORD kShareReaders = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+// The one table from the system's refusals to the messages users see.
+Failure FailureForError(DWORD error, uint16_t operation) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NOT_READY:
+      return Failure::kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_CANNOT_MAKE:  // a folder that takes no further entry
+      return Failure::kTooManyFiles;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Failure::kPermissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      // As on POSIX: a folder that cannot take another entry is "full"; a
+      // write that the disk does not take is a full disk.
+      return operation == kOpWriteOutput || operation == kOpCloseOutput || operation == kOpUseScratch
+                 ? Failure::kDiskFull
+                 : Failure::kTooManyFiles;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_NO_UNICODE_TRANSLATION:
+      return Failure::kBadFileName;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return Failure::kOutOfMemory;
+    default:  // ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, a folder of that name, ...
+      return Failure::kAccessError;
+  }
+}
+
+[[noreturn]] void FailWithError(DWORD error, uint16_t operation) {
+  Fail(FailureForError(error, operation), operation, static_cast<uint16_t>(error));
+}
+
+[[noreturn]] void FailWithLastError(uint16_t operation) { FailWithError(GetLastError(), operation); }
+
+bool IsValidUtf8(std::string_view s) {
+  return s.empty() ||
+         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0) > 0;
+}
+
+// Typed characters above 127 arrive as code page 437 codes; names from the
+// command line that are UTF-8 pass as UTF-8, as on POSIX.
+std::wstring WidePath(std::string_view name, uint16_t operation) {
+  std::string checked = CheckFileName(name, operation);
+  std::wstring wide;
+  if (IsValidUtf8(checked)) {
+    wide.resize(checked.size());
+    int n = MultiByteToWideChar(CP_UTF8, 0, checked.data(), static_cast<int>(checked.size()), wide.data(),
+                                static_cast<int>(wide.size()));
+    wide.resize(static_cast<size_t>(std::max(n, 0)));
+  } else {
+    for (char c : checked) wide.push_back(static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(c))));
+  }
+  // No part of a path may be longer than the file systems take (NTFS, FAT:
+  // 255); say so before some layer below shortens or refuses it its own way.
+  size_t part = 0;
+  for (wchar_t c : wide) {
+    part = c == L'/' || c == L'\\' ? 0 : part + 1;
+    if (part > kMaxNamePart) FailWithError(ERROR_FILENAME_EXCED_RANGE, operation);
+  }
+  return wide;
+}
+
+// Writes all `size` bytes, however many calls the system needs.
+void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation) {
+  size_t done = 0;
+  while (done < size) {
+    DWORD put = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, kMaxTransfer));
+    if (!WriteFile(handle, data + done, chunk, &put, nullptr)) FailWithLastError(operation);
+    if (put == 0) FailWithError(ERROR_DISK_FULL, operation);
+    done += put;
+  }
+}
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+int Adopt(HANDLE handle, int flags, uint16_t operation) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    FailWithError(ERROR_TOO_MANY_OPEN_FILES, operation);
+  }
+  return fd;
+}
+
+// files.h keeps paths as byte strings: UTF-8 here.
+std::string Utf8Of(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(std::max(n, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr, nullptr);
+  return bytes;
+}
+
+std::wstring WideOf(const std::string& bytes) {
+  std::wstring wide(bytes.size(), L'\0');
+  int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                              static_cast<int>(wide.size()));
+  wide.resize(static_cast<size_t>(std::max(n, 0)));
+  return wide;
+}
+
+HANDLE Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
+  return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The folder part of a path, with its separator ("" for a bare name).
+std::wstring FolderOf(const std::wstring& path) {
+  size_t cut = path.find_last_of(L"/\\");
+  if (cut == std::wstring::npos && path.size() >= 2 && path[1] == L':') cut = 1;
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
+
+// An existing file keeps the spelling it has when it is replaced.
+std::wstring ExistingSpelling(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  FindClose(search);
+  return FolderOf(path) + found.cFileName;
+}
+
+wchar_t g_unfinished_output[MAX_PATH * 4];
+
+}  // namespace
+
+void RemoveUnfinishedOutput() noexcept {
+  // The file may still be open: it goes once the process has ended.
+  if (g_unfinished_output[0] != L'\0') DeleteFileW(g_unfinished_output);
+}
+
+// ---------------------------------------------------------------- input
+
+InputFile InputFile::Open(std::string_view name) {
+  std::wstring path = WidePath(name, kOpOpenInput);
+  HANDLE handle = quillo::Open(path, GENERIC_READ, kShareReaders, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    // A missing input is created, empty, as a DOS open for access does.
+    handle = quillo::Open(path, GENERIC_READ | GENERIC_WRITE, kShareReaders, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      handle = quillo::Open(path, GENERIC_READ, kShareReaders, OPEN_EXISTING);
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) FailWithLastError(kOpOpenInput);
+  InputFile file;
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size)) {
+      DWORD error = GetLastError();
+      CloseHandle(handle);
+      FailWithError(error, kOpOpenInput);
+    }
+    file.length_ = size.QuadPart;
+  }
+  file.fd_ = Adopt(handle, _O_RDONLY, kOpOpenInput);
+  return file;
+}
+
+InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(length_, other.length_);
+  std::swap(position_, other.position_);
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+size_t InputFile::Read(void* buffer, size_t size) {
+  if (length_) size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), *length_ - position_));
+  if (size == 0 || fd_ < 0) return 0;
+  DWORD got = 0;
+  if (!ReadFile(HandleOf(fd_), buffer, static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer)), &got, nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // the writer is done
+    FailWithError(error, kOpReadInput);
+  }
+  position_ += got;
+  return got;
+}
+
+// The share mode already lets our own output guard and replace the file
+// while it is read; nothing to let go of.
+void InputFile::ReleaseLock() {}
+
+void InputFile::Close() {
+  if (fd_ >= 0) _close(fd_);
+  fd_ = -1;
+}
+
+// ---------------------------------------------------------------- output
+
+OutputFile OutputFile::Create(std::string_view name) {
+  std::wstring path = WidePath(name, kOpCreateOutput);
+  OutputFile file;
+  // A look without access: no share mode stands against it.
+  HANDLE look = quillo::Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  const bool exists = look != INVALID_HANDLE_VALUE;
+  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+    FailWithLastError(kOpCreateOutput);
+  }
+  if (exists) {
+    const DWORD type = GetFileType(look);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool have_info = GetFileInformationByHandle(look, &info) != 0;
+    CloseHandle(look);
+    if (type != FILE_TYPE_DISK) {
+      // Devices and pipes cannot be replaced; they are written as they are.
+      HANDLE device = quillo::Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+      if (device == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput);
+      file.fd_ = Adopt(device, _O_WRONLY, kOpCreateOutput);
+      file.buffer_.reserve(kOutputBufferSize);
+      return file;
+    }
+    // The move would replace a file we may not write; refuse as a write would.
+    if (have_info && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+      FailWithError(ERROR_ACCESS_DENIED, kOpCreateOutput);
+    }
+    path = ExistingSpelling(path);
+    // Keeps other writers off the target until the move.
+    HANDLE guard = quillo::Open(path, GENERIC_READ, kShareReaders, OPEN_EXISTING);
+    if (guard == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput);
+    file.lock_fd_ = Adopt(guard, _O_RDONLY, kOpCreateOutput);
+  }
+  const std::wstring folder = FolderOf(path);
+  const std::wstring base = path.substr(folder.size());
+  for (int attempt = 0;; ++attempt) {
+    std::wstring temp = folder + L"." + base.substr(0, 200) + L"." + std::to_wstring(GetCurrentProcessId()) +
+                        L"." + std::to_wstring(attempt) + L".tmp";
+    HANDLE handle = quillo::Open(temp, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
+    if (handle != INVALID_HANDLE_VALUE) {
+      file.fd_ = Adopt(handle, _O_WRONLY, kOpCreateOutput);
+      if (temp.size() < std::size(g_unfinished_output)) {
+        std::memcpy(g_unfinished_output, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
+      }
+      file.temp_path_ = Utf8Of(temp);
+      break;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS || attempt > 100) FailWithLastError(kOpCreateOutput);
+  }
+  file.target_path_ = Utf8Of(path);
+  file.buffer_.reserve(kOutputBufferSize);
+  return file;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(lock_fd_, other.lock_fd_);
+  std::swap(temp_path_, other.temp_path_);
+  std::swap(target_path_, other.target_path_);
+  std::swap(buffer_, other.buffer_);
+  std::swap(zone_column_, other.zone_column_);
+  return *this;
+}
+
+void OutputFile::Discard() noexcept {
+  if (fd_ >= 0) _close(fd_);
+  fd_ = -1;
+  if (!temp_path_.empty()) {
+    DeleteFileW(WideOf(temp_path_).c_str());
+    temp_path_.clear();
+    g_unfinished_output[0] = L'\0';
+  }
+  if (lock_fd_ >= 0) _close(lock_fd_);
+  lock_fd_ = -1;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Flush() {
+  WriteAll(HandleOf(fd_), buffer_.data(), buffer_.size(), kOpWriteOutput);
+  buffer_.clear();
+}
+
+void OutputFile::Append(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kOutputBufferSize) Flush();
+  if (bytes.size() >= kOutputBufferSize) {
+    WriteAll(HandleOf(fd_), bytes.data(), bytes.size(), kOpWriteOutput);  // big blocks skip the copy
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+void OutputFile::PutText(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r') {
+      zone_column_ = 0;
+    } else if (static_cast<unsigned char>(c) >= 32) {
+      ++zone_column_;
+    }
+  }
+  Append(text);
+}
+
+void OutputFile::PutLine(std::string_view text) {
+  PutText(text);
+  PutText("\r\n");
+}
+
+void OutputFile::AdvanceToPrintZone() {
+  static constexpr std::string_view kSpaces = "              ";
+  PutText(kSpaces.substr(0, PrintZoneSpaces(zone_column_)));
+}
+
+void OutputFile::WriteLines(std::string_view lines) {
+  zone_column_ = 0;
+  Append(lines);
+}
+
+void OutputFile::Commit() {
+  Flush();
+  int fd = fd_;
+  fd_ = -1;
+  if (_close(fd) != 0) FailWithLastError(kOpCloseOutput);
+  if (!temp_path_.empty()) {
+    // The guard has to go first: a file still open cannot be replaced.
+    if (lock_fd_ >= 0) _close(lock_fd_);
+    lock_fd_ = -1;
+    if (!MoveFileExW(WideOf(temp_path_).c_str(), WideOf(target_path_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      FailWithLastError(kOpCloseOutput);
+    }
+    temp_path_.clear();
+    g_unfinished_output[0] = L'\0';
+  }
+  if (lock_fd_ >= 0) _close(lock_fd_);
+  lock_fd_ = -1;
+}
+
+// ---------------------------------------------------------------- scratch
+
+ScratchFile ScratchFile::Create(std::string_view beside) {
+  std::vector<std::wstring> folders;
+  std::string_view name = beside.substr(0, beside.find_last_not_of(' ') + 1);
+  name.remove_prefix(std::min(name.size(), name.find_first_not_of(' ')));
+  std::wstring wide_name = WideOf(std::string(name));
+  std::wstring folder = FolderOf(wide_name);
+  folders.push_back(folder.empty() ? L".\\" : folder);
+  wchar_t temp[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n > 0 && n <= MAX_PATH) folders.emplace_back(temp, n);
+  DWORD error = 0;
+  for (const std::wstring& place : folders) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::wstring path = place + L".quillo-scratch-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                          std::to_wstring(attempt);
+      // Delete-on-close: the system removes it however the run ends.
+      HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                  nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        ScratchFile file;
+        file.fd_ = Adopt(handle, _O_RDWR, kOpCreateScratch);
+        return file;
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (error == 0) error = GetLastError();  // the output's own folder says most
+  }
+  FailWithError(error, kOpCreateScratch);
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept { std::swap(fd_, other.fd_); }
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+ScratchFile::~ScratchFile() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+void ScratchFile::Write(const void* data, size_t size) {
+  WriteAll(HandleOf(fd_), static_cast<const char*>(data), size, kOpUseScratch);
+}
+
+void ScratchFile::Rewind() {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(HandleOf(fd_), start, nullptr, FILE_BEGIN)) FailWithLastError(kOpUseScratch);
+}
+
+size_t ScratchFile::Read(void* buffer, size_t size) {
+  DWORD got = 0;
+  if (!ReadFile(HandleOf(fd_), buffer, static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer)), &got, nullptr)) {
+    FailWithLastError(kOpUseScratch);
+  }
+  return got;
+}
+
+}  // namespace quillo
