@@ -3,6 +3,7 @@
 // that replace their target only when complete.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,6 +162,27 @@ void TakeLock(int fd, int how, uint16_t operation) {
 
 char g_unfinished_output[PATH_MAX + 1];
 
+// The file behind standard output (/dev/stdout when it is redirected).
+bool IsStandardOutput(const struct stat& st) {
+  struct stat out;
+  return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+
+// Creates the unfinished file and makes it known to the signal handler as
+// one step, so that a signal never leaves it behind nor finds half a name.
+int CreateUnfinished(const std::string& temp) {
+  sigset_t signals, saved;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+  sigprocmask(SIG_BLOCK, &signals, &saved);
+  int fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  int error = errno;
+  if (fd >= 0 && temp.size() <= PATH_MAX) std::memcpy(g_unfinished_output, temp.c_str(), temp.size() + 1);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  errno = error;
+  return fd;
+}
+
 }  // namespace
 
 void RemoveUnfinishedOutput() noexcept {
@@ -242,12 +264,23 @@ OutputFile OutputFile::Create(std::string_view name) {
   bool exists = stat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) FailWithErrno(errno, kOpCreateOutput);
   if (exists && S_ISDIR(st.st_mode)) FailWithErrno(EISDIR, kOpCreateOutput);
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (exists && S_ISREG(st.st_mode) && IsStandardOutput(st)) {
+    // Our own redirected standard output: written through it, after what
+    // is there, instead of replacing the file (or /dev/stdout itself).
+    file.fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (file.fd_ < 0) FailWithErrno(errno, kOpCreateOutput);
+  } else if (exists && !S_ISREG(st.st_mode)) {
     // Devices and pipes cannot be replaced; they are written as they are.
     file.fd_ = OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC);
     if (file.fd_ < 0) FailWithErrno(errno, kOpCreateOutput);
   } else {
     if (exists) {
+      // Through a symbolic link the file it names is replaced, not the link.
+      if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        file.target_path_ = path;
+        std::free(real);
+      }
       // The move would replace a file we may not write; refuse as a write would.
       // A file without any write bit is read-only to its owner's wish, even
       // for root, whom access() lets through.
@@ -265,17 +298,20 @@ OutputFile OutputFile::Create(std::string_view name) {
     for (int attempt = 0;; ++attempt) {
       std::string temp = folder + "." + base.substr(0, 200) + "." + std::to_string(getpid()) + "." +
                          std::to_string(attempt) + ".tmp";
-      file.fd_ = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      file.fd_ = CreateUnfinished(temp);
       if (file.fd_ >= 0) {
         file.temp_path_ = temp;
         break;
       }
       if (errno != EEXIST || attempt > 100) FailWithErrno(errno, kOpCreateOutput);
     }
-    if (file.temp_path_.size() <= PATH_MAX) {
-      std::memcpy(g_unfinished_output, file.temp_path_.c_str(), file.temp_path_.size() + 1);
+    if (exists) {
+      // The replaced file's owner keeps it (root's run, another user's file);
+      // a user who may not give it away keeps it himself.
+      if (fchown(file.fd_, st.st_uid, st.st_gid) != 0) {
+      }
+      fchmod(file.fd_, st.st_mode & 07777);
     }
-    if (exists) fchmod(file.fd_, st.st_mode & 07777);
   }
   file.buffer_.reserve(kOutputBufferSize);
   return file;

@@ -1,5 +1,7 @@
 #include "compressor/file_name_prompt.h"
 
+#include <algorithm>
+
 #include "common/exit_status.h"
 #include "common/failure.h"
 
@@ -33,7 +35,9 @@ std::string PromptFileName(Console& console, std::string_view prompt, std::strin
   int hint_row = console.CursorRow();
   int64_t scrolls = console.ScrollCount();
   console.PutText("     (\"" + std::string(default_name) + "\" if no file specified)");
-  const int field_row = hint_row - 1 - static_cast<int>(console.ScrollCount() - scrolls);
+  // A hint that scrolled the blank row off the top (a default of hundreds
+  // of characters) takes the field onto its first row instead.
+  const int field_row = std::max<int64_t>(1, hint_row - 1 - (console.ScrollCount() - scrolls));
   console.MoveCursor(field_row, 1);
   console.PutText(std::string(prompt) + "________.");
   console.PutText(extension);

@@ -221,5 +221,16 @@ TEST(HostileInputTest, ATerminalIsReadToItsEnd) {
   EXPECT_EQ(ReadFile(dir.File("out.z80")), CompressedForm(typed));
 }
 
+// Defaults from a command line of thousands of characters: the hint fills
+// the screen, and the field still takes the names typed.
+TEST(HostileInputTest, DefaultNamesLongerThanTheScreen) {
+  ScopedTempDir dir;
+  WriteFile(dir.File("in.z80"), SourceRows(kRows));
+  const std::string long_name(2100, 'A');
+  Result result = RunTool(kCompress, {long_name, long_name}, dir.path().string(), "in\rout\r");
+  EXPECT_EQ(result.status, 0) << Report(result.output);
+  EXPECT_EQ(ReadFile(dir.File("out.Z80")), CompressedForm(SourceRows(kRows)));
+}
+
 }  // namespace
 }  // namespace quillo::failures

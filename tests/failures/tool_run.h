@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -40,6 +41,9 @@ class ToolRun {
       if (chdir(dir.c_str()) != 0) _exit(126);
       dup2(stdin_fd >= 0 ? stdin_fd : keys[0], 0);
       dup2(out[1], 1);
+      // Only what a shell hands over: descriptors the test runner left
+      // open would change what "no file handle left" means.
+      close_range(3, ~0u, 0);
       if (in_child) in_child();
       std::vector<char*> argv{const_cast<char*>(binary.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
