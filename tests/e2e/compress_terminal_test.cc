@@ -78,19 +78,20 @@ std::ostream& operator<<(std::ostream& out, const Cursor& c) {
 // The pane runs compress under a small shell that notes the terminal mode
 // before and after and the exit status, then stays, so that the last screen
 // can still be read.
+// `lines` numbered lines are printed first, to start the tool lower down.
 const char kPaneScript[] =
-    "ctl=$1; shift; trap : INT; stty -g > \"$ctl/before\"; \"$@\"; echo $? > \"$ctl/status.new\"; "
+    "ctl=$1; lines=$2; shift 2; seq 1 \"$lines\"; trap : INT; stty -g > \"$ctl/before\"; \"$@\"; echo $? > \"$ctl/status.new\"; "
     "stty -g > \"$ctl/after\"; stty -a > \"$ctl/after-all\"; mv \"$ctl/status.new\" \"$ctl/status\"; "
     "exec sleep 3600";
 
 class TmuxPane {
  public:
-  TmuxPane(const std::filesystem::path& work_dir, const std::vector<std::string>& compress_args) {
+  TmuxPane(const std::filesystem::path& work_dir, const std::vector<std::string>& compress_args, int lines_before = 0) {
     static std::atomic<int> serial{0};
     socket_ = "quillo-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     std::vector<std::string> command = {"new-session", "-d", "-x", "80", "-y", "25", "-c", work_dir.string(),
                                         "--", "sh", "-c", kPaneScript, "sh", control_.path().string(),
-                                        kCompressBinary};
+                                        std::to_string(lines_before), kCompressBinary};
     command.insert(command.end(), compress_args.begin(), compress_args.end());
     Tmux(command);
   }
@@ -266,6 +267,48 @@ TEST_F(TerminalTest, ScreensFromStartToReport) {
             " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n"
             " .db %10001111\r\n .db %11111111\r\n .db %11110000\r\n");
   EXPECT_EQ(FolderNames(dir_.path()), (std::set<std::string>{"tiles.z80", "out.z80"}));
+}
+
+// Started on the last row of a full terminal, the tool draws relative to
+// where it began: the terminal scrolls under it and every screen still
+// lands in place.
+TEST_F(TerminalTest, StartedOnTheLastRowTheScreensScrollIntoPlace) {
+  WriteFile(dir_.File("tiles.z80"), kTwoTiles);
+  TmuxPane pane(dir_.path(), {"tiles.z80", "out.z80"}, 30);
+  Screen screen;
+  for (int n = 13; n <= 30; ++n) screen.push_back(std::to_string(n));
+  Screen start = StartScreen("TILES.Z80 ");
+  screen.insert(screen.end(), start.begin(), start.begin() + 7);
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 12, 24}));
+
+  pane.Type("tiles");
+  pane.Keys({"Escape"});
+  screen[23] = "Input File:tiles___.Z80  Abort program?";
+  EXPECT_SCREEN(pane, screen, (Cursor{false, 1, 25}));
+  pane.Type("n");
+  pane.Keys({"Enter", "Enter"});
+  EXPECT_EQ(pane.AwaitStatus(), 0);
+  // The run has used 19 rows from the start's row: 18 lines have scrolled.
+  const Screen end = {"25", "26", "27", "28", "29", "30", "", "",
+                      "'Quillo' Compression, by Tavik Brenn.",
+                      "Compressor Programmed by Pemrix",
+                      "",
+                      "Input File:tiles___.Z80  Abort program?",
+                      "     (\"TILES.Z80 \" if no file specified)",
+                      "",
+                      "Output File:________.Z80",
+                      "     (\"OUT.Z80\" if no file specified)",
+                      "",
+                      " 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)",
+                      "",
+                      "Compression Details:",
+                      " 0 uncompressable tiles.",
+                      " 1            0-sim tiles,",
+                      " 1            1-sim tiles,",
+                      " 0            2-sim tiles,",
+                      " 0            4-sim tiles."};
+  EXPECT_SCREEN(pane, end, (Cursor{true, 27, 25}));
+  ExpectTerminalRestored(pane);
 }
 
 TEST_F(TerminalTest, AbortWithYesEndsAtOnceAndRestoresTheTerminal) {
