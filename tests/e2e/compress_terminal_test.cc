@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -87,8 +86,6 @@ const char kPaneScript[] =
 class TmuxPane {
  public:
   TmuxPane(const std::filesystem::path& work_dir, const std::vector<std::string>& compress_args, int lines_before = 0) {
-    static std::atomic<int> serial{0};
-    socket_ = "quillo-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     std::vector<std::string> command = {"new-session", "-d", "-x", "80", "-y", "25", "-c", work_dir.string(),
                                         "--", "sh", "-c", kPaneScript, "sh", control_.path().string(),
                                         std::to_string(lines_before), kCompressBinary};
@@ -152,13 +149,14 @@ class TmuxPane {
 
  private:
   std::string Tmux(const std::vector<std::string>& args) {
-    std::vector<std::string> command = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
+    // A server of its own, its socket in the test's folder: nothing is
+    // shared with other tests or left behind.
+    std::vector<std::string> command = {"tmux", "-u", "-S", control_.File("tmux"), "-f", "/dev/null"};
     command.insert(command.end(), args.begin(), args.end());
     return quillo::e2e::Capture(command);
   }
 
   ScopedTempDir control_;
-  std::string socket_;
 };
 
 // A macro, so that a failure names the line of the step that failed.
