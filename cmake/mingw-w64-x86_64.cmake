@@ -20,7 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One .exe each, with no MinGW runtime DLLs to ship beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-find_program(QUILLO_WINE NAMES wine64 wine)
+# Debian keeps wine64 off PATH; its "wine" wrapper warns about a missing 32-bit Wine.
+find_program(QUILLO_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(QUILLO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d

@@ -65,7 +65,16 @@ std::string KeyText(const KEY_EVENT_RECORD& key) {
   const DWORD state = key.dwControlKeyState;
   const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
   const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  const wchar_t c = key.uChar.UnicodeChar;
+  wchar_t c = key.uChar.UnicodeChar;
+  if (c == 0) {
+    // Keys whose character some consoles (Wine's) leave out.
+    switch (key.wVirtualKeyCode) {
+      case VK_ESCAPE: c = 27; break;
+      case VK_RETURN: c = 13; break;
+      case VK_BACK: c = 8; break;
+      case VK_TAB: c = 9; break;
+    }
+  }
   // Alt with a letter is a key without a code, as on the PC; AltGr (Ctrl and
   // Alt) types characters.
   if (c != 0 && !(alt && !ctrl)) {
@@ -266,9 +275,15 @@ class Win32Console final : public ConsoleDevice {
     if (!pending_.empty()) return;
     if (stream_is_pipe_) {
       DWORD available = 0;
-      // A pipe whose writer has gone fails the peek once it is drained.
-      if (!PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr)) throw RunEnd{kExitFailure};
-      if (available == 0) return;
+      if (PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr)) {
+        if (available == 0) return;
+      } else if (GetLastError() == ERROR_BROKEN_PIPE) {
+        throw RunEnd{kExitFailure};  // the writer has gone and the pipe is drained
+      } else {
+        // A pipe that cannot be looked into (Wine's for a Unix pipe): its
+        // next bytes are simply waited for.
+        stream_is_pipe_ = false;
+      }
     }
     char bytes[256];
     DWORD got = 0;

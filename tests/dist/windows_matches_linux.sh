@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The Windows build, run under Wine, against the Linux build: the same
+# inputs and piped keys must give the same exit status, the same transcript
+# and the same files, byte for byte.
+#   windows_matches_linux.sh LINUX_BUILD WINDOWS_BUILD SOURCE_DIR [WINE]
+set -euo pipefail
+linux=$1
+windows=$2
+source_dir=$3
+wine=${4:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+: "${WINEPREFIX:=$HOME/.wine}"
+export WINEPREFIX
+
+work=$(mktemp -d)
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+failed=0
+
+# The folder each case starts from: a binary tile file, its tile source, the
+# packed source, and a few odd ones.
+input=$work/input
+mkdir -p "$input"
+cp "$source_dir/examples/tiles.bin" "$input/tiles.bin"
+printf '\x18\x3c\x7e\xff\xff\x7e\x3c\x18\x00\x81\x42\x24\x18' > "$input/ship.bin"
+(cd "$input" && "$linux/converter/TALVEN" tiles.bin tiles.z80 &&
+  printf '\r\r' | "$linux/compressor/compress" tiles.z80 packed.z80 > /dev/null)
+
+# run SYSTEM CASE TOOL KEYS ARGS...: the tool in a copy of the input folder,
+# KEYS (printf escapes) piped in, the transcript and status kept beside it.
+run() {
+  local system=$1 case=$2 tool=$3 keys=$4
+  shift 4
+  local dir=$work/$system/$case status=0
+  mkdir -p "$dir"
+  cp -R "$input/." "$dir/"
+  # Keys come through a pipe, or from a file for the cases named so.
+  printf "$keys" > "$work/$system/$case.keys"
+  local binary=("$linux/$tool")
+  [ "$system" = windows ] && binary=("$wine" "$windows/$tool.exe")
+  if [[ $case == *from_file* ]]; then
+    (cd "$dir" && "${binary[@]}" "$@" < "../$case.keys" > "../$case.transcript") || status=$?
+  else
+    (cd "$dir" && cat "../$case.keys" | "${binary[@]}" "$@" > "../$case.transcript") || status=$?
+  fi
+  echo "$status" > "$work/$system/$case.status"
+}
+
+check() {
+  local case=$1
+  shift
+  run linux "$case" "$@"
+  run windows "$case" "$@"
+  local l=$work/linux w=$work/windows
+  if ! cmp -s "$l/$case.status" "$w/$case.status"; then
+    echo "FAIL $case: exit status $(cat "$l/$case.status") on Linux, $(cat "$w/$case.status") on Windows"
+    failed=1
+  elif ! cmp -s "$l/$case.transcript" "$w/$case.transcript"; then
+    echo "FAIL $case: transcripts differ"
+    diff <(od -c "$l/$case.transcript") <(od -c "$w/$case.transcript") | head -20
+    failed=1
+  elif ! diff -r "$l/$case" "$w/$case" > "$work/diff"; then
+    echo "FAIL $case: files differ"
+    head -20 "$work/diff"
+    failed=1
+  else
+    echo "ok   $case (status $(cat "$l/$case.status"))"
+  fi
+}
+
+check talven_example converter/TALVEN '' tiles.bin out.z80
+check talven_partial_tile converter/TALVEN '' ship.bin ship.z80
+check talven_same_file converter/TALVEN '' ship.bin ship.bin
+check talven_missing_input converter/TALVEN '' none.bin out.z80
+check talven_no_output_name converter/TALVEN '' tiles.bin
+check compress_defaults compressor/compress '\r\r' tiles.z80 out.z80
+check compress_typed_names compressor/compress 'tiles\rout\r'
+check compress_lf_keys compressor/compress 'tiles\nout\n'
+check compress_crlf_keys compressor/compress 'tiles\r\nout\r\n'
+check compress_keys_from_file compressor/compress 'tiles\r\nout\r\n'
+check compress_backspace compressor/compress 'tilez\bs\rout\r'
+check compress_same_file compressor/compress '\r\r' tiles.z80 tiles.z80
+check compress_abort compressor/compress '\r\033Y' tiles.z80 out.z80
+check compress_abort_refused compressor/compress '\033N\r\r' tiles.z80 out.z80
+check compress_keys_run_out compressor/compress '\r' tiles.z80 out.z80
+check compress_bad_name compressor/compress 'a*b\r\r'
+check decompress_round_trip decoder/decompress '' packed.z80 back.z80
+check decompress_not_packed decoder/decompress '' tiles.z80 back.z80
+check decompress_no_output_name decoder/decompress '' packed.z80
+
+# At a console: the same keys typed into an 80x25 terminal must leave the
+# same screen and the same file (Wine draws its console on the terminal).
+# wait_for SESSION TEXT: up to 20 s for TEXT to show.
+wait_for() {
+  for _ in $(seq 200); do
+    tmux capture-pane -p -t "$1" | grep -qF "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+at_console() {
+  local system=$1 dir=$work/$1/console session=quillo-$$-$1
+  mkdir -p "$dir"
+  cp -R "$input/." "$dir/"
+  local binary="'$linux/compressor/compress'"
+  # A tmux server started elsewhere does not pass this shell's environment on.
+  [ "$system" = windows ] && binary="env WINEDEBUG=-all WINEPREFIX='$WINEPREFIX' '$wine' '$windows/compressor/compress.exe'"
+  tmux new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$dir' && $binary tiles.z80 out.z80; echo \"status \$?\"; sleep 60"
+  wait_for "$session" 'Input File:' &&
+    tmux send-keys -t "$session" a b BSpace Escape && wait_for "$session" 'Abort program?' &&
+    tmux send-keys -t "$session" n BSpace Enter && wait_for "$session" 'Output File:' &&
+    tmux send-keys -t "$session" o u t Enter && wait_for "$session" 'status'
+  tmux capture-pane -p -t "$session" > "$work/$system/console.screen"
+  tmux kill-session -t "$session"
+}
+
+if command -v tmux > /dev/null; then
+  at_console linux
+  at_console windows
+  if ! diff "$work/linux/console.screen" "$work/windows/console.screen" ||
+    ! grep -q 'status 0' "$work/linux/console.screen" ||
+    ! diff -r "$work/linux/console" "$work/windows/console"; then
+    echo "FAIL compress at a console"
+    failed=1
+  else
+    echo "ok   compress at a console"
+  fi
+fi
+
+exit $failed
