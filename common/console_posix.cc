@@ -34,6 +34,7 @@ constexpr int kEscapeWaitMs = 50;
 termios g_saved_termios;
 volatile sig_atomic_t g_termios_saved = 0;
 volatile sig_atomic_t g_cursor_touched = 0;
+volatile sig_atomic_t g_shape_touched = 0;
 
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -94,24 +95,11 @@ int ScanCodeForSequence(const std::string& seq) {
 
 class PosixConsole final : public ConsoleDevice {
  public:
+  // Nothing is done to the terminal before the run shows something or asks
+  // for a key, so a tool that ends silently leaves it wholly untouched.
   PosixConsole() {
     render_ = isatty(STDOUT_FILENO) == 1;
     keys_from_terminal_ = isatty(STDIN_FILENO) == 1;
-    if (keys_from_terminal_ && tcgetattr(STDIN_FILENO, &g_saved_termios) == 0) {
-      termios raw = g_saved_termios;
-      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-      raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
-      raw.c_cc[VMIN] = 0;
-      raw.c_cc[VTIME] = 0;
-      erase_ = g_saved_termios.c_cc[VERASE];
-      g_termios_saved = 1;
-      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
-    if (render_) {
-      g_cursor_touched = 1;
-      out_ += "\x1b[?25l";
-      Flush();
-    }
   }
 
   ~PosixConsole() override {
@@ -124,6 +112,7 @@ class PosixConsole final : public ConsoleDevice {
       out_.push_back(static_cast<char>(code));
       return;
     }
+    TakeScreen();
     MoveTo(row, column);
     out_ += code < 32 ? std::string(" ") : Utf8(Cp437ToUnicode(code));
     term_column_ = column == kScreenColumns ? 0 : column + 1;
@@ -135,6 +124,7 @@ class PosixConsole final : public ConsoleDevice {
 
   void Scroll() override {
     if (!render_) return;
+    TakeScreen();
     MoveRow(kWindowRows);
     out_ += "\r\n";
     term_column_ = 1;
@@ -143,12 +133,14 @@ class PosixConsole final : public ConsoleDevice {
   void Bell() override { out_.push_back('\a'); }
 
   void Sync(int row, int column, bool visible, int start, int stop) override {
-    if (render_) {
+    if (render_ && (screen_taken_ || visible)) {
+      TakeScreen();
       MoveTo(row, column);
       if (visible && (start != shown_start_ || stop != shown_stop_)) {
         // A DOS cell is 16 scan lines: a cursor in its lower half is an
         // underline, anything taller a block.
         out_ += start >= 8 ? "\x1b[3 q" : "\x1b[1 q";
+        g_shape_touched = 1;
         shown_start_ = start;
         shown_stop_ = stop;
       }
@@ -161,12 +153,14 @@ class PosixConsole final : public ConsoleDevice {
   }
 
   std::string PollKey() override {
+    TakeKeyboard();
     Fill(false);
     if (pending_.empty()) return "";
     return keys_from_terminal_ ? TerminalKey() : StreamKey();
   }
 
   void AwaitKey(int milliseconds) override {
+    TakeKeyboard();
     if (!pending_.empty()) return;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     poll(&p, 1, milliseconds);
@@ -175,6 +169,29 @@ class PosixConsole final : public ConsoleDevice {
   bool Interactive() const override { return render_ && keys_from_terminal_; }
 
  private:
+  // The cursor is hidden from the first thing shown until the run shows it.
+  void TakeScreen() {
+    if (screen_taken_) return;
+    screen_taken_ = true;
+    g_cursor_touched = 1;
+    out_ += "\x1b[?25l";
+  }
+
+  // Keys are read raw, without echo, from the first time one is asked for.
+  void TakeKeyboard() {
+    if (!keys_from_terminal_ || keyboard_taken_) return;
+    keyboard_taken_ = true;
+    if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) return;
+    termios raw = g_saved_termios;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    erase_ = g_saved_termios.c_cc[VERASE];
+    g_termios_saved = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+
   void Flush() {
     WriteAll(STDOUT_FILENO, out_.data(), out_.size());
     out_.clear();
@@ -278,6 +295,8 @@ class PosixConsole final : public ConsoleDevice {
 
   bool render_ = false;
   bool keys_from_terminal_ = false;
+  bool screen_taken_ = false;
+  bool keyboard_taken_ = false;
   bool last_was_cr_ = false;
   uint8_t erase_ = 127;
   std::string out_;
@@ -323,9 +342,16 @@ void RestoreTerminal() noexcept {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
     g_termios_saved = 0;
   }
+  // The shape is only reset when the run changed it (the user's own shape
+  // cannot be asked for); the cursor is shown again.
+  if (g_shape_touched) {
+    static constexpr char kShape[] = "\x1b[0 q";
+    WriteAll(STDOUT_FILENO, kShape, sizeof kShape - 1);
+    g_shape_touched = 0;
+  }
   if (g_cursor_touched) {
-    static constexpr char kRestore[] = "\x1b[0 q\x1b[?25h";
-    WriteAll(STDOUT_FILENO, kRestore, sizeof kRestore - 1);
+    static constexpr char kShow[] = "\x1b[?25h";
+    WriteAll(STDOUT_FILENO, kShow, sizeof kShow - 1);
     g_cursor_touched = 0;
   }
 }
