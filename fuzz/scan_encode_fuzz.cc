@@ -1,0 +1,90 @@
+// Arbitrary bytes as a tile source. The rows the block scan finds, fed in
+// blocks of a size the input picks, are the rows a byte-by-byte walk of the
+// scan rules finds; every complete tile, encoded, decodes back to itself and
+// to the class it was counted in.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "compressor/bit_stream.h"
+#include "compressor/scanner.h"
+#include "compressor/tile_encoder.h"
+#include "decoder/tile_decoder.h"
+
+namespace {
+
+using namespace quillo;
+
+// The scan as its rules read, one byte position at a time (bytes numbered
+// from 1, bytes past the end read as 0).
+std::vector<TileRow> ReferenceRows(std::string_view bytes) {
+  const int64_t length = static_cast<int64_t>(bytes.size());
+  auto at = [&](int64_t p) { return p <= length ? static_cast<uint8_t>(bytes[p - 1]) : uint8_t{0}; };
+  std::vector<TileRow> rows;
+  int64_t p = 0;
+  while (p + 7 <= length) {
+    ++p;
+    if (at(p) != '%') continue;
+    ++p;
+    TileRow row = 0;
+    bool binary = true;
+    for (int i = 0; i < 8; ++i) {
+      uint8_t digit = at(p + i);
+      binary = binary && (digit == '0' || digit == '1');
+      row = static_cast<TileRow>(row << 1 | (digit == '1'));
+    }
+    if (!binary) continue;
+    p += 8;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const size_t block = 1 + data[0] % 97;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  const std::vector<TileRow> rows = FindTileRows(bytes, block);
+  Check(rows == ReferenceRows(bytes));
+
+  BitStream stream;
+  TileStats stats;
+  std::vector<Tile> tiles;
+  for (size_t first = 0; first + 8 <= rows.size(); first += 8) {
+    Tile tile;
+    for (size_t r = 0; r < 8; ++r) tile[r] = rows[first + r];
+    tiles.push_back(tile);
+    ++stats.tiles;
+    const TileStats before = stats;
+    const int64_t bits_before = stream.Size();
+    CompressTile(tile, stream, stats);
+    const TileClass tile_class = ClassifyTile(tile);
+    Check(stats.classes[tile_class] == before.classes[tile_class] + 1);
+    Check(stream.Size() - bits_before >= 17 && stream.Size() - bits_before <= kLongestTileBits);
+  }
+  int64_t counted = 0;
+  for (int64_t n : stats.classes) counted += n;
+  Check(counted == stats.tiles);
+
+  stream.PadToByte();
+  Check(stream.Size() % 8 == 0);
+  std::vector<uint8_t> packed(static_cast<size_t>(stream.Size() / 8));
+  for (size_t i = 0; i < packed.size(); ++i) packed[i] = stream.Byte(static_cast<int64_t>(i));
+  BitReader reader(packed);
+  for (const Tile& tile : tiles) {
+    const std::optional<DecodedTile> decoded = DecodeTile(reader);
+    Check(decoded.has_value());
+    Check(decoded->tile == tile);
+    Check(decoded->tile_class == ClassifyTile(tile));
+  }
+  Check(reader.Left() < 8);  // only the filling is left
+  return 0;
+}
