@@ -38,6 +38,8 @@ enum Operation : uint16_t {
   kOpCreateOutput = 0x0020,
   kOpWriteOutput = 0x0021,
   kOpCloseOutput = 0x0022,
+  kOpCreateScratch = 0x0023,  // the unnamed file that holds a large bit stream
+  kOpUseScratch = 0x0024,     // writing or reading it back
   kOpConsole = 0x0030,
   kOpMemory = 0x0040,
   kOpDecode = 0x0050,

@@ -87,4 +87,31 @@ class OutputFile {
   int64_t zone_column_ = 0;
 };
 
+// An unnamed file for data that has to wait for the end of a run but should
+// not stay in memory. It never has a name (or loses it at once), so nothing
+// is left behind however the run ends; it goes when closed.
+class ScratchFile {
+ public:
+  // In $TMPDIR, else /tmp, else the folder of the file `beside` names (the
+  // output, whose disk has to take about as much anyway).
+  static ScratchFile Create(std::string_view beside);
+
+  ScratchFile(ScratchFile&& other) noexcept;
+  ScratchFile& operator=(ScratchFile&& other) noexcept;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  ~ScratchFile();
+
+  // All `size` bytes, at the end of what was written.
+  void Write(const void* data, size_t size);
+  // Back to the first byte written, for Read.
+  void Rewind();
+  // The next bytes, at most `size`; 0 at the end.
+  size_t Read(void* buffer, size_t size);
+
+ private:
+  ScratchFile() = default;
+  int fd_ = -1;
+};
+
 }  // namespace quillo

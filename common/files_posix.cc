@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -38,8 +39,9 @@ Failure FailureForErrno(int error, uint16_t operation) {
     case EDQUOT:
       // A folder that cannot take another entry is "full"; a write that the
       // disk does not take is a full disk.
-      return operation == kOpWriteOutput || operation == kOpCloseOutput ? Failure::kDiskFull
-                                                                         : Failure::kTooManyFiles;
+      return operation == kOpWriteOutput || operation == kOpCloseOutput || operation == kOpUseScratch
+                 ? Failure::kDiskFull
+                 : Failure::kTooManyFiles;
     case EWOULDBLOCK:
     case ETXTBSY:
     case EBUSY:
@@ -58,6 +60,18 @@ Failure FailureForErrno(int error, uint16_t operation) {
 
 [[noreturn]] void FailWithErrno(int error, uint16_t operation) {
   Fail(FailureForErrno(error, operation), operation, static_cast<uint16_t>(error));
+}
+
+// Writes all `size` bytes, however many calls the system needs.
+void WriteAll(int fd, const char* data, size_t size, uint16_t operation) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t put = write(fd, data + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) FailWithErrno(errno, operation);
+    if (put == 0) FailWithErrno(ENOSPC, operation);
+    done += static_cast<size_t>(put);
+  }
 }
 
 bool IsValidUtf8(std::string_view s) {
@@ -344,22 +358,14 @@ void OutputFile::Discard() noexcept {
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Flush() {
-  size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t put = write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) FailWithErrno(errno, kOpWriteOutput);
-    if (put == 0) FailWithErrno(ENOSPC, kOpWriteOutput);
-    done += static_cast<size_t>(put);
-  }
+  WriteAll(fd_, buffer_.data(), buffer_.size(), kOpWriteOutput);
   buffer_.clear();
 }
 
 void OutputFile::Append(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kOutputBufferSize) Flush();
   if (bytes.size() >= kOutputBufferSize) {
-    buffer_.assign(bytes);
-    Flush();
+    WriteAll(fd_, bytes.data(), bytes.size(), kOpWriteOutput);  // big blocks skip the copy
     return;
   }
   buffer_.append(bytes);
@@ -403,6 +409,74 @@ void OutputFile::Commit() {
   }
   if (lock_fd_ >= 0) close(lock_fd_);
   lock_fd_ = -1;
+}
+
+// ---------------------------------------------------------------- scratch
+
+namespace {
+
+int OpenScratchIn(const std::string& folder) {
+#ifdef O_TMPFILE
+  int fd = OpenRetrying(folder.c_str(), O_RDWR | O_TMPFILE | O_EXCL, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+#endif
+  // No unnamed files here: a fresh name, removed at once.
+  std::string path = folder + "/.quillo-scratch-XXXXXX";
+  int fd_named = mkostemp(path.data(), O_CLOEXEC);
+  if (fd_named >= 0) unlink(path.c_str());
+  return fd_named;
+}
+
+}  // namespace
+
+ScratchFile ScratchFile::Create(std::string_view beside) {
+  std::vector<std::string> folders;
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && tmpdir[0] != '\0') folders.emplace_back(tmpdir);
+  folders.emplace_back("/tmp");
+  std::string_view name = beside.substr(0, beside.find_last_not_of(' ') + 1);
+  name.remove_prefix(std::min(name.size(), name.find_first_not_of(' ')));
+  size_t slash = name.rfind('/');
+  folders.push_back(slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(name.substr(0, slash)));
+  int error = 0;
+  for (const std::string& folder : folders) {
+    int fd = OpenScratchIn(folder);
+    if (fd >= 0) {
+      ScratchFile file;
+      file.fd_ = fd;
+      return file;
+    }
+    error = errno;
+  }
+  FailWithErrno(error, kOpCreateScratch);
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept { std::swap(fd_, other.fd_); }
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+ScratchFile::~ScratchFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ScratchFile::Write(const void* data, size_t size) {
+  WriteAll(fd_, static_cast<const char*>(data), size, kOpUseScratch);
+}
+
+void ScratchFile::Rewind() {
+  if (lseek(fd_, 0, SEEK_SET) < 0) FailWithErrno(errno, kOpUseScratch);
+}
+
+size_t ScratchFile::Read(void* buffer, size_t size) {
+  ssize_t got;
+  do {
+    got = read(fd_, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) FailWithErrno(errno, kOpUseScratch);
+  return static_cast<size_t>(got);
 }
 
 }  // namespace quillo

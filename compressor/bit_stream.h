@@ -1,31 +1,54 @@
 // The compressed bits, packed: the first bit of the stream is the most
 // significant bit of its first byte, which becomes the leftmost digit of
 // the first " .db %" line.
+//
+// The whole stream is needed at the end of the run (the statistics line
+// comes before the data lines), but memory stays flat: a bounded buffer
+// holds the newest bytes, and each time it fills it goes to an unnamed
+// scratch file, which is read back in order when the stream is written out.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/files.h"
 
 namespace quillo {
 
 class BitStream {
  public:
-  // Appends the low `count` bits of `bits` (1 to 57), most significant first.
+  // 1 MiB in memory: small inputs never touch the disk.
+  static constexpr size_t kMemoryWords = size_t{1} << 17;
+
+  // `beside` names the file whose folder takes the scratch file when the
+  // temporary folders take none; `memory_words` is the buffer's size (tests
+  // make it small).
+  explicit BitStream(std::string beside = "", size_t memory_words = kMemoryWords)
+      : beside_(std::move(beside)), capacity_(memory_words < 1 ? 1 : memory_words),
+        words_(new uint64_t[capacity_]) {}
+
+  // Appends the low `count` bits of `bits` (1 to 64), most significant
+  // first; the bits above `count` must be 0.
   void Append(uint64_t bits, int count) {
-    if (free_ > count) {
+    if (count < free_) {
       word_ |= bits << (free_ - count);
       free_ -= count;
       return;
     }
-    int rest = count - free_;
+    const int rest = count - free_;  // 0 to 63
     word_ |= bits >> rest;
-    words_.push_back(word_);
+    PushWord(word_);
     free_ = 64 - rest;
     word_ = rest == 0 ? 0 : bits << free_;
   }
 
-  int64_t Size() const { return static_cast<int64_t>(words_.size()) * 64 + (64 - free_); }
+  int64_t Size() const { return (spilled_words_ + static_cast<int64_t>(used_)) * 64 + (64 - free_); }
 
   // Appends zero bits up to a whole number of bytes.
   void PadToByte() {
@@ -33,17 +56,41 @@ class BitStream {
     if (extra > 0) Append(0, extra);
   }
 
-  // Byte `index` of the stream (0-based); the stream must hold it whole.
+  // Byte `index` (0-based) of a stream that has never gone to the scratch
+  // file; the stream must hold the byte whole.
   uint8_t Byte(int64_t index) const {
     size_t word_index = static_cast<size_t>(index / 8);
-    uint64_t word = word_index < words_.size() ? words_[word_index] : word_;
+    uint64_t word = word_index < used_ ? FromStored(words_[word_index]) : word_;
     return static_cast<uint8_t>(word >> (56 - 8 * (index % 8)));
   }
 
+  // Hands every whole byte of the stream to `sink`, in order and in large
+  // blocks; pad it first so that no bit is left out. Reads the scratch file
+  // back, so it is done once, at the end.
+  void ReadBytes(const std::function<void(const uint8_t* bytes, size_t size)>& sink);
+
  private:
-  std::vector<uint64_t> words_;  // full words
-  uint64_t word_ = 0;            // the word being filled, from its top bit
-  int free_ = 64;                // bits of word_ not yet used
+  // Stored so that memory holds the stream's bytes in order.
+  static uint64_t ToStored(uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+    return word;
+  }
+  static uint64_t FromStored(uint64_t word) { return ToStored(word); }
+
+  void PushWord(uint64_t word) {
+    words_[used_++] = ToStored(word);
+    if (used_ == capacity_) Spill();
+  }
+  void Spill();
+
+  std::string beside_;
+  size_t capacity_;
+  std::unique_ptr<uint64_t[]> words_;  // the newest full words
+  size_t used_ = 0;
+  int64_t spilled_words_ = 0;          // words already in the scratch file
+  std::optional<ScratchFile> scratch_;
+  uint64_t word_ = 0;                  // the word being filled, from its top bit
+  int free_ = 64;                      // bits of word_ not yet used
 };
 
 }  // namespace quillo

@@ -1,6 +1,7 @@
 #include "compressor/compress_run.h"
 
 #include <array>
+#include <memory>
 
 #include "common/files.h"
 #include "common/text.h"
@@ -68,19 +69,23 @@ void WriteConsoleReport(Console& console, const TileStats& stats, int64_t bit_co
   }
 }
 
-void WriteDataLines(OutputFile& output, const BitStream& stream, int64_t byte_count) {
+void WriteDataLines(OutputFile& output, BitStream& stream) {
   static const std::array<DataLine, 256> kDataLines = MakeDataLines();
-  constexpr int64_t kChunk = 4096;
-  std::string chunk;
-  chunk.reserve(kChunk * sizeof(DataLine));
-  for (int64_t i = 0; i < byte_count;) {
-    chunk.clear();
-    for (int64_t end = std::min(byte_count, i + kChunk); i < end; ++i) {
-      const DataLine& line = kDataLines[stream.Byte(i)];
-      chunk.append(line.data(), line.size());
+  // Lines are assembled in one large block and written a block at a time.
+  constexpr size_t kLinesPerBlock = 1 << 16;
+  std::unique_ptr<DataLine[]> block(new DataLine[kLinesPerBlock]);
+  size_t lines = 0;
+  auto flush = [&] {
+    output.WriteLines(std::string_view(block[0].data(), lines * sizeof(DataLine)));
+    lines = 0;
+  };
+  stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      block[lines++] = kDataLines[bytes[i]];
+      if (lines == kLinesPerBlock) flush();
     }
-    output.WriteLines(chunk);
-  }
+  });
+  if (lines > 0) flush();
 }
 
 // Everything after the scan: the input is already closed.
@@ -94,7 +99,7 @@ void FinishRun(Console& console, std::string_view output_name, BitStream& stream
   output.PutLine(ThirdPiece(stats, bit_count));
   WriteConsoleReport(console, stats, bit_count);
   console.Sync();
-  WriteDataLines(output, stream, bit_count / 8);
+  WriteDataLines(output, stream);
   output.Commit();
 }
 
@@ -141,7 +146,8 @@ void RunCompressor(Console& console, const CommandLine& command_line) {
   if (output_name == defaults.output) output_name = defaults.output_spelling;
   console.Sync();
 
-  BitStream stream;
+  // A bit stream too large for memory waits in a scratch file.
+  BitStream stream(output_name);
   TileStats stats;
   {
     InputFile input = InputFile::Open(input_name);

@@ -30,6 +30,32 @@ inline TileRow RowFromDigits(uint64_t digits) {
   return static_cast<TileRow>(((digits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }
 
+// The high bit of each byte of the eight at `bytes` that is a "%", none
+// elsewhere (exact: no false hits from borrows). Lowest byte first.
+inline uint64_t PercentBytes(const uint8_t* bytes) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  const uint64_t t = word ^ 0x2525252525252525ull;
+  return ~(((t & kLow7) + kLow7) | t) & ~kLow7;
+}
+
+// The first "%" in buffer[p, end), or `end`. Rows tend to stand a few
+// dozen bytes apart, so the next 32 bytes are looked at a word at a time
+// (no call, and a branch that a regular layout makes predictable) before
+// memchr takes the long stretches.
+inline size_t FindPercent(const uint8_t* buffer, size_t p, size_t end) {
+  if (end - p >= 32) {
+    for (size_t w = p; w < p + 32; w += 8) {
+      if (uint64_t hits = PercentBytes(buffer + w)) return w + static_cast<size_t>(std::countr_zero(hits)) / 8;
+    }
+    p += 32;
+  }
+  const void* hit = std::memchr(buffer + p, '%', end - p);
+  return hit == nullptr ? end : static_cast<size_t>(static_cast<const uint8_t*>(hit) - buffer);
+}
+
 // Scans buffer[start, end) and calls on_row for each row found. Returns
 // where the scan goes on: at or past `end` (by at most one byte) when the
 // block is done, or the place of a "%" whose digits are not all here yet.
@@ -37,9 +63,8 @@ template <typename OnRow>
 size_t ScanBlock(const uint8_t* buffer, size_t start, size_t end, OnRow&& on_row) {
   size_t p = start;
   while (p < end) {
-    const void* hit = std::memchr(buffer + p, '%', end - p);
-    if (hit == nullptr) return end;
-    size_t q = static_cast<size_t>(static_cast<const uint8_t*>(hit) - buffer);
+    const size_t q = FindPercent(buffer, p, end);
+    if (q == end) return end;
     if (end - q < 9) return q;
     uint64_t digits;
     std::memcpy(&digits, buffer + q + 1, 8);
@@ -57,7 +82,7 @@ size_t ScanBlock(const uint8_t* buffer, size_t start, size_t end, OnRow&& on_row
 // the byte to skip from one block into the next.
 class RowScanner {
  public:
-  static constexpr size_t kBlockSize = 1 << 20;
+  static constexpr size_t kBlockSize = 1 << 16;
 
   RowScanner() : buffer_(kBlockSize + 16) {}
 

@@ -1,59 +1,112 @@
 #include "compressor/tile_encoder.h"
 
+#include <bit>
+#include <cstring>
+#include <utility>
+
 namespace quillo {
 namespace {
 
-constexpr TileRow kAllClear = 0x00;
-constexpr TileRow kAllSet = 0xFF;
+// The whole tile is looked at as one word, row i in byte ("lane") i, so
+// that rows are compared eight at a time with few branches: a tile's class
+// and code follow from a handful of lane masks.
 
-bool IsSolid(TileRow row) { return row == kAllClear || row == kAllSet; }
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
 
-int CountRows(const Tile& tile, TileRow value) {
-  int count = 0;
-  for (TileRow row : tile) count += row == value;
-  return count;
+// Calls step(i) for i = first .. first + count - 1, written out in full so
+// that every shift and rotation is a constant (these loops are the hot path).
+template <int first, int... offset, typename Step>
+void Unrolled(std::integer_sequence<int, offset...>, Step&& step) {
+  (step(first + offset), ...);
 }
 
-// What the class choice needs: the references the class uses and how many
-// rows they and the solid rows cover.
+uint64_t RowsWord(const Tile& tile) {
+  uint64_t rows;
+  std::memcpy(&rows, tile.data(), sizeof rows);
+  if constexpr (std::endian::native == std::endian::big) rows = __builtin_bswap64(rows);
+  return rows;
+}
+
+// The high bit of each lane of `t` that is zero, exactly (no false hits
+// from borrows between lanes).
+uint64_t ZeroLanes(uint64_t t) { return ~(((t & kLow7) + kLow7) | t) & ~kLow7; }
+
+// Lane flags (high bits) as eight bits, lane 0 lowest.
+unsigned LaneBits(uint64_t flags) { return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080ull) >> 56); }
+
+// Lane flags where the row equals `value`.
+uint64_t LanesEqualTo(uint64_t rows, TileRow value) { return ZeroLanes(rows ^ (uint64_t{value} * kOnes)); }
+
+int BitCount(unsigned eight_bits) {
+  eight_bits = eight_bits - ((eight_bits >> 1) & 0x55);
+  eight_bits = (eight_bits & 0x33) + ((eight_bits >> 2) & 0x33);
+  return static_cast<int>((eight_bits + (eight_bits >> 4)) & 0x0F);
+}
+
+// What the class choice and the code need: the references the class uses
+// with the rows they stand for (bit i: row i), and the solid rows.
 struct TileAnalysis {
   std::array<TileRow, 4> references{};
+  std::array<unsigned, 4> reference_rows{};
+  std::array<uint64_t, 2> reference_lanes{};  // the first two, as lane flags
+  uint64_t clear_lanes = 0;
+  uint64_t set_lanes = 0;
   int reference_count = 0;
-  bool has_solid = false;
+  unsigned clear_rows = 0;
+  unsigned set_rows = 0;
   TileClass tile_class = kRaw;
 };
 
 TileAnalysis Analyse(const Tile& tile) {
   TileAnalysis a;
-  auto is_reference = [&](TileRow row) {
-    for (int i = 0; i < a.reference_count; ++i) {
-      if (a.references[i] == row) return true;
-    }
-    return false;
-  };
-  for (TileRow row : tile) {
-    if (IsSolid(row)) {
-      a.has_solid = true;
-    } else if (!is_reference(row) && CountRows(tile, row) >= 2) {
-      // At most four values can occur twice in eight rows.
-      a.references[a.reference_count++] = row;
-    }
+  const uint64_t rows = RowsWord(tile);
+  // Each row against the row k places above it (cyclically): `repeated`
+  // marks rows with an equal row anywhere, `below_equal` rows with an equal
+  // row above them, so that the unmarked ones are first occurrences.
+  uint64_t repeated = 0;
+  uint64_t below_equal = 0;
+  Unrolled<1>(std::make_integer_sequence<int, 7>{}, [&](int k) {
+    const uint64_t same = ZeroLanes(rows ^ std::rotl(rows, 8 * k));
+    repeated |= same;
+    below_equal |= same & (~uint64_t{0} << (8 * k));
+  });
+  const uint64_t clear = ZeroLanes(rows);
+  const uint64_t set = ZeroLanes(~rows);
+  a.clear_rows = LaneBits(clear);
+  a.set_rows = LaneBits(set);
+  const unsigned solid = a.clear_rows | a.set_rows;
+  // References: non-solid values seen at least twice, in the order of their
+  // topmost rows. At most four values can occur twice in eight rows.
+  std::array<uint64_t, 4> lanes{};
+  for (unsigned firsts = LaneBits(repeated & ~below_equal & ~(clear | set)); firsts != 0; firsts &= firsts - 1) {
+    const TileRow value = tile[std::countr_zero(firsts)];
+    lanes[a.reference_count] = LanesEqualTo(rows, value);
+    a.references[a.reference_count] = value;
+    a.reference_rows[a.reference_count] = LaneBits(lanes[a.reference_count]);
+    ++a.reference_count;
   }
   if (a.reference_count == 3) {
     // Three references have no class: keep the two that cover more. A first
     // reference seen only twice gives way to the other two; seen three
     // times or more, it stays and the third goes.
-    if (CountRows(tile, a.references[0]) <= 2) {
+    if (BitCount(a.reference_rows[0]) <= 2) {
       a.references[0] = a.references[1];
       a.references[1] = a.references[2];
+      a.reference_rows[0] = a.reference_rows[1];
+      a.reference_rows[1] = a.reference_rows[2];
+      lanes[0] = lanes[1];
+      lanes[1] = lanes[2];
     }
     a.reference_count = 2;
   }
-  int covered = 0;
-  for (TileRow row : tile) covered += IsSolid(row) || is_reference(row);
+  a.clear_lanes = clear;
+  a.set_lanes = set;
+  a.reference_lanes = {lanes[0], lanes[1]};
+  const int covered = BitCount(solid | a.reference_rows[0] | a.reference_rows[1]);
   // Raw wherever the class's own code would be at least 67 bits.
   switch (a.reference_count) {
-    case 0: a.tile_class = a.has_solid ? kSim0 : kRaw; break;
+    case 0: a.tile_class = solid != 0 ? kSim0 : kRaw; break;
     case 1: a.tile_class = covered < 3 ? kRaw : kSim1; break;
     case 2: a.tile_class = covered < 5 ? kRaw : kSim2; break;
     default: a.tile_class = kSim4; break;
@@ -61,59 +114,90 @@ TileAnalysis Analyse(const Tile& tile) {
   return a;
 }
 
+// Codes gathered in a word before they go to the stream; a tile needs at
+// most three such words' worth of appends.
+struct CodeWord {
+  uint64_t bits = 0;
+  int length = 0;
+  void Put(uint64_t code, int count) {
+    bits = (bits << count) | code;
+    length += count;
+  }
+  void AppendTo(BitStream& stream) const {
+    if (length > 0) stream.Append(bits, length);
+  }
+};
+
+// Row codes of the classes with up to two references, by the kind of row:
+// 0 any other row ("0" + row), 1 all-0, 2 all-1, 4 reference 1, 8 reference 2.
+struct RowCode {
+  uint8_t bits;
+  uint8_t length;
+};
+using RowCodeTable = std::array<RowCode, 9>;
+constexpr RowCodeTable kSim0Codes = {{{0, 9}, {0b10, 2}, {0b11, 2}}};
+constexpr RowCodeTable kSim1Codes = {{{0, 9}, {0b100, 3}, {0b101, 3}, {}, {0b11, 2}}};
+constexpr RowCodeTable kSim2Codes = {{{0, 9}, {0b100, 3}, {0b101, 3}, {}, {0b110, 3}, {}, {}, {}, {0b111, 3}}};
+
+// Rows 0-3 go into `head` after the header and references (at most 55
+// bits in all), rows 4-7 into `tail` (at most 36).
+void PutRows(CodeWord& head, CodeWord& tail, const Tile& tile, const TileAnalysis& a, const RowCodeTable& codes) {
+  // Each row's kind in the low four bits of its lane.
+  const uint64_t kinds = (a.clear_lanes >> 7) | (a.set_lanes >> 6) | (a.reference_lanes[0] >> 5) |
+                         (a.reference_lanes[1] >> 4);
+  Unrolled<0>(std::make_integer_sequence<int, 8>{}, [&](int i) {
+    const unsigned kind = static_cast<unsigned>(kinds >> (8 * i)) & 0x0F;
+    const RowCode code = codes[kind];
+    const unsigned other = kind == 0 ? tile[i] : 0;
+    (i < 4 ? head : tail).Put(code.bits | other, code.length);
+  });
+}
+
 }  // namespace
 
 TileClass ClassifyTile(const Tile& tile) { return Analyse(tile).tile_class; }
 
 void CompressTile(const Tile& tile, BitStream& stream, TileStats& stats) {
-  TileAnalysis a = Analyse(tile);
+  const TileAnalysis a = Analyse(tile);
   ++stats.classes[a.tile_class];
   const auto& ref = a.references;
+  CodeWord head;
+  CodeWord tail;
   switch (a.tile_class) {
     case kRaw:
+      // "100" and the 64 row bits, row 0 first.
       stream.Append(0b100, 3);
-      for (TileRow row : tile) stream.Append(row, 8);
+      stream.Append(__builtin_bswap64(RowsWord(tile)), 64);
       return;
     case kSim0:
-      stream.Append(0b0, 1);
-      for (TileRow row : tile) {
-        if (row == kAllClear) stream.Append(0b10, 2);
-        else if (row == kAllSet) stream.Append(0b11, 2);
-        else stream.Append(row, 9);  // "0" and the row
-      }
-      return;
+      head.Put(0b0, 1);
+      PutRows(head, tail, tile, a, kSim0Codes);
+      break;
     case kSim1:
-      stream.Append(0b101, 3);
-      stream.Append(ref[0], 8);
-      for (TileRow row : tile) {
-        if (row == kAllClear) stream.Append(0b100, 3);
-        else if (row == kAllSet) stream.Append(0b101, 3);
-        else if (row == ref[0]) stream.Append(0b11, 2);
-        else stream.Append(row, 9);
-      }
-      return;
+      head.Put(0b101, 3);
+      head.Put(ref[0], 8);
+      PutRows(head, tail, tile, a, kSim1Codes);
+      break;
     case kSim2:
-      stream.Append(0b110, 3);
-      stream.Append(ref[0], 8);
-      stream.Append(ref[1], 8);
-      for (TileRow row : tile) {
-        if (row == kAllClear) stream.Append(0b100, 3);
-        else if (row == kAllSet) stream.Append(0b101, 3);
-        else if (row == ref[0]) stream.Append(0b110, 3);
-        else if (row == ref[1]) stream.Append(0b111, 3);
-        else stream.Append(row, 9);
-      }
-      return;
+      head.Put(0b110, 3);
+      head.Put((ref[0] << 8) | ref[1], 16);
+      PutRows(head, tail, tile, a, kSim2Codes);
+      break;
     case kSim4:
-      stream.Append(0b111, 3);
-      for (TileRow r : ref) stream.Append(r, 8);
-      for (TileRow row : tile) {
-        stream.Append(row == ref[0] ? 0 : row == ref[1] ? 1 : row == ref[2] ? 2 : 3, 2);
-      }
-      return;
+      // Every row is one of the four references: a two-bit index each.
+      head.Put(0b111, 3);
+      head.Put((uint64_t{ref[0]} << 24) | (uint64_t{ref[1]} << 16) | (uint64_t{ref[2]} << 8) | ref[3], 32);
+      Unrolled<0>(std::make_integer_sequence<int, 8>{}, [&](int i) {
+        head.Put(((a.reference_rows[1] >> i) & 1) | (((a.reference_rows[2] >> i) & 1) << 1) |
+                     (((a.reference_rows[3] >> i) & 1) * 3),
+                 2);
+      });
+      break;
     case kTileClassCount:
       return;
   }
+  head.AppendTo(stream);
+  tail.AppendTo(stream);
 }
 
 }  // namespace quillo
