@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "testing/temp_dir.h"
@@ -132,6 +134,42 @@ TEST_F(FilesTest, FullDeviceIsDiskFull) {
   OutputFile out = OutputFile::Create("/dev/full");
   out.PutLine("x");
   EXPECT_EQ(FailureOf([&] { out.Commit(); }), Failure::kDiskFull);
+}
+
+TEST_F(FilesTest, ScratchFileHasNoNameAndReadsBackWhatWasWritten) {
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir ? old_tmpdir : "";
+  setenv("TMPDIR", dir_.path().c_str(), 1);
+  {
+    ScratchFile scratch = ScratchFile::Create("out.z80");
+    std::string block(3 << 20, 'q');
+    block[0] = 'a';
+    block.back() = 'z';
+    scratch.Write(block.data(), block.size());
+    scratch.Write("tail", 4);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 0) << "a name was left";
+    scratch.Rewind();
+    std::string back;
+    std::vector<char> buffer(1 << 20);
+    while (size_t got = scratch.Read(buffer.data(), buffer.size())) back.append(buffer.data(), got);
+    EXPECT_EQ(back, block + "tail");
+  }
+  if (old_tmpdir) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
+
+TEST_F(FilesTest, ScratchFileFallsBackWhenTheTemporaryFolderIsMissing) {
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir ? old_tmpdir : "";
+  setenv("TMPDIR", Path("missing").c_str(), 1);
+  ScratchFile scratch = ScratchFile::Create(Path("out.z80"));
+  scratch.Write("abc", 3);
+  scratch.Rewind();
+  char back[4] = {};
+  EXPECT_EQ(scratch.Read(back, sizeof back), 3u);
+  EXPECT_STREQ(back, "abc");
+  if (old_tmpdir) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ size_t ScanBlock(const uint8_t* buffer, size_t start, size_t end, OnRow&& on_row
 // the byte to skip from one block into the next.
 class RowScanner {
  public:
+  // 64 KiB: the block is still in the core's cache when the scan reads it
+  // after the system has copied it in (1 MiB blocks made that copy the
+  // largest cost of the run).
   static constexpr size_t kBlockSize = 1 << 16;
 
   RowScanner() : buffer_(kBlockSize + 16) {}
