@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# CPack makes the .deb and the .tar.gz; each is unpacked into a scratch
+# folder and the tools in it are run. The .deb's control data is checked too.
+#   package_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source_dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/quillo-tiles_*.deb)
+tgz=$(ls "$work"/out/quillo-tiles-*.tar.gz)
+
+[ "$(dpkg-deb -f "$deb" Package)" = quillo-tiles ] || { echo "FAIL package name"; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "FAIL no dependency on libc6"; exit 1; }
+mkdir "$work/deb"
+dpkg-deb -x "$deb" "$work/deb"
+bash "$source_dir/tests/dist/installed_tree.sh" "$work/deb/usr" "$source_dir"
+
+mkdir "$work/tgz"
+tar -xzf "$tgz" -C "$work/tgz"
+bash "$source_dir/tests/dist/installed_tree.sh" "$(ls -d "$work"/tgz/quillo-tiles-*)" "$source_dir"
