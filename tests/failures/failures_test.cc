@@ -28,11 +28,6 @@ using testing::WriteFile;
 const std::vector<uint8_t> kTwoTiles = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
 
-void LowerFileLimit(rlim_t limit) {
-  rlimit lim{limit, limit};
-  setrlimit(RLIMIT_NOFILE, &lim);
-}
-
 class FailureTest : public ::testing::Test {
  public:
   struct Case {
@@ -122,8 +117,6 @@ TEST_F(FailureTest, CompressReportsEveryRefusal) {
        [](FailureTest& t) { t.HoldLock("in.z80"); }},
       {"an output locked by another process", {"in.z80", "old.z80"}, "\r\r",
        Compress("Permission denied", "0020:000B"), [](FailureTest& t) { t.HoldLock("old.z80"); }},
-      {"no file handle left for the output", {"in.z80", "old.z80"}, "\r\r", Compress("Too many files", "0020:0018"),
-       {}, [] { LowerFileLimit(4); }},
       {"a full disk", {"in.z80", "/dev/full"}, "\r\r", Compress("Disk full", "0021:001C")},
       {"an input name too long", {kLongName, "out.z80"}, "\r\r", Compress("Bad file name", "0010:0024")},
       {"an output name too long", {"in.z80", kLongName}, "\r\r", Compress("Bad file name", "0020:0024")},
@@ -159,10 +152,6 @@ TEST_F(FailureTest, TalvenReportsEveryRefusal) {
        [](FailureTest& t) { t.HoldLock("in.bin"); }},
       {"an output locked by another process", {"in.bin", "old.z80"}, "", Talven("Permission denied", "0020:000B"),
        [](FailureTest& t) { t.HoldLock("old.z80"); }},
-      // The input is still open while the output is made: one handle is
-      // enough for the loader, not for both files.
-      {"no file handle left for the output", {"in.bin", "out.z80"}, "", Talven("Too many files", "0020:0018"), {},
-       [] { LowerFileLimit(4); }},
       {"a full disk", {"in.bin", "/dev/full"}, "", Talven("Disk full", "0021:001C")},
       {"an input name too long", {kLongName, "out.z80"}, "", Talven("Bad file name", "0010:0024")},
       {"an output name too long", {"in.bin", kLongName}, "", Talven("Bad file name", "0020:0024")},
@@ -170,19 +159,51 @@ TEST_F(FailureTest, TalvenReportsEveryRefusal) {
   for (const Case& c : cases) Expect(kTalven, c);
 }
 
-// The file limit lowered while compress waits at its prompt: it has
-// standard input, output and error open and may open nothing more.
-TEST_F(FailureTest, CompressInputWithNoFileHandleLeft) {
-  FreshFolder();
-  Snapshot before = TakeSnapshot(dir_->path().string());
-  ToolRun run(kCompress, {"in.z80", "out.z80"}, dir_->path().string());
-  ASSERT_TRUE(run.WaitForOutput("Input File:"));
-  rlimit lim{3, 3};
-  ASSERT_EQ(prlimit(run.Pid(), RLIMIT_NOFILE, &lim, nullptr), 0);
-  run.Keys("\r\r");
-  EXPECT_EQ(run.Finish(), 1);
-  EXPECT_EQ(Report(run.Output()), Compress("Too many files", "0010:0018"));
-  EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+// The file limit lowered while the tool runs (the loader and the
+// sanitizers need handles of their own at the start): compress waits at its
+// prompt, TALVEN in its first read of a FIFO. Standard input, output and
+// error are open; the limit leaves room for `spare` more.
+TEST_F(FailureTest, NoFileHandleLeft) {
+  struct Run {
+    std::string what;
+    const char* binary;
+    std::vector<std::string> args;
+    int spare;
+    std::string report;
+  };
+  const Run runs[] = {
+      {"compress, the input", kCompress, {"in.z80", "out.z80"}, 0, Compress("Too many files", "0010:0018")},
+      // The replaced file is held locked while the new one is written.
+      {"compress, the output", kCompress, {"in.z80", "old.z80"}, 1, Compress("Too many files", "0020:0018")},
+      // TALVEN still reads its input while it makes the output, and holds
+      // the replaced file locked.
+      {"TALVEN, the output", kTalven, {"in.fifo", "old.z80"}, 2, Talven("Too many files", "0020:0018")},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.what);
+    FreshFolder();
+    ASSERT_EQ(mkfifo(File("in.fifo").c_str(), 0644), 0);
+    Snapshot before = TakeSnapshot(dir_->path().string());
+    // The sanitizer build's leak check at the end needs handles of its own.
+    ToolRun run(r.binary, r.args, dir_->path().string(), [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); });
+    int fifo = -1;
+    if (r.binary == kCompress) {
+      ASSERT_TRUE(run.WaitForOutput("Input File:"));
+    } else {
+      fifo = open(File("in.fifo").c_str(), O_WRONLY | O_CLOEXEC);  // waits for TALVEN's open
+      ASSERT_GE(fifo, 0);
+    }
+    rlimit lim{static_cast<rlim_t>(3 + r.spare), static_cast<rlim_t>(3 + r.spare)};
+    ASSERT_EQ(prlimit(run.Pid(), RLIMIT_NOFILE, &lim, nullptr), 0);
+    run.Keys("\r\r");
+    if (fifo >= 0) {
+      ASSERT_EQ(write(fifo, "\x18\x3c\x7e\xff", 4), 4);
+      close(fifo);
+    }
+    EXPECT_EQ(run.Finish(), 1);
+    EXPECT_EQ(Report(run.Output()), r.report);
+    EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+  }
 }
 
 // A small file system of the test's own, mounted where only this test
