@@ -1,11 +1,18 @@
 // Throughput of the hot paths: the scan over dense and sparse text, the
-// encoder per tile class. Inputs are generated in memory from fixed seeds.
+// encoder per tile class, TALVEN's whole run in lines per second. Inputs
+// are generated from fixed seeds.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "bench/tile_inputs.h"
+#include "common/command_line.h"
 #include "compressor/scanner.h"
+#include "converter/talven_run.h"
 
 namespace quillo::bench {
 namespace {
@@ -60,6 +67,28 @@ void BM_CompressTile(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * tiles.size()));
 }
 BENCHMARK(BM_CompressTile)->DenseRange(0, kTileClassCount);
+
+// TALVEN on a 2 MiB binary tile file, in a folder of its own under the
+// temporary folder: the files are written and read through the page cache.
+void BM_TalvenLines(benchmark::State& state) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillo-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path dir = pattern;
+  constexpr uint64_t kBytes = 2 << 20;
+  {
+    std::ofstream out(dir / "tiles.bin", std::ios::binary);
+    WriteBinaryTiles(kBytes, 4, [&](std::string_view block) { out.write(block.data(), static_cast<std::streamsize>(block.size())); });
+  }
+  const CommandLine line = CommandLineText((dir / "tiles.bin").string() + " " + (dir / "tiles.z80").string());
+  for (auto _ : state) RunTalven(line);
+  std::filesystem::remove_all(dir);
+  // A tile line and eight row lines per tile.
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (kBytes / 8) * 9));
+}
+BENCHMARK(BM_TalvenLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillo::bench

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Times compress and TALVEN against wc -l, cat and xxd -b on generated
+# inputs, and measures their peak memory.
+#
+#   bench/run.sh [--big] [DATA_FOLDER]
+#
+# DATA_FOLDER takes the generated inputs (about 1.3 GB; 9 GB more with
+# --big), in a fresh folder under it that is removed at the end; default
+# $TMPDIR or /tmp. The tools come from $QUILLO_BUILD (default: build).
+# RUNS sets the runs per command (default 7); QUILLO_CORPUS a folder of real
+# assembler sources for the sparse input (default: the shared corpus, else
+# generated text). --big adds a 4 GiB compress run that checks its figures
+# and a 4 GiB TALVEN run to /dev/null, for memory at that size.
+#
+# Every ratio is measured side by side in one run: each round runs every
+# command once, in turn, so that a busy machine slows them alike. Files are
+# in the page cache (each is read once before timing), and each output is
+# removed before its run so that no run pays for freeing an older file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+big=0
+if [ "${1:-}" = "--big" ]; then
+  big=1
+  shift
+fi
+build=${QUILLO_BUILD:-build}
+runs=${RUNS:-7}
+corpus=${QUILLO_CORPUS:-/work/shared/corpus/real}
+parent=${1:-${TMPDIR:-/tmp}}
+for tool in compressor/compress converter/TALVEN bench/make_input decoder/decompress; do
+  [ -x "$build/$tool" ] || { echo "run.sh: $build/$tool is missing: build first (cmake --build $build)" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+command -v xxd >/dev/null || { echo "run.sh: xxd is missing (Debian package xxd)" >&2; exit 1; }
+compress=$(realpath "$build/compressor/compress")
+talven=$(realpath "$build/converter/TALVEN")
+make_input=$(realpath "$build/bench/make_input")
+decompress=$(realpath "$build/decoder/decompress")
+
+data=$(mktemp -d "$parent/quillo-bench.XXXXXX")
+trap 'rm -rf "$data"' EXIT
+cd "$data"
+printf '\r\r' > keys
+
+echo "Generating inputs in $data ..."
+"$make_input" dense $((256 << 20)) 1 > dense.z80
+sources=()
+if [ -d "$corpus" ]; then
+  for f in "$corpus"/*.asm "$corpus"/*.z80; do [ -f "$f" ] && sources+=("$f"); done
+fi
+if [ ${#sources[@]} -gt 0 ]; then
+  "$make_input" repeat $((256 << 20)) "${sources[@]}" > sparse.z80
+  sparse_kind="the real corpus repeated"
+else
+  "$make_input" sparse $((256 << 20)) 2 > sparse.z80
+  sparse_kind="generated assembler text"
+fi
+"$make_input" binary $((16 << 20)) 3 > tiles.bin
+"$talven" tiles.bin tiles.z80
+# cat's reference: a file of the size TALVEN writes.
+head -c "$(stat -c %s tiles.z80)" /dev/zero > copy-source.txt
+rm tiles.z80
+cat dense.z80 sparse.z80 tiles.bin copy-source.txt > /dev/null
+
+# Milliseconds of one run of "$@" (stdin from the keys, stdout discarded).
+ms() { ms_to /dev/null "$@"; }
+# The same with stdout into the file $1.
+ms_to() {
+  local out=$1
+  shift
+  local start=$EPOCHREALTIME
+  "$@" < keys > "$out"
+  local end=$EPOCHREALTIME
+  echo $(((${end/./} - ${start/./}) / 1000))
+}
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# Peak resident memory of one run, in KiB.
+peak() { /usr/bin/time -f %M "$@" < keys 2>&1 > /dev/null | tail -1; }
+
+declare -A t
+names=(wc_dense compress_dense wc_sparse compress_sparse cat talven xxd)
+for n in "${names[@]}"; do t[$n]=""; done
+echo "Timing, $runs rounds ..."
+for ((i = 0; i < runs; i++)); do
+  t[wc_dense]+=" $(ms wc -l dense.z80)"
+  rm -f out.z80
+  t[compress_dense]+=" $(ms "$compress" dense.z80 out.z80)"
+  t[wc_sparse]+=" $(ms wc -l sparse.z80)"
+  rm -f out.z80
+  t[compress_sparse]+=" $(ms "$compress" sparse.z80 out.z80)"
+  rm -f copy.txt
+  t[cat]+=" $(ms_to copy.txt cat copy-source.txt)"
+  rm -f tiles.z80
+  t[talven]+=" $(ms "$talven" tiles.bin tiles.z80)"
+  rm -f xxd.txt
+  t[xxd]+=" $(ms_to xxd.txt xxd -b tiles.bin)"
+done
+declare -A m
+for n in "${names[@]}"; do
+  # shellcheck disable=SC2086
+  m[$n]=$(median ${t[$n]})
+done
+rm -f out.z80 copy.txt tiles.z80 xxd.txt
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+echo
+echo "Machine: $(nproc) CPUs, $cpu; medians of $runs runs, milliseconds"
+printf '%-44s %8s %8s %8s %s\n' "input" "tool" "ref" "ratio" "target"
+printf '%-44s %8s %8s %8s %s\n' "compress, 256 MiB dense tile source" "${m[compress_dense]}" "${m[wc_dense]}" \
+  "$(ratio "${m[compress_dense]}" "${m[wc_dense]}")" "<= 4 x wc -l"
+printf '%-44s %8s %8s %8s %s\n' "compress, 256 MiB of $sparse_kind" "${m[compress_sparse]}" "${m[wc_sparse]}" \
+  "$(ratio "${m[compress_sparse]}" "${m[wc_sparse]}")" "<= 3 x wc -l"
+printf '%-44s %8s %8s %8s %s\n' "TALVEN, 16 MiB binary ($(($(stat -c %s copy-source.txt) / 1000000)) MB out)" \
+  "${m[talven]}" "${m[cat]}" "$(ratio "${m[talven]}" "${m[cat]}")" "<= 1.5 x cat of the output's size"
+printf '%-44s %8s %8s %8s %s\n' "xxd -b on the same binary" "${m[xxd]}" "${m[talven]}" \
+  "$(ratio "${m[xxd]}" "${m[talven]}")" ">= 2 (xxd -b / TALVEN)"
+
+echo
+base=$(peak true)
+echo "Peak memory (KiB; a trivial process, true, takes $base):"
+printf '%-44s %10s %10s\n' "run" "peak" "above"
+report_peak() { printf '%-44s %10s %10s\n' "$1" "$2" "$(($2 - base))"; }
+rm -f out.z80
+report_peak "compress, 256 MiB dense" "$(peak "$compress" dense.z80 out.z80)"
+rm -f out.z80
+report_peak "TALVEN, 16 MiB binary" "$(peak "$talven" tiles.bin tiles.z80)"
+rm -f tiles.z80
+truncate -s $((256 << 20)) zeros.bin
+report_peak "TALVEN, 256 MiB binary to /dev/null" "$(peak "$talven" zeros.bin /dev/null)"
+
+if [ "$big" = 1 ]; then
+  # 16 copies of the dense source: the counts must be 16 times one copy's,
+  # and every row must come back through decompress.
+  for _ in $(seq 16); do cat dense.z80; done > big.z80
+  "$compress" dense.z80 one.z80 < keys > /dev/null
+  report_peak "compress, 4 GiB dense" "$(peak "$compress" big.z80 big-out.z80)"
+  "$compress" big.z80 big-out.z80 < keys > big-report.txt
+  tiles_of() { sed -n 2p "$1" | awk '{print $2}'; }
+  one=$(tiles_of one.z80)
+  all=$(tiles_of big-out.z80)
+  echo "4 GiB dense: $(sed -n 2p big-out.z80 | tr -d '\r')"
+  [ "$all" -eq $((16 * one)) ] || { echo "FAIL: $all tiles, expected $((16 * one))" >&2; exit 1; }
+  "$compress" dense.z80 one.z80 < keys > one-report.txt
+  classes() { tr -d '\r' < "$1" | grep -E 'uncompressable|sim tiles' | awk '{print $1}'; }
+  paste <(classes one-report.txt) <(classes big-report.txt) | while read -r a b; do
+    [ "$b" -eq $((16 * a)) ] || { echo "FAIL: class count $b, expected $((16 * a))" >&2; exit 1; }
+  done
+  "$decompress" big-out.z80 back.z80 > /dev/null
+  if cmp -s <(grep -v '^;' big.z80) <(grep -v '^;' back.z80); then
+    echo "4 GiB dense: class counts 16 x one copy's, every row back through decompress"
+  else
+    echo "FAIL: the rows decompressed differ from the input's" >&2
+    exit 1
+  fi
+  rm -f big.z80 big-out.z80 back.z80 one.z80
+  truncate -s $((4 << 30)) zeros4.bin
+  report_peak "TALVEN, 4 GiB binary to /dev/null" "$(peak "$talven" zeros4.bin /dev/null)"
+fi
