@@ -27,3 +27,6 @@ if(QUILLO_WINE)
       ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
       WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${QUILLO_WINE})
 endif()
+
+# Tests are listed when ctest runs, not at build time: the build needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

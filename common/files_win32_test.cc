@@ -43,6 +43,24 @@ class FilesWin32Test : public ::testing::Test {
   ScopedTempDir dir_;
 };
 
+TEST_F(FilesWin32Test, InputIsReadWholeAndAMissingOneCreatedEmpty) {
+  WriteFile(Path("ro.z80"), std::string(100000, 'x') + "end");
+  SetFileAttributesA(Path("ro.z80").c_str(), FILE_ATTRIBUTE_READONLY);
+  InputFile in = InputFile::Open(Path("ro.z80") + "  ");
+  EXPECT_EQ(in.Length(), 100003);
+  std::string data;
+  char buffer[4096];
+  while (size_t n = in.Read(buffer, sizeof buffer)) data.append(buffer, n);
+  EXPECT_EQ(data.size(), 100003u);
+  EXPECT_TRUE(data.ends_with("xend"));
+  in.Close();
+  SetFileAttributesA(Path("ro.z80").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  InputFile missing = InputFile::Open(Path("new.z80"));
+  EXPECT_EQ(missing.Length(), 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("new.z80")));
+}
+
 TEST_F(FilesWin32Test, RefusalsCarryTheSystemsOwnErrorNumber) {
   struct Case {
     std::function<void()> action;
