@@ -30,26 +30,29 @@ inline TileRow RowFromDigits(uint64_t digits) {
   return static_cast<TileRow>(((digits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }
 
-// The high bit of each byte of the eight at `bytes` that is a "%", none
-// elsewhere (exact: no false hits from borrows). Lowest byte first.
-inline uint64_t PercentBytes(const uint8_t* bytes) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+// The place (0 to 7) of the first "%" among the eight bytes at `bytes`, or
+// 8 when there is none. Borrows can flag bytes above a real "%", never
+// below it, so the lowest flag is exact.
+inline size_t FirstPercentInWord(const uint8_t* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, 8);
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   const uint64_t t = word ^ 0x2525252525252525ull;
-  return ~(((t & kLow7) + kLow7) | t) & ~kLow7;
+  const uint64_t flags = (t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull;
+  return flags == 0 ? 8 : static_cast<size_t>(std::countr_zero(flags)) / 8;
 }
 
 // The first "%" in buffer[p, end), or `end`. Rows tend to stand a few
 // dozen bytes apart, so the next 32 bytes are looked at a word at a time
-// (no call, and a branch that a regular layout makes predictable) before
+// (no call, and branches that a regular layout makes predictable) before
 // memchr takes the long stretches.
 inline size_t FindPercent(const uint8_t* buffer, size_t p, size_t end) {
   if (end - p >= 32) {
-    for (size_t w = p; w < p + 32; w += 8) {
-      if (uint64_t hits = PercentBytes(buffer + w)) return w + static_cast<size_t>(std::countr_zero(hits)) / 8;
-    }
+    size_t at;
+    if ((at = FirstPercentInWord(buffer + p)) < 8) return p + at;
+    if ((at = FirstPercentInWord(buffer + p + 8)) < 8) return p + 8 + at;
+    if ((at = FirstPercentInWord(buffer + p + 16)) < 8) return p + 16 + at;
+    if ((at = FirstPercentInWord(buffer + p + 24)) < 8) return p + 24 + at;
     p += 32;
   }
   const void* hit = std::memchr(buffer + p, '%', end - p);

@@ -66,10 +66,14 @@ TileAnalysis Analyse(const Tile& tile) {
   // row above them, so that the unmarked ones are first occurrences.
   uint64_t repeated = 0;
   uint64_t below_equal = 0;
-  Unrolled<1>(std::make_integer_sequence<int, 7>{}, [&](int k) {
-    const uint64_t same = ZeroLanes(rows ^ std::rotl(rows, 8 * k));
-    repeated |= same;
+  // Distances k and 8 - k compare the same pairs of rows, so four compares
+  // give all seven: the lanes of the one are the other's moved by k.
+  Unrolled<1>(std::make_integer_sequence<int, 4>{}, [&](int k) {
+    const uint64_t same = ZeroLanes(rows ^ std::rotl(rows, 8 * k));  // row i == row i - k
+    const uint64_t mirrored = std::rotr(same, 8 * k);                 // row i == row i + k
+    repeated |= same | mirrored;
     below_equal |= same & (~uint64_t{0} << (8 * k));
+    if (k < 4) below_equal |= mirrored & (~uint64_t{0} << (8 * (8 - k)));
   });
   const uint64_t clear = ZeroLanes(rows);
   const uint64_t set = ZeroLanes(~rows);

@@ -14,7 +14,9 @@ constexpr size_t kTileBytes = 8;
 // Input is taken in blocks of this size (whole tiles), output handed on in
 // chunks of about this size: memory stays the same whatever the file's size.
 constexpr size_t kBlockSize = 64 * 1024;
-constexpr size_t kChunkSize = 256 * 1024;
+// As large as the output file's own buffer, so that a chunk goes to the
+// system directly instead of being copied into that buffer first.
+constexpr size_t kChunkSize = 1024 * 1024;
 
 // A row line: one print zone of spaces (the line starts at column 0), the
 // row text and the line end.
