@@ -42,12 +42,14 @@ class FailureTest : public ::testing::Test {
   };
 
   // Each case in a folder of its own: in.z80 (two tiles), in.bin (two
-  // tiles' bytes) and old.z80, an earlier output.
+  // tiles' bytes), in.cmp (a compressed source) and old.z80, an earlier
+  // output.
   void FreshFolder() {
     dir_ = std::make_unique<ScopedTempDir>();
     WriteFile(File("in.z80"), SourceRows(kTwoTiles));
     WriteFile(File("in.bin"), std::string(16, '\x5a'));
     WriteFile(File("old.z80"), "the old content\r\n");
+    WriteFile(File("in.cmp"), kCompressedSource);
   }
   std::string File(std::string_view name) const { return dir_->File(name); }
   void TearDown() override {
@@ -91,6 +93,10 @@ std::string Compress(std::string_view message, std::string_view address) {
 
 std::string Talven(std::string_view message, std::string_view address) {
   return std::string(message) + " in module TALVEN   at address " + std::string(address);
+}
+
+std::string Decompress(std::string_view message, std::string_view address) {
+  return std::string(message) + " in module DECOMPRS at address " + std::string(address);
 }
 
 const std::string kLongName(300, 'n');
@@ -163,6 +169,29 @@ TEST_F(FailureTest, TalvenReportsEveryRefusal) {
 // sanitizers need handles of their own at the start): compress waits at its
 // prompt, TALVEN in its first read of a FIFO. Standard input, output and
 // error are open; the limit leaves room for `spare` more.
+TEST_F(FailureTest, DecompressReportsEveryRefusal) {
+  const std::vector<Case> cases = {
+      {"an empty command line", {}, "", Decompress("Bad file name or number", "0010:0000")},
+      {"nothing after the space", {"in.cmp", ""}, "", Decompress("Bad file name or number", "0020:0000")},
+      {"a wildcard in the input name", {"in?.cmp", "out.z80"}, "", Decompress("Bad file name", "0010:0000")},
+      {"a folder that does not exist", {"nodir/in.cmp", "out.z80"}, "", Decompress("Path not found", "0010:0002")},
+      {"an output in a folder that does not exist", {"in.cmp", "nodir/out.z80"}, "",
+       Decompress("Path not found", "0020:0002")},
+      {"a folder as output", {"in.cmp", "sub"}, "", Decompress("Path/File access error", "0020:0015"),
+       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
+      {"a read-only output", {"in.cmp", "old.z80"}, "", Decompress("Path/File access error", "0020:000D"),
+       [](FailureTest& t) { chmod(t.File("old.z80").c_str(), 0444); }},
+      {"an input locked by another process", {"in.cmp", "out.z80"}, "",
+       Decompress("Permission denied", "0010:000B"), [](FailureTest& t) { t.HoldLock("in.cmp"); }},
+      {"an output locked by another process", {"in.cmp", "old.z80"}, "",
+       Decompress("Permission denied", "0020:000B"), [](FailureTest& t) { t.HoldLock("old.z80"); }},
+      {"a full disk", {"in.cmp", "/dev/full"}, "", Decompress("Disk full", "0021:001C")},
+      {"an output name too long", {"in.cmp", kLongName}, "", Decompress("Bad file name", "0020:0024")},
+      {"a tile source as input", {"in.z80", "out.z80"}, "", Decompress("Not a compressed tile source", "0050:0001")},
+  };
+  for (const Case& c : cases) Expect(kDecompress, c);
+}
+
 TEST_F(FailureTest, NoFileHandleLeft) {
   struct Run {
     std::string what;
@@ -239,6 +268,13 @@ TEST_F(SmallDiskTest, SameNameReplacementOnAFullDiskKeepsTheSource) {
   for (int i = 0; i < 2700; ++i) rows.push_back(static_cast<uint8_t>(i * 37 + i / 8));
   WriteFile(disk_ + "/tiles.z80", SourceRows(rows));
   WriteFile(disk_ + "/tiles.bin", std::string(4096, '\x42'));
+  // Sixteen kilobytes of compressed all-0 tiles: seven times that decoded.
+  {
+    ScopedTempDir scratch;
+    WriteFile(scratch.File("zero.z80"), SourceRows(std::vector<uint8_t>(8 * 480, 0)));
+    ASSERT_EQ(RunTool(kCompress, {"zero.z80", "zero.cmp"}, scratch.path().string(), "\r\r").status, 0);
+    WriteFile(disk_ + "/tiles.cmp", ReadFile(scratch.File("zero.cmp")));
+  }
   struct Run {
     const char* binary;
     std::vector<std::string> args;
@@ -248,6 +284,7 @@ TEST_F(SmallDiskTest, SameNameReplacementOnAFullDiskKeepsTheSource) {
   const Run runs[] = {
       {kCompress, {"tiles.z80", "tiles.z80"}, "\r\r", Compress("Disk full", "0021:001C")},
       {kTalven, {"tiles.bin", "tiles.bin"}, "", Talven("Disk full", "0021:001C")},
+      {kDecompress, {"tiles.cmp", "tiles.cmp"}, "", Decompress("Disk full", "0021:001C")},
   };
   for (const Run& r : runs) {
     SCOPED_TRACE(r.binary);

@@ -37,6 +37,12 @@ std::string RawTileSource(size_t rows) {
   return SourceRows(bytes);
 }
 
+std::string Repeat(std::string_view text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 // Waits until the tool has taken every byte written into the FIFO.
 bool Drained(int fifo) {
   for (int i = 0; i < 2000; ++i) {
@@ -60,8 +66,8 @@ class SignalTest : public ::testing::Test {
   ScopedTempDir dir_;
 };
 
-// The input is a FIFO that stalls: compress is in its scan, TALVEN already
-// writing its output (it converts as it reads).
+// The input is a FIFO that stalls: compress is in its scan, TALVEN and
+// decompress already writing their output (they convert as they read).
 TEST_F(SignalTest, SignalWhileTheInputStalls) {
   ASSERT_EQ(mkfifo(dir_.File("in.fifo").c_str(), 0644), 0);
   struct Tool {
@@ -72,6 +78,8 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
   const Tool tools[] = {
       {kCompress, "\r\r", RawTileSource(64)},
       {kTalven, "", std::string(200 * 1024, '\x3c')},
+      // More tiles stated than sent: decompress waits for the rest.
+      {kDecompress, "", ";compressed with Quillo Compress\r\n; 99999 tiles, 99999 bytes.\r\n" + Repeat(" .db %01010101\r\n", 4000)},
   };
   for (const Tool& tool : tools) {
     for (const Ending& ending : kEndings) {
@@ -85,11 +93,11 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
       run.Keys(tool.keys);
       ASSERT_EQ(write(fifo, tool.data.data(), tool.data.size()), static_cast<ssize_t>(tool.data.size()));
       ASSERT_TRUE(Drained(fifo));
-      if (tool.binary == kTalven) {
+      if (tool.binary != kCompress) {
         for (int i = 0; i < 1000 && !HasTempFile(dir_, before); ++i) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_TRUE(HasTempFile(dir_, before)) << "TALVEN writes while it reads";
+        ASSERT_TRUE(HasTempFile(dir_, before)) << "it writes while it reads";
       }
       kill(run.Pid(), ending.signal_number);
       EXPECT_EQ(run.Finish(), ending.status);

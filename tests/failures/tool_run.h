@@ -26,6 +26,7 @@ namespace quillo::failures {
 
 inline const char kCompress[] = QUILLO_COMPRESS_BINARY;
 inline const char kTalven[] = QUILLO_TALVEN_BINARY;
+inline const char kDecompress[] = QUILLO_DECOMPRESS_BINARY;
 
 // A run that takes longer has hung (waiting for keys that never come).
 inline constexpr auto kRunTimeout = std::chrono::seconds(60);
@@ -168,6 +169,13 @@ inline Snapshot TakeSnapshot(const std::string& dir) {
   }
   return snapshot;
 }
+
+// The compressed source of the worked example: a 0-sim and a 1-sim tile.
+inline constexpr std::string_view kCompressedSource =
+    ";compressed with Quillo Compress\r\n"
+    "; 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n"
+    " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n"
+    " .db %10001111\r\n .db %11111111\r\n .db %11110000\r\n";
 
 // Rows as a user's source holds them: `.db %dddddddd` lines, CR LF ends.
 inline std::string SourceRows(const std::vector<uint8_t>& rows, std::string_view line_end = "\r\n") {
