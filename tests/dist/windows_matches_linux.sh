@@ -87,6 +87,44 @@ check decompress_round_trip decoder/decompress '' packed.z80 back.z80
 check decompress_not_packed decoder/decompress '' tiles.z80 back.z80
 check decompress_no_output_name decoder/decompress '' packed.z80
 
+# Ctrl-C (SIGINT; Wine makes it the console's Ctrl-C event) while compress
+# waits for a key: status 130, the same transcript, no file made.
+interrupted() {
+  local system=$1 dir=$work/$1/interrupted
+  mkdir -p "$dir"
+  cp -R "$input/." "$dir/"
+  mkfifo "$work/$system/keys"
+  local binary=("$linux/compressor/compress")
+  [ "$system" = windows ] && binary=("$wine" "$windows/compressor/compress.exe")
+  (cd "$dir" && exec "${binary[@]}" tiles.z80 out.z80 < "$work/$system/keys" > "../interrupted.transcript") &
+  local pid=$!
+  exec 3> "$work/$system/keys"
+  printf '\r' >&3
+  for _ in $(seq 200); do
+    grep -q 'Output File:' "$work/$system/interrupted.transcript" 2> /dev/null && break
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  local status=0
+  wait "$pid" || status=$?
+  exec 3>&-
+  rm "$work/$system/keys"
+  echo "$status" > "$work/$system/interrupted.status"
+}
+
+interrupted linux
+interrupted windows
+if [ "$(cat "$work/windows/interrupted.status")" != 130 ] ||
+  ! cmp -s "$work/linux/interrupted.status" "$work/windows/interrupted.status" ||
+  ! cmp -s "$work/linux/interrupted.transcript" "$work/windows/interrupted.transcript" ||
+  ! diff -r "$work/linux/interrupted" "$work/windows/interrupted"; then
+  echo "FAIL compress interrupted: status $(cat "$work/linux/interrupted.status") on Linux," \
+    "$(cat "$work/windows/interrupted.status") on Windows"
+  failed=1
+else
+  echo "ok   compress interrupted (status 130)"
+fi
+
 # At a console: the same keys typed into an 80x25 terminal must leave the
 # same screen and the same file (Wine draws its console on the terminal).
 # wait_for SESSION TEXT: up to 20 s for TEXT to show.
