@@ -1,5 +1,6 @@
 #include "compressor/compress_run.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -80,8 +81,13 @@ void WriteDataLines(OutputFile& output, BitStream& stream) {
     lines = 0;
   };
   stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-      block[lines++] = kDataLines[bytes[i]];
+    while (size > 0) {
+      const size_t n = std::min(size, kLinesPerBlock - lines);
+      DataLine* out = &block[lines];
+      for (size_t i = 0; i < n; ++i) out[i] = kDataLines[bytes[i]];
+      lines += n;
+      bytes += n;
+      size -= n;
       if (lines == kLinesPerBlock) flush();
     }
   });

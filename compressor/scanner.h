@@ -30,29 +30,35 @@ inline TileRow RowFromDigits(uint64_t digits) {
   return static_cast<TileRow>(((digits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }
 
-// The place (0 to 7) of the first "%" among the eight bytes at `bytes`, or
-// 8 when there is none. Borrows can flag bytes above a real "%", never
-// below it, so the lowest flag is exact.
-inline size_t FirstPercentInWord(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  const uint64_t t = word ^ 0x2525252525252525ull;
-  const uint64_t flags = (t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull;
-  return flags == 0 ? 8 : static_cast<size_t>(std::countr_zero(flags)) / 8;
+// The place (0 to 15) of the first "%" among the 16 bytes at `bytes`, or
+// 16 when there is none: one vector compare (the compiler's vector
+// extension, SSE2 or NEON on the usual machines).
+inline size_t FirstPercentIn16(const uint8_t* bytes) {
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  Bytes16 v;
+  std::memcpy(&v, bytes, 16);
+  const auto hits = v == '%';  // 0xFF where a "%" is
+  uint64_t halves[2];
+  std::memcpy(halves, &hits, 16);
+  if constexpr (std::endian::native == std::endian::big) {
+    if (halves[0] != 0) return static_cast<size_t>(std::countl_zero(halves[0])) / 8;
+    if (halves[1] != 0) return 8 + static_cast<size_t>(std::countl_zero(halves[1])) / 8;
+  } else {
+    if (halves[0] != 0) return static_cast<size_t>(std::countr_zero(halves[0])) / 8;
+    if (halves[1] != 0) return 8 + static_cast<size_t>(std::countr_zero(halves[1])) / 8;
+  }
+  return 16;
 }
 
 // The first "%" in buffer[p, end), or `end`. Rows tend to stand a few
-// dozen bytes apart, so the next 32 bytes are looked at a word at a time
-// (no call, and branches that a regular layout makes predictable) before
-// memchr takes the long stretches.
+// dozen bytes apart, so the next 32 bytes are looked at directly (no call,
+// and branches that a regular layout makes predictable) before memchr
+// takes the long stretches.
 inline size_t FindPercent(const uint8_t* buffer, size_t p, size_t end) {
   if (end - p >= 32) {
     size_t at;
-    if ((at = FirstPercentInWord(buffer + p)) < 8) return p + at;
-    if ((at = FirstPercentInWord(buffer + p + 8)) < 8) return p + 8 + at;
-    if ((at = FirstPercentInWord(buffer + p + 16)) < 8) return p + 16 + at;
-    if ((at = FirstPercentInWord(buffer + p + 24)) < 8) return p + 24 + at;
+    if ((at = FirstPercentIn16(buffer + p)) < 16) return p + at;
+    if ((at = FirstPercentIn16(buffer + p + 16)) < 16) return p + 16 + at;
     p += 32;
   }
   const void* hit = std::memchr(buffer + p, '%', end - p);
@@ -65,10 +71,33 @@ inline size_t FindPercent(const uint8_t* buffer, size_t p, size_t end) {
 template <typename OnRow>
 size_t ScanBlock(const uint8_t* buffer, size_t start, size_t end, OnRow&& on_row) {
   size_t p = start;
+  // Far from the block's end a "%" found in the next 32 bytes always has
+  // its digits here, so the common case needs no bounds checks.
+  while (p + 48 <= end) {
+    size_t q;
+    size_t at;
+    if ((at = FirstPercentIn16(buffer + p)) < 16) {
+      q = p + at;
+    } else if ((at = FirstPercentIn16(buffer + p + 16)) < 16) {
+      q = p + 16 + at;
+    } else {
+      const void* hit = std::memchr(buffer + p + 32, '%', end - p - 32);
+      if (hit == nullptr) return end;
+      q = static_cast<size_t>(static_cast<const uint8_t*>(hit) - buffer);
+      if (end - q < 9) return q;
+    }
+    uint64_t digits;
+    std::memcpy(&digits, buffer + q + 1, 8);
+    if (IsBinaryRow(digits)) {
+      on_row(RowFromDigits(digits));
+      p = q + 10;
+    } else {
+      p = q + 2;
+    }
+  }
   while (p < end) {
     const size_t q = FindPercent(buffer, p, end);
-    if (q == end) return end;
-    if (end - q < 9) return q;
+    if (end - q < 9) return q;  // also no "%" at all: q is then `end`
     uint64_t digits;
     std::memcpy(&digits, buffer + q + 1, 8);
     if (IsBinaryRow(digits)) {
