@@ -61,6 +61,12 @@ bool IsModifierOnly(WORD key) {
 
 // The key as PollKey delivers it, or "" for an event that is no key.
 std::string KeyText(const KEY_EVENT_RECORD& key) {
+  // A character typed as Alt and its number on the keypad comes with the
+  // release of Alt.
+  if (!key.bKeyDown && key.wVirtualKeyCode == VK_MENU && key.uChar.UnicodeChar != 0) {
+    int code = UnicodeToCp437(static_cast<char32_t>(key.uChar.UnicodeChar));
+    return code < 0 ? std::string("\0\0", 2) : std::string(1, static_cast<char>(code));
+  }
   if (!key.bKeyDown || IsModifierOnly(key.wVirtualKeyCode)) return "";
   const DWORD state = key.dwControlKeyState;
   const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
