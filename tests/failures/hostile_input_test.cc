@@ -133,39 +133,51 @@ TEST(HostileInputTest, AnInputThatChangesWhileRead) {
   const std::string source = SourceRows(many);
   for (bool grow : {true, false}) {
     SCOPED_TRACE(grow ? "grows" : "shrinks");
-    ScopedTempDir dir;
-    const std::string path = dir.File("in.z80");
-    WriteFile(path, source);
-    int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
-    ToolRun run(kCompress, {"in.z80", "out.z80"}, dir.path().string());
-    run.Keys("\r\r");
-    run.CloseKeys();
-    char event[4096];
-    ASSERT_GT(read(watch, event, sizeof event), 0);
-    kill(run.Pid(), SIGSTOP);
-    close(watch);
-    // Stopped, but maybe not yet in its stop: wait until its position holds.
-    int64_t position = -1;
-    for (int i = 0; i < 100; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      int64_t now = ReadPosition(run.Pid(), path);
-      if (now == position && now >= 0) break;
-      position = now;
+    bool stopped_in_time = false;
+    // A busy machine may let compress read past the cut before it stops:
+    // then it is let finish and started again.
+    for (int attempt = 0; attempt < 3 && !stopped_in_time; ++attempt) {
+      ScopedTempDir dir;
+      const std::string path = dir.File("in.z80");
+      WriteFile(path, source);
+      int watch = inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+      ToolRun run(kCompress, {"in.z80", "out.z80"}, dir.path().string());
+      run.Keys("\r\r");
+      run.CloseKeys();
+      char event[4096];
+      ASSERT_GT(read(watch, event, sizeof event), 0);
+      kill(run.Pid(), SIGSTOP);
+      close(watch);
+      // Stopped, but maybe not yet in its stop: wait until its position holds.
+      int64_t position = -1;
+      for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int64_t now = ReadPosition(run.Pid(), path);
+        if (now == position && now >= 0) break;
+        position = now;
+      }
+      ASSERT_GE(position, 0);
+      const int64_t row = static_cast<int64_t>(line.size());
+      const int64_t cut = (position / row + 100000) * row;
+      if (cut >= static_cast<int64_t>(source.size())) {
+        kill(run.Pid(), SIGCONT);
+        run.Finish();
+        continue;
+      }
+      stopped_in_time = true;
+      if (grow) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << SourceRows(kRows);
+      } else {
+        ASSERT_EQ(truncate(path.c_str(), cut), 0);
+      }
+      kill(run.Pid(), SIGCONT);
+      EXPECT_EQ(run.Finish(), 0);
+      const std::string expected = CompressedForm(grow ? source : source.substr(0, static_cast<size_t>(cut)));
+      EXPECT_TRUE(ReadFile(dir.File("out.z80")) == expected);
     }
-    ASSERT_GE(position, 0);
-    const int64_t cut = (position / static_cast<int64_t>(line.size()) + 100000) * static_cast<int64_t>(line.size());
-    ASSERT_LT(cut, static_cast<int64_t>(source.size())) << "compress read too far before it stopped";
-    if (grow) {
-      std::ofstream(path, std::ios::binary | std::ios::app) << SourceRows(kRows);
-    } else {
-      ASSERT_EQ(truncate(path.c_str(), cut), 0);
-    }
-    kill(run.Pid(), SIGCONT);
-    EXPECT_EQ(run.Finish(), 0);
-    const std::string expected = CompressedForm(grow ? source : source.substr(0, static_cast<size_t>(cut)));
-    EXPECT_TRUE(ReadFile(dir.File("out.z80")) == expected);
+    EXPECT_TRUE(stopped_in_time) << "compress read too far before it stopped, every time";
   }
 }
 

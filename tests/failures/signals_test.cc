@@ -114,33 +114,44 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
   WriteFile(dir_.File("in.z80"), RawTileSource(1 << 21));
   for (const Ending& ending : kEndings) {
     SCOPED_TRACE(strsignal(ending.signal_number));
-    Snapshot before = TakeSnapshot(dir_.path().string());
-    int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(), IN_MODIFY), 0);
-    ToolRun run(kCompress, {"in.z80", "out.z80"}, dir_.path().string());
-    run.Keys("\r\r");
-    run.CloseKeys();
-    std::string modified;
-    while (modified.empty() || before.count(modified)) {
-      alignas(inotify_event) char events[4096];
-      ssize_t got = read(watch, events, sizeof events);
-      ASSERT_GT(got, 0);
-      for (char* p = events; p < events + got;) {
-        auto* event = reinterpret_cast<inotify_event*>(p);
-        if (event->len > 0) modified = event->name;
-        if (!before.count(modified)) break;
-        p += sizeof(inotify_event) + event->len;
+    bool stopped_in_time = false;
+    // A busy machine may let the run finish before it stops: then again.
+    for (int attempt = 0; attempt < 3 && !stopped_in_time; ++attempt) {
+      Snapshot before = TakeSnapshot(dir_.path().string());
+      int watch = inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(), IN_MODIFY), 0);
+      ToolRun run(kCompress, {"in.z80", "out.z80"}, dir_.path().string());
+      run.Keys("\r\r");
+      run.CloseKeys();
+      std::string modified;
+      while (modified.empty() || before.count(modified)) {
+        alignas(inotify_event) char events[4096];
+        ssize_t got = read(watch, events, sizeof events);
+        ASSERT_GT(got, 0);
+        for (char* p = events; p < events + got;) {
+          auto* event = reinterpret_cast<inotify_event*>(p);
+          if (event->len > 0) modified = event->name;
+          if (!before.count(modified)) break;
+          p += sizeof(inotify_event) + event->len;
+        }
       }
+      kill(run.Pid(), SIGSTOP);
+      close(watch);
+      struct stat st;
+      if (stat(dir_.File(modified).c_str(), &st) != 0) {  // already moved into place
+        kill(run.Pid(), SIGCONT);
+        run.Finish();
+        WriteFile(dir_.File("out.z80"), "the old content\r\n");
+        continue;
+      }
+      stopped_in_time = true;
+      kill(run.Pid(), ending.signal_number);
+      kill(run.Pid(), SIGCONT);
+      EXPECT_EQ(run.Finish(), ending.status);
+      EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
     }
-    kill(run.Pid(), SIGSTOP);
-    close(watch);
-    struct stat st;
-    ASSERT_EQ(stat(dir_.File(modified).c_str(), &st), 0) << "still unfinished when stopped";
-    kill(run.Pid(), ending.signal_number);
-    kill(run.Pid(), SIGCONT);
-    EXPECT_EQ(run.Finish(), ending.status);
-    EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
+    EXPECT_TRUE(stopped_in_time) << "the output was finished before the tool stopped, every time";
   }
 }
 
