@@ -363,7 +363,8 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
   action.sa_handler = OnCrash;
-  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &action, nullptr);
+  // SIGQUIT (Ctrl-\) is the user's way to ask for a core dump: the same.
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) sigaction(s, &action, nullptr);
   // A reader that went away (a pipe closed early) shows as a failed write.
   signal(SIGPIPE, SIG_IGN);
 }

@@ -1,4 +1,4 @@
-// A run cut short by SIGINT, SIGTERM or SIGHUP: its own exit status, the
+// A run cut short by SIGINT, SIGTERM, SIGHUP or SIGQUIT: its own end, the
 // terminal given back, no unfinished file left and the target as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -28,7 +29,16 @@ struct Ending {
   int signal_number;
   int status;
 };
-const Ending kEndings[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+// The status is the exit status, or 256 + the signal for a run that ends by
+// the signal itself: Ctrl-\ (SIGQUIT) keeps its usual end, a core dump,
+// after the same clean-up.
+const Ending kEndings[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 256 + SIGQUIT}};
+
+// No core file in the folder the test looks at.
+void NoCoreFile() {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
 
 // Rows of raw tiles: their compressed form is larger than the source.
 std::string RawTileSource(size_t rows) {
@@ -89,7 +99,7 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
       // its reads wait for more.
       int fifo = open(dir_.File("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
       ASSERT_GE(fifo, 0);
-      ToolRun run(tool.binary, {"in.fifo", "out.z80"}, dir_.path().string());
+      ToolRun run(tool.binary, {"in.fifo", "out.z80"}, dir_.path().string(), NoCoreFile);
       run.Keys(tool.keys);
       ASSERT_EQ(write(fifo, tool.data.data(), tool.data.size()), static_cast<ssize_t>(tool.data.size()));
       ASSERT_TRUE(Drained(fifo));
@@ -121,7 +131,7 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
       int watch = inotify_init1(IN_CLOEXEC);
       ASSERT_GE(watch, 0);
       ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(), IN_MODIFY), 0);
-      ToolRun run(kCompress, {"in.z80", "out.z80"}, dir_.path().string());
+      ToolRun run(kCompress, {"in.z80", "out.z80"}, dir_.path().string(), NoCoreFile);
       run.Keys("\r\r");
       run.CloseKeys();
       std::string modified;
@@ -173,6 +183,7 @@ TEST_F(SignalTest, SignalAtThePromptRestoresTheTerminal) {
       dup2(slave, 2);
       close(master);
       if (chdir(dir_.path().c_str()) != 0) _exit(126);
+      NoCoreFile();
       execl(kCompress, kCompress, "in.z80", "out.z80", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -201,8 +212,7 @@ TEST_F(SignalTest, SignalAtThePromptRestoresTheTerminal) {
       if (got <= 0) break;
       screen.append(buffer, static_cast<size_t>(got));
     }
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), ending.status);
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : 256 + WTERMSIG(raw), ending.status);
     termios after;
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);

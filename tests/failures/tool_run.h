@@ -164,7 +164,13 @@ inline Snapshot TakeSnapshot(const std::string& dir) {
     struct stat st;
     if (lstat(entry.path().c_str(), &st) != 0) continue;
     std::string value = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":";
-    if (S_ISREG(st.st_mode)) value += testing::ReadFile(entry.path().string());
+    if (S_ISREG(st.st_mode)) {
+      // Large files by size and hash, so that a failed comparison stays readable.
+      std::string content = testing::ReadFile(entry.path().string());
+      value += content.size() <= 512 ? content
+                                     : std::to_string(content.size()) + " bytes, hash " +
+                                           std::to_string(std::hash<std::string>{}(content));
+    }
     snapshot[entry.path().filename().string()] = value;
   }
   return snapshot;
