@@ -21,14 +21,16 @@ std::vector<TileRow> FindTileRows(std::string_view bytes, size_t block) {
 
 void ScanSource(InputFile& input, BitStream& stream, TileStats& stats) {
   RowScanner scanner;
-  Tile tile{};
-  size_t row_index = 0;
+  // The current tile as one word, row i in byte i.
+  uint64_t tile = 0;
+  int row_index = 0;
   auto on_row = [&](TileRow row) {
-    tile[row_index++] = row;
-    if (row_index == tile.size()) {
+    tile |= uint64_t{row} << (8 * row_index);
+    if (++row_index == 8) {
       ++stats.tiles;
       row_index = 0;
-      CompressTile(tile, stream, stats);
+      CompressTileRows(tile, stream, stats);
+      tile = 0;
     }
   };
   for (;;) {

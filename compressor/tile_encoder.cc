@@ -58,9 +58,8 @@ struct TileAnalysis {
   TileClass tile_class = kRaw;
 };
 
-TileAnalysis Analyse(const Tile& tile) {
+TileAnalysis Analyse(uint64_t rows) {
   TileAnalysis a;
-  const uint64_t rows = RowsWord(tile);
   // Each row against the row k places above it (cyclically): `repeated`
   // marks rows with an equal row anywhere, `below_equal` rows with an equal
   // row above them, so that the unmarked ones are first occurrences.
@@ -84,7 +83,7 @@ TileAnalysis Analyse(const Tile& tile) {
   // topmost rows. At most four values can occur twice in eight rows.
   std::array<uint64_t, 4> lanes{};
   for (unsigned firsts = LaneBits(repeated & ~below_equal & ~(clear | set)); firsts != 0; firsts &= firsts - 1) {
-    const TileRow value = tile[std::countr_zero(firsts)];
+    const TileRow value = static_cast<TileRow>(rows >> (8 * std::countr_zero(firsts)));
     lanes[a.reference_count] = LanesEqualTo(rows, value);
     a.references[a.reference_count] = value;
     a.reference_rows[a.reference_count] = LaneBits(lanes[a.reference_count]);
@@ -145,24 +144,26 @@ constexpr RowCodeTable kSim2Codes = {{{0, 9}, {0b100, 3}, {0b101, 3}, {}, {0b110
 
 // Rows 0-3 go into `head` after the header and references (at most 55
 // bits in all), rows 4-7 into `tail` (at most 36).
-void PutRows(CodeWord& head, CodeWord& tail, const Tile& tile, const TileAnalysis& a, const RowCodeTable& codes) {
+void PutRows(CodeWord& head, CodeWord& tail, uint64_t rows, const TileAnalysis& a, const RowCodeTable& codes) {
   // Each row's kind in the low four bits of its lane.
   const uint64_t kinds = (a.clear_lanes >> 7) | (a.set_lanes >> 6) | (a.reference_lanes[0] >> 5) |
                          (a.reference_lanes[1] >> 4);
   Unrolled<0>(std::make_integer_sequence<int, 8>{}, [&](int i) {
     const unsigned kind = static_cast<unsigned>(kinds >> (8 * i)) & 0x0F;
     const RowCode code = codes[kind];
-    const unsigned other = kind == 0 ? tile[i] : 0;
+    const unsigned other = kind == 0 ? static_cast<TileRow>(rows >> (8 * i)) : 0;
     (i < 4 ? head : tail).Put(code.bits | other, code.length);
   });
 }
 
 }  // namespace
 
-TileClass ClassifyTile(const Tile& tile) { return Analyse(tile).tile_class; }
+TileClass ClassifyTile(const Tile& tile) { return Analyse(RowsWord(tile)).tile_class; }
 
-void CompressTile(const Tile& tile, BitStream& stream, TileStats& stats) {
-  const TileAnalysis a = Analyse(tile);
+void CompressTile(const Tile& tile, BitStream& stream, TileStats& stats) { CompressTileRows(RowsWord(tile), stream, stats); }
+
+void CompressTileRows(uint64_t rows, BitStream& stream, TileStats& stats) {
+  const TileAnalysis a = Analyse(rows);
   ++stats.classes[a.tile_class];
   const auto& ref = a.references;
   CodeWord head;
@@ -171,21 +172,21 @@ void CompressTile(const Tile& tile, BitStream& stream, TileStats& stats) {
     case kRaw:
       // "100" and the 64 row bits, row 0 first.
       stream.Append(0b100, 3);
-      stream.Append(__builtin_bswap64(RowsWord(tile)), 64);
+      stream.Append(__builtin_bswap64(rows), 64);
       return;
     case kSim0:
       head.Put(0b0, 1);
-      PutRows(head, tail, tile, a, kSim0Codes);
+      PutRows(head, tail, rows, a, kSim0Codes);
       break;
     case kSim1:
       head.Put(0b101, 3);
       head.Put(ref[0], 8);
-      PutRows(head, tail, tile, a, kSim1Codes);
+      PutRows(head, tail, rows, a, kSim1Codes);
       break;
     case kSim2:
       head.Put(0b110, 3);
       head.Put((ref[0] << 8) | ref[1], 16);
-      PutRows(head, tail, tile, a, kSim2Codes);
+      PutRows(head, tail, rows, a, kSim2Codes);
       break;
     case kSim4:
       // Every row is one of the four references: a two-bit index each.

@@ -38,4 +38,8 @@ TileClass ClassifyTile(const Tile& tile);
 // Appends the code of `tile` to `stream` and counts its class in `stats`.
 void CompressTile(const Tile& tile, BitStream& stream, TileStats& stats);
 
+// The same for a tile held as one word, row i in bits 8i to 8i+7: what the
+// scan builds as it finds rows, so the tile never goes through memory.
+void CompressTileRows(uint64_t rows, BitStream& stream, TileStats& stats);
+
 }  // namespace quillo
