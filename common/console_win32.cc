@@ -227,14 +227,16 @@ class Win32Console final : public ConsoleDevice {
     return static_cast<SHORT>(line);
   }
 
+  // Everything below the first line moves up onto it; the last line is blank.
   void ScrollBufferUp() {
-    SMALL_RECT all{0, 0, static_cast<SHORT>(kScreenColumns - 1), static_cast<SHORT>(buffer_lines_ - 1)};
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(out_, &info)) all.Right = static_cast<SHORT>(info.dwSize.X - 1);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(out_, &info);
+    const SHORT right = static_cast<SHORT>(std::max<int>(info.dwSize.X, kScreenColumns) - 1);
+    SMALL_RECT below_first{0, 1, right, static_cast<SHORT>(buffer_lines_ - 1)};
     CHAR_INFO fill;
     fill.Char.UnicodeChar = L' ';
     fill.Attributes = info.wAttributes;
-    ScrollConsoleScreenBufferW(out_, &all, nullptr, COORD{0, -1}, &fill);
+    ScrollConsoleScreenBufferW(out_, &below_first, nullptr, COORD{0, 0}, &fill);
     --origin_;
     --ready_until_;
   }

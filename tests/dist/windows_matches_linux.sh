@@ -136,34 +136,56 @@ wait_for() {
   return 1
 }
 
+# at_console SYSTEM CASE ARGS STEP...: compress with ARGS in a tmux terminal,
+# each STEP "=TEXT" (wait until TEXT shows), "~SECONDS" (a pause) or keys.
 at_console() {
-  local system=$1 dir=$work/$1/console session=quillo-$$-$1
+  local system=$1 case=$2 args=$3 dir=$work/$1/$2 session=quillo-$$-$1
+  shift 3
   mkdir -p "$dir"
   cp -R "$input/." "$dir/"
   local binary="'$linux/compressor/compress'"
   # A tmux server started elsewhere does not pass this shell's environment on.
   [ "$system" = windows ] && binary="env WINEDEBUG=-all WINEPREFIX='$WINEPREFIX' '$wine' '$windows/compressor/compress.exe'"
-  tmux new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$dir' && $binary tiles.z80 out.z80; echo \"status \$?\"; sleep 60"
-  wait_for "$session" 'Input File:' &&
-    tmux send-keys -t "$session" a b BSpace Escape && wait_for "$session" 'Abort program?' &&
-    tmux send-keys -t "$session" n BSpace Enter && wait_for "$session" 'Output File:' &&
-    tmux send-keys -t "$session" o u t Enter && wait_for "$session" 'status'
-  tmux capture-pane -p -t "$session" > "$work/$system/console.screen"
+  tmux new-session -d -s "$session" -x 80 -y 25 "cd '$dir' && $binary $args; echo \"status \$?\"; sleep 60"
+  for step in "$@" '=status'; do
+    if [[ $step == =* ]]; then
+      wait_for "$session" "${step#=}" || break
+    elif [[ $step == ~* ]]; then
+      sleep "${step#\~}"  # keys typed earlier would be taken as typed ahead
+    else
+      local keys
+      read -ra keys <<< "$step"  # several keys, none of them a pattern for the shell
+      tmux send-keys -t "$session" "${keys[@]}"
+    fi
+  done
+  tmux capture-pane -p -t "$session" > "$work/$system/$case.screen"
   tmux kill-session -t "$session"
 }
 
-if command -v tmux > /dev/null; then
-  at_console linux
-  at_console windows
-  if ! diff "$work/linux/console.screen" "$work/windows/console.screen" ||
-    ! grep -q 'status 0' "$work/linux/console.screen" ||
-    ! diff -r "$work/linux/console" "$work/windows/console"; then
-    echo "FAIL compress at a console"
+console_check() {
+  local case=$1 status=$2
+  shift 2
+  at_console linux "$case" "$@"
+  at_console windows "$case" "$@"
+  if ! diff "$work/linux/$case.screen" "$work/windows/$case.screen" ||
+    ! grep -q "status $status" "$work/linux/$case.screen" ||
+    ! diff -r "$work/linux/$case" "$work/windows/$case"; then
+    echo "FAIL $case"
     failed=1
   else
-    echo "ok   compress at a console"
+    echo "ok   $case (status $status)"
   fi
+}
+
+if command -v tmux > /dev/null; then
+  console_check console_names 0 'tiles.z80 out.z80' \
+    '=Input File:' 'a b BSpace Escape' '=Abort program?' 'n BSpace Enter' '=Output File:' 'o u t Enter'
+  # A failure at a console waits for a key before the run ends.
+  console_check console_failure 1 '' \
+    '=Input File:' 'a * b Enter' '=Output File:' 'Enter' '=Hit any key' '~0.5' 'x'
+  # A default name long enough to scroll the window.
+  console_check console_scrolled 0 "tiles.z80 $(printf 'n%.0s' $(seq 1500)).z80" \
+    '=Input File:' 'Enter' '=Output File:' 'Escape' '=Abort program?' 'y'
 fi
 
 exit $failed
