@@ -197,8 +197,13 @@ TEST_F(SignalTest, SignalAtThePromptRestoresTheTerminal) {
       }
     }
     ASSERT_NE(screen.find("Input File:"), std::string::npos);
+    // The keys are taken raw once the field waits for the first of them.
     termios during;
-    ASSERT_EQ(tcgetattr(slave, &during), 0);
+    for (int i = 0; i < 400; ++i) {
+      ASSERT_EQ(tcgetattr(slave, &during), 0);
+      if ((during.c_lflag & ECHO) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(during.c_lflag & ECHO, 0u) << "keys are taken raw at the prompt";
     const size_t shown_so_far = screen.size();
     kill(pid, ending.signal_number);
