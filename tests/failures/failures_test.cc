@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
@@ -335,6 +336,17 @@ TEST_F(FailureTest, AnotherUsersFileIsNotReplaced) {
     gid_t none[] = {65534};
     if (setgroups(1, none) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
   };
+  // The build may lie in a folder that only its owner may enter.
+  pid_t probe = fork();
+  if (probe == 0) {
+    as_nobody();
+    _exit(access(kCompress, X_OK) == 0 && access(kTalven, X_OK) == 0 && chdir(dir_->path().c_str()) == 0 ? 0 : 1);
+  }
+  int probed = 0;
+  waitpid(probe, &probed, 0);
+  if (!WIFEXITED(probed) || WEXITSTATUS(probed) != 0) {
+    GTEST_SKIP() << "user nobody cannot reach the built tools or the test folder";
+  }
   const Case cases[] = {
       {"compress", {"in.z80", "old.z80"}, "\r\r", Compress("Path/File access error", "0020:000D"), {}, as_nobody},
       {"TALVEN", {"in.bin", "old.z80"}, "", Talven("Path/File access error", "0020:000D"), {}, as_nobody},
