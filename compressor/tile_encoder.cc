@@ -38,23 +38,21 @@ unsigned LaneBits(uint64_t flags) { return static_cast<unsigned>(((flags >> 7) *
 // Lane flags where the row equals `value`.
 uint64_t LanesEqualTo(uint64_t rows, TileRow value) { return ZeroLanes(rows ^ (uint64_t{value} * kOnes)); }
 
-int BitCount(unsigned eight_bits) {
-  eight_bits = eight_bits - ((eight_bits >> 1) & 0x55);
-  eight_bits = (eight_bits & 0x33) + ((eight_bits >> 2) & 0x33);
-  return static_cast<int>((eight_bits + (eight_bits >> 4)) & 0x0F);
+// Whether the lane flags `flags` mark more than `count` lanes: each step
+// clears the lowest flag.
+bool MoreThan(uint64_t flags, int count) {
+  for (int i = 0; i < count; ++i) flags &= flags - 1;
+  return flags != 0;
 }
 
 // What the class choice and the code need: the references the class uses
-// with the rows they stand for (bit i: row i), and the solid rows.
+// with the rows they stand for, and the solid rows, all as lane flags.
 struct TileAnalysis {
   std::array<TileRow, 4> references{};
-  std::array<unsigned, 4> reference_rows{};
-  std::array<uint64_t, 2> reference_lanes{};  // the first two, as lane flags
+  std::array<uint64_t, 4> reference_lanes{};
   uint64_t clear_lanes = 0;
   uint64_t set_lanes = 0;
   int reference_count = 0;
-  unsigned clear_rows = 0;
-  unsigned set_rows = 0;
   TileClass tile_class = kRaw;
 };
 
@@ -74,44 +72,37 @@ TileAnalysis Analyse(uint64_t rows) {
     below_equal |= same & (~uint64_t{0} << (8 * k));
     if (k < 4) below_equal |= mirrored & (~uint64_t{0} << (8 * (8 - k)));
   });
-  const uint64_t clear = ZeroLanes(rows);
-  const uint64_t set = ZeroLanes(~rows);
-  a.clear_rows = LaneBits(clear);
-  a.set_rows = LaneBits(set);
-  const unsigned solid = a.clear_rows | a.set_rows;
+  a.clear_lanes = ZeroLanes(rows);
+  a.set_lanes = ZeroLanes(~rows);
+  const uint64_t solid = a.clear_lanes | a.set_lanes;
   // References: non-solid values seen at least twice, in the order of their
   // topmost rows. At most four values can occur twice in eight rows.
-  std::array<uint64_t, 4> lanes{};
-  for (unsigned firsts = LaneBits(repeated & ~below_equal & ~(clear | set)); firsts != 0; firsts &= firsts - 1) {
+  auto& lanes = a.reference_lanes;
+  for (unsigned firsts = LaneBits(repeated & ~below_equal & ~solid); firsts != 0; firsts &= firsts - 1) {
     const TileRow value = static_cast<TileRow>(rows >> (8 * std::countr_zero(firsts)));
     lanes[a.reference_count] = LanesEqualTo(rows, value);
     a.references[a.reference_count] = value;
-    a.reference_rows[a.reference_count] = LaneBits(lanes[a.reference_count]);
     ++a.reference_count;
   }
   if (a.reference_count == 3) {
     // Three references have no class: keep the two that cover more. A first
     // reference seen only twice gives way to the other two; seen three
     // times or more, it stays and the third goes.
-    if (BitCount(a.reference_rows[0]) <= 2) {
+    if (!MoreThan(lanes[0], 2)) {
       a.references[0] = a.references[1];
       a.references[1] = a.references[2];
-      a.reference_rows[0] = a.reference_rows[1];
-      a.reference_rows[1] = a.reference_rows[2];
       lanes[0] = lanes[1];
       lanes[1] = lanes[2];
     }
+    lanes[2] = 0;
     a.reference_count = 2;
   }
-  a.clear_lanes = clear;
-  a.set_lanes = set;
-  a.reference_lanes = {lanes[0], lanes[1]};
-  const int covered = BitCount(solid | a.reference_rows[0] | a.reference_rows[1]);
+  const uint64_t covered = solid | lanes[0] | lanes[1];
   // Raw wherever the class's own code would be at least 67 bits.
   switch (a.reference_count) {
     case 0: a.tile_class = solid != 0 ? kSim0 : kRaw; break;
-    case 1: a.tile_class = covered < 3 ? kRaw : kSim1; break;
-    case 2: a.tile_class = covered < 5 ? kRaw : kSim2; break;
+    case 1: a.tile_class = MoreThan(covered, 2) ? kSim1 : kRaw; break;
+    case 2: a.tile_class = MoreThan(covered, 4) ? kSim2 : kRaw; break;
     default: a.tile_class = kSim4; break;
   }
   return a;
@@ -192,11 +183,13 @@ void CompressTileRows(uint64_t rows, BitStream& stream, TileStats& stats) {
       // Every row is one of the four references: a two-bit index each.
       head.Put(0b111, 3);
       head.Put((uint64_t{ref[0]} << 24) | (uint64_t{ref[1]} << 16) | (uint64_t{ref[2]} << 8) | ref[3], 32);
-      Unrolled<0>(std::make_integer_sequence<int, 8>{}, [&](int i) {
-        head.Put(((a.reference_rows[1] >> i) & 1) | (((a.reference_rows[2] >> i) & 1) << 1) |
-                     (((a.reference_rows[3] >> i) & 1) * 3),
-                 2);
-      });
+      {
+        // Each row's index in the low two bits of its lane.
+        const uint64_t indexes =
+            (a.reference_lanes[1] >> 7) | (a.reference_lanes[2] >> 6) | ((a.reference_lanes[3] >> 7) * 3);
+        Unrolled<0>(std::make_integer_sequence<int, 8>{},
+                    [&](int i) { head.Put(static_cast<unsigned>(indexes >> (8 * i)) & 3, 2); });
+      }
       break;
     case kTileClassCount:
       return;
