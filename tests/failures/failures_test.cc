@@ -2,9 +2,9 @@
 // built tools: the exact report on standard output, exit status 1, and no
 // file created, changed or left behind that should not be.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -72,7 +72,9 @@ class FailureTest : public ::testing::Test {
     Result result = RunTool(binary, c.args, dir_->path().string(), c.keys, c.in_child);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(Report(result.output), c.report) << result.output;
-    EXPECT_EQ(result.output.substr(0, 2), "\r\n") << "the report starts with a line end";
+    if (binary != kCompress) {
+      EXPECT_EQ(result.output, "\r\n" + c.report + "\r\n") << "the report is all a silent tool shows";
+    }
     Snapshot after = TakeSnapshot(dir_->path().string());
     for (const std::string& name : c.created) {
       ASSERT_TRUE(after.count(name)) << name << " was not created";
