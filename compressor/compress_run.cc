@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "common/files.h"
+#include "common/ordered_worker.h"
 #include "common/text.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"
@@ -72,26 +74,39 @@ void WriteConsoleReport(Console& console, const TileStats& stats, int64_t bit_co
 
 void WriteDataLines(OutputFile& output, BitStream& stream) {
   static const std::array<DataLine, 256> kDataLines = MakeDataLines();
-  // Lines are assembled in one large block and written a block at a time.
+  // Lines are assembled a block at a time while the block before is written.
   constexpr size_t kLinesPerBlock = 1 << 16;
-  std::unique_ptr<DataLine[]> block(new DataLine[kLinesPerBlock]);
+  OrderedWorker<std::string> writer([&](std::string& lines) { output.WriteLines(lines); });
+  std::string block;
   size_t lines = 0;
-  auto flush = [&] {
-    output.WriteLines(std::string_view(block[0].data(), lines * sizeof(DataLine)));
+  auto fresh_block = [&] {
+    block = writer.Spare();
+    block.resize(kLinesPerBlock * sizeof(DataLine));
     lines = 0;
   };
+  auto hand_over = [&] {
+    block.resize(lines * sizeof(DataLine));
+    writer.Push(std::move(block));
+  };
+  fresh_block();
   stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
     while (size > 0) {
       const size_t n = std::min(size, kLinesPerBlock - lines);
-      DataLine* out = &block[lines];
-      for (size_t i = 0; i < n; ++i) out[i] = kDataLines[bytes[i]];
+      char* out = block.data() + lines * sizeof(DataLine);
+      for (size_t i = 0; i < n; ++i) {
+        std::memcpy(out + i * sizeof(DataLine), kDataLines[bytes[i]].data(), sizeof(DataLine));
+      }
       lines += n;
       bytes += n;
       size -= n;
-      if (lines == kLinesPerBlock) flush();
+      if (lines == kLinesPerBlock) {
+        hand_over();
+        fresh_block();
+      }
     }
   });
-  if (lines > 0) flush();
+  if (lines > 0) hand_over();
+  writer.Finish();
 }
 
 // Everything after the scan: the input is already closed.
