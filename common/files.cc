@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include "common/failure.h"
+#include "common/text.h"
 
 namespace quillo {
 
@@ -19,6 +20,46 @@ std::string CheckFileName(std::string_view name, uint16_t operation) {
     }
   }
   return std::string(trimmed);
+}
+
+void OutputFile::Flush() {
+  WriteThrough(buffer_);
+  buffer_.clear();
+}
+
+void OutputFile::Append(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kBufferSize) Flush();
+  if (bytes.size() >= kBufferSize) {
+    WriteThrough(bytes);  // big blocks skip the copy
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+void OutputFile::PutText(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r') {
+      zone_column_ = 0;
+    } else if (static_cast<unsigned char>(c) >= 32) {
+      ++zone_column_;
+    }
+  }
+  Append(text);
+}
+
+void OutputFile::PutLine(std::string_view text) {
+  PutText(text);
+  PutText(kLineEnd);
+}
+
+void OutputFile::AdvanceToPrintZone() {
+  static constexpr std::string_view kSpaces = "              ";
+  PutText(kSpaces.substr(0, PrintZoneSpaces(zone_column_)));
+}
+
+void OutputFile::WriteLines(std::string_view lines) {
+  zone_column_ = 0;
+  Append(lines);
 }
 
 }  // namespace quillo

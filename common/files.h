@@ -74,9 +74,13 @@ class OutputFile {
   void Commit();
 
  private:
+  static constexpr size_t kBufferSize = 1 << 20;
+
   OutputFile() = default;
   void Flush();
   void Append(std::string_view bytes);
+  // The system's write of `bytes`, past the buffer (one per platform).
+  void WriteThrough(std::string_view bytes);
   void Discard() noexcept;
 
   int fd_ = -1;

@@ -24,7 +24,6 @@
 namespace quillo {
 namespace {
 
-constexpr size_t kOutputBufferSize = 1 << 20;
 
 // The one table from the system's refusals to the messages users see.
 Failure FailureForErrno(int error, uint16_t operation) {
@@ -327,7 +326,7 @@ OutputFile OutputFile::Create(std::string_view name) {
       fchmod(file.fd_, st.st_mode & 07777);
     }
   }
-  file.buffer_.reserve(kOutputBufferSize);
+  file.buffer_.reserve(kBufferSize);
   return file;
 }
 
@@ -357,44 +356,8 @@ void OutputFile::Discard() noexcept {
 
 OutputFile::~OutputFile() { Discard(); }
 
-void OutputFile::Flush() {
-  WriteAll(fd_, buffer_.data(), buffer_.size(), kOpWriteOutput);
-  buffer_.clear();
-}
-
-void OutputFile::Append(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kOutputBufferSize) Flush();
-  if (bytes.size() >= kOutputBufferSize) {
-    WriteAll(fd_, bytes.data(), bytes.size(), kOpWriteOutput);  // big blocks skip the copy
-    return;
-  }
-  buffer_.append(bytes);
-}
-
-void OutputFile::PutText(std::string_view text) {
-  for (char c : text) {
-    if (c == '\r') {
-      zone_column_ = 0;
-    } else if (static_cast<unsigned char>(c) >= 32) {
-      ++zone_column_;
-    }
-  }
-  Append(text);
-}
-
-void OutputFile::PutLine(std::string_view text) {
-  PutText(text);
-  PutText("\r\n");
-}
-
-void OutputFile::AdvanceToPrintZone() {
-  static constexpr std::string_view kSpaces = "              ";
-  PutText(kSpaces.substr(0, PrintZoneSpaces(zone_column_)));
-}
-
-void OutputFile::WriteLines(std::string_view lines) {
-  zone_column_ = 0;
-  Append(lines);
+void OutputFile::WriteThrough(std::string_view bytes) {
+  WriteAll(fd_, bytes.data(), bytes.size(), kOpWriteOutput);
 }
 
 void OutputFile::Commit() {

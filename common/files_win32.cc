@@ -25,7 +25,6 @@
 namespace quillo {
 namespace {
 
-constexpr size_t kOutputBufferSize = 1 << 20;
 // The largest single ReadFile/WriteFile call.
 constexpr DWORD kMaxTransfer = 1 << 30;
 constexpr size_t kMaxNamePart = 255;
@@ -254,7 +253,7 @@ OutputFile OutputFile::Create(std::string_view name) {
       HANDLE device = quillo::Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
       if (device == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput);
       file.fd_ = Adopt(device, _O_WRONLY, kOpCreateOutput);
-      file.buffer_.reserve(kOutputBufferSize);
+      file.buffer_.reserve(kBufferSize);
       return file;
     }
     // The move would replace a file we may not write; refuse as a write would.
@@ -284,7 +283,7 @@ OutputFile OutputFile::Create(std::string_view name) {
     if (GetLastError() != ERROR_FILE_EXISTS || attempt > 100) FailWithLastError(kOpCreateOutput);
   }
   file.target_path_ = Utf8Of(path);
-  file.buffer_.reserve(kOutputBufferSize);
+  file.buffer_.reserve(kBufferSize);
   return file;
 }
 
@@ -314,44 +313,8 @@ void OutputFile::Discard() noexcept {
 
 OutputFile::~OutputFile() { Discard(); }
 
-void OutputFile::Flush() {
-  WriteAll(HandleOf(fd_), buffer_.data(), buffer_.size(), kOpWriteOutput);
-  buffer_.clear();
-}
-
-void OutputFile::Append(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kOutputBufferSize) Flush();
-  if (bytes.size() >= kOutputBufferSize) {
-    WriteAll(HandleOf(fd_), bytes.data(), bytes.size(), kOpWriteOutput);  // big blocks skip the copy
-    return;
-  }
-  buffer_.append(bytes);
-}
-
-void OutputFile::PutText(std::string_view text) {
-  for (char c : text) {
-    if (c == '\r') {
-      zone_column_ = 0;
-    } else if (static_cast<unsigned char>(c) >= 32) {
-      ++zone_column_;
-    }
-  }
-  Append(text);
-}
-
-void OutputFile::PutLine(std::string_view text) {
-  PutText(text);
-  PutText("\r\n");
-}
-
-void OutputFile::AdvanceToPrintZone() {
-  static constexpr std::string_view kSpaces = "              ";
-  PutText(kSpaces.substr(0, PrintZoneSpaces(zone_column_)));
-}
-
-void OutputFile::WriteLines(std::string_view lines) {
-  zone_column_ = 0;
-  Append(lines);
+void OutputFile::WriteThrough(std::string_view bytes) {
+  WriteAll(HandleOf(fd_), bytes.data(), bytes.size(), kOpWriteOutput);
 }
 
 void OutputFile::Commit() {
