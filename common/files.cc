@@ -1,5 +1,7 @@
 #include "common/files.h"
 
+#include <utility>
+
 #include "common/failure.h"
 #include "common/text.h"
 
@@ -20,6 +22,35 @@ std::string CheckFileName(std::string_view name, uint16_t operation) {
     }
   }
   return std::string(trimmed);
+}
+
+// Moves swap the handles, so the moved-from object closes nothing.
+InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(length_, other.length_);
+  std::swap(position_, other.position_);
+  return *this;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(lock_fd_, other.lock_fd_);
+  std::swap(temp_path_, other.temp_path_);
+  std::swap(target_path_, other.target_path_);
+  std::swap(buffer_, other.buffer_);
+  std::swap(zone_column_, other.zone_column_);
+  return *this;
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept { std::swap(fd_, other.fd_); }
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
 }
 
 void OutputFile::Flush() {

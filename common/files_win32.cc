@@ -197,15 +197,6 @@ InputFile InputFile::Open(std::string_view name) {
   return file;
 }
 
-InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  std::swap(length_, other.length_);
-  std::swap(position_, other.position_);
-  return *this;
-}
-
 InputFile::~InputFile() {
   if (fd_ >= 0) _close(fd_);
 }
@@ -287,18 +278,6 @@ OutputFile OutputFile::Create(std::string_view name) {
   return file;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  std::swap(lock_fd_, other.lock_fd_);
-  std::swap(temp_path_, other.temp_path_);
-  std::swap(target_path_, other.target_path_);
-  std::swap(buffer_, other.buffer_);
-  std::swap(zone_column_, other.zone_column_);
-  return *this;
-}
-
 void OutputFile::Discard() noexcept {
   if (fd_ >= 0) _close(fd_);
   fd_ = -1;
@@ -368,13 +347,6 @@ ScratchFile ScratchFile::Create(std::string_view beside) {
     if (error == 0) error = GetLastError();  // the output's own folder says most
   }
   FailWithError(error, kOpCreateScratch);
-}
-
-ScratchFile::ScratchFile(ScratchFile&& other) noexcept { std::swap(fd_, other.fd_); }
-
-ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  return *this;
 }
 
 ScratchFile::~ScratchFile() {
