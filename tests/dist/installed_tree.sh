@@ -18,6 +18,10 @@ for f in "${expected[@]}"; do
   [ -e "$prefix/$f" ] || { echo "FAIL $prefix: no $f"; exit 1; }
 done
 
+for tool in compress TALVEN decompress; do
+  "$prefix/bin/$tool" --version | grep -q "^$tool (Quillo tile tools) " || { echo "FAIL $tool --version"; exit 1; }
+done
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
