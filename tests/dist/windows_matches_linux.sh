@@ -53,6 +53,8 @@ check() {
   local l=$work/linux w=$work/windows
   if ! cmp -s "$l/$case.status" "$w/$case.status"; then
     echo "FAIL $case: exit status $(cat "$l/$case.status") on Linux, $(cat "$w/$case.status") on Windows"
+    tail -c 300 "$w/$case.transcript"
+    echo
     failed=1
   elif ! cmp -s "$l/$case.transcript" "$w/$case.transcript"; then
     echo "FAIL $case: transcripts differ"
