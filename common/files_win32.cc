@@ -305,9 +305,19 @@ void OutputFile::Commit() {
     // The guard has to go first: a file still open cannot be replaced.
     if (lock_fd_ >= 0) _close(lock_fd_);
     lock_fd_ = -1;
-    if (!MoveFileExW(WideOf(temp_path_).c_str(), WideOf(target_path_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      FailWithLastError(kOpCloseOutput);
+    // A file that was just closed (our own input, by the same name) can stay
+    // held for a moment by a scanner or the system: a few tries before the
+    // refusal counts.
+    for (int attempt = 0;; ++attempt) {
+      if (MoveFileExW(WideOf(temp_path_).c_str(), WideOf(target_path_).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        break;
+      }
+      const DWORD error = GetLastError();
+      if (attempt >= 20 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+        FailWithError(error, kOpCloseOutput);
+      }
+      Sleep(50);
     }
     temp_path_.clear();
     g_unfinished_output[0] = L'\0';
