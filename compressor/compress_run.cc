@@ -75,7 +75,8 @@ void WriteDataLines(OutputFile& output, BitStream& stream) {
   static const std::array<DataLine, 256> kDataLines = MakeDataLines();
   // Lines are assembled a block at a time while the block before is written.
   constexpr size_t kLinesPerBlock = 1 << 16;
-  OrderedWorker<std::string> writer([&](std::string& lines) { output.WriteLines(lines); });
+  // One block waits while one is written: memory stays at a few blocks.
+  OrderedWorker<std::string> writer([&](std::string& lines) { output.WriteLines(lines); }, 1);
   std::string block;
   size_t lines = 0;
   auto fresh_block = [&] {
