@@ -35,32 +35,29 @@ DecodeTiles:
         ld c,80h                ; no bits left: the first read loads a byte
 NextTile:
         call GetBit
-        ld a,8                  ; header 0: 0-sim, no references
-        push af
-        jr nc,Rows
-        pop af
+        ld a,8                  ; header 0: 0-sim
+        jr nc,HaveClass
         ld a,40h
         call ReadBits           ; 0 raw, 1 1-sim, 2 2-sim, 3 4-sim
         cp 3
         sbc a,0FFh              ; 3 becomes 4: the number of references
-        push af
+HaveClass:
+        push af                 ; with Z set for raw alone (GetBit leaves NZ)
         ld hl,8
         add hl,sp
+        and 7
+        jr z,Rows               ; no references
         ld b,a
-        inc b
-        jr RefTest
 RefLoop:
         call Read8
         ld (hl),a
         inc hl
-RefTest:
         djnz RefLoop
 Rows:
         ld b,8
 Row:
         pop af
         push af
-        or a
         jr z,Literal            ; raw
         cp 4
         jr z,FourSim
