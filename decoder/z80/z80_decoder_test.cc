@@ -33,6 +33,7 @@ constexpr uint16_t kOrigin = Z80_DECODER_ORIGIN;
 constexpr uint16_t kReturnAddress = 0x7FF0;  // holds a HALT
 constexpr uint16_t kStackTop = 0x7FE0;       // SP on entry, after the return address is pushed
 constexpr int kStackAllowed = 32;            // bytes below the return address the routine may use
+constexpr int kStackUsed = 16;               // what the README states it uses
 constexpr uint16_t kDefaultStream = 0x9000;
 constexpr uint16_t kDefaultDest = 0x0100;
 
@@ -153,6 +154,11 @@ class Z80DecoderTest : public ::testing::Test {
         break;
       }
     }
+    int stack_used = 0;
+    for (int below = 1; below <= kStackAllowed; ++below) {
+      if (out.written[kStackTop - below]) stack_used = below;
+    }
+    EXPECT_LE(stack_used, kStackUsed) << what;
     // Nothing but the destination and the stack below the return address
     // may change, and the stack only within its allowance.
     int outside = 0;
