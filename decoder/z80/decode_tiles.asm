@@ -71,10 +71,10 @@ Row:
         ld a,8                  ; 1-sim: 11 is ref1
         jr c,Lookup
         ld a,84h                ; 2-sim: 11, then ref1 or ref2
-        jr ReadIndex
+        .db 21h                 ; ld hl,nn: steps over the next load
 FourSim:
         ld a,42h                ; two bits for ref1 .. ref4
-        jr ReadIndex
+        .db 21h                 ; the same
 Solid:
         ld a,83h
 ReadIndex:

@@ -23,9 +23,9 @@ namespace {
 
 // The figures that the README states ("The Z80 decoder"): the routine's
 // size and the T-states one tile takes, at most, per class.
-constexpr size_t kMaxRoutineBytes = 139;
+constexpr size_t kMaxRoutineBytes = 137;
 constexpr std::array<int, kTileClassCount> kMaxTStatesPerTile = {
-    /*raw*/ 4684, /*0-sim*/ 4689, /*1-sim*/ 4681, /*2-sim*/ 4871, /*4-sim*/ 4520};
+    /*raw*/ 4684, /*0-sim*/ 4689, /*1-sim*/ 4681, /*2-sim*/ 4911, /*4-sim*/ 4504};
 // The call's own cost, on top of its tiles: setting up and leaving.
 constexpr int kMaxTStatesPerCall = 206;
 
