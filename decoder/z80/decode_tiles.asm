@@ -15,10 +15,11 @@
 ;       2 2-sim, 4 4-sim, 8 0-sim; for the classes with references it is
 ;       also their number
 ;   +2  tiles left
-;   +4  unused
+;   +4  unused (the two 4-sim index bits need ref1 at a multiple of 4)
 ;   +6  00h, 0FFh   rows that a row code can name, as the references
 ;   +8  ref1 .. ref4
-; so that every row code that names a row ends as its offset in the frame.
+; so that every row code that names a row is read as its offset in the
+; frame. Nothing is kept below the stack pointer: interrupts may come.
 
 DecodeTiles:
         ld a,b
