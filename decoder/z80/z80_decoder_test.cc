@@ -59,14 +59,26 @@ struct Call {
   uint16_t stream_at = kDefaultStream;
   uint16_t dest = kDefaultDest;
   uint16_t count = 0;
+  // Maskable interrupts every few instructions, served by a handler that
+  // pushes every register: whatever the routine kept below SP is lost.
+  bool interrupts = false;
 };
 
 struct Outcome {
   bool returned = false;
   uint16_t de = 0;
   int64_t tstates = 0;
+  std::vector<uint8_t> before;  // the memory on entry
   std::vector<uint8_t> memory;
   std::vector<bool> written;
+};
+
+// At 0038h, where interrupt mode 1 calls.
+constexpr uint16_t kHandlerAddress = 0x0038;
+constexpr uint8_t kHandler[] = {
+    0xF5, 0xC5, 0xD5, 0xE5, 0xDD, 0xE5,  // push af, bc, de, hl, ix
+    0xDD, 0xE1, 0xE1, 0xD1, 0xC1, 0xF1,  // pop ix, hl, de, bc, af
+    0xFB, 0xC9,                          // ei, ret
 };
 
 class Machine {
@@ -86,7 +98,10 @@ class Machine {
     memory_[kStackTop] = kReturnAddress & 0xFF;
     memory_[kStackTop + 1] = kReturnAddress >> 8;
     for (size_t i = 0; i < run.stream.size(); ++i) memory_[(run.stream_at + i) & 0xFFFF] = run.stream[i];
+    if (run.interrupts) std::copy(std::begin(kHandler), std::end(kHandler), memory_.begin() + kHandlerAddress);
     std::fill(written_.begin(), written_.end(), false);
+    Outcome out;
+    out.before = memory_;
 
     z80ex_reset(cpu_);
     z80ex_set_reg(cpu_, regPC, kOrigin);
@@ -94,7 +109,12 @@ class Machine {
     z80ex_set_reg(cpu_, regHL, run.stream_at);
     z80ex_set_reg(cpu_, regDE, run.dest);
     z80ex_set_reg(cpu_, regBC, run.count);
-    Outcome out;
+    if (run.interrupts) {
+      z80ex_set_reg(cpu_, regIM, 1);
+      z80ex_set_reg(cpu_, regIFF1, 1);
+      z80ex_set_reg(cpu_, regIFF2, 1);
+    }
+    int64_t steps = 0;
     // Far more than any stream here can take; a routine that runs away
     // ends the run instead of the test.
     const int64_t limit = 2000 + int64_t{run.count} * 20000;
@@ -104,6 +124,7 @@ class Machine {
         break;
       }
       out.tstates += z80ex_step(cpu_);
+      if (run.interrupts && ++steps % 41 == 0) out.tstates += z80ex_int(cpu_);
     }
     out.de = z80ex_get_reg(cpu_, regDE);
     out.memory = memory_;
@@ -158,7 +179,8 @@ class Z80DecoderTest : public ::testing::Test {
     for (int below = 1; below <= kStackAllowed; ++below) {
       if (out.written[kStackTop - below]) stack_used = below;
     }
-    EXPECT_LE(stack_used, kStackUsed) << what;
+    // (An interrupt handler's pushes come on top.)
+    if (!run.interrupts) EXPECT_LE(stack_used, kStackUsed) << what;
     // Nothing but the destination and the stack below the return address
     // may change, and the stack only within its allowance.
     int outside = 0;
@@ -166,15 +188,7 @@ class Z80DecoderTest : public ::testing::Test {
       const bool in_dest = ((a - run.dest) & 0xFFFF) < size;
       const bool in_stack = a < kStackTop && a >= kStackTop - kStackAllowed;
       if (in_dest || in_stack) continue;
-      const bool in_stream = ((a - run.stream_at) & 0xFFFF) < run.stream.size();
-      const bool in_routine = a >= kOrigin && a < kOrigin + routine_.size();
-      const uint8_t expected = in_stream      ? run.stream[(a - run.stream_at) & 0xFFFF]
-                               : in_routine   ? routine_[a - kOrigin]
-                               : a == kReturnAddress ? uint8_t{0x76}
-                               : a == kStackTop      ? uint8_t{kReturnAddress & 0xFF}
-                               : a == kStackTop + 1  ? uint8_t{kReturnAddress >> 8}
-                                                     : Pattern(a);
-      if (out.written[a] || out.memory[a] != expected) {
+      if (out.written[a] || out.memory[a] != out.before[a]) {
         if (++outside <= 3) ADD_FAILURE() << what << ": memory at " << a << " was written";
       }
     }
@@ -267,6 +281,19 @@ TEST_F(Z80DecoderTest, CorpusSourcesComeBackRowForRow) {
   EXPECT_GE(files, 5);
   EXPECT_GT(tile_count, 100u);
   std::cout << tile_count << " tiles from " << files << " sources\n";
+}
+
+TEST_F(Z80DecoderTest, InterruptsDuringTheCallChangeNothing) {
+  std::mt19937 random(5);
+  std::vector<Tile> tiles;
+  for (int c = 0; c < kTileClassCount; ++c) {
+    const std::vector<Tile> some = RandomTiles(static_cast<TileClass>(c), 30, random);
+    tiles.insert(tiles.end(), some.begin(), some.end());
+  }
+  std::shuffle(tiles.begin(), tiles.end(), random);
+  Call run;
+  run.interrupts = true;
+  DecodeAndCheck(tiles, run, "with interrupts");
 }
 
 TEST_F(Z80DecoderTest, NoTilesWritesNothingAndKeepsDE) {
