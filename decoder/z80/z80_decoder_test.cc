@@ -180,7 +180,9 @@ class Z80DecoderTest : public ::testing::Test {
       if (out.written[kStackTop - below]) stack_used = below;
     }
     // (An interrupt handler's pushes come on top.)
-    if (!run.interrupts) EXPECT_LE(stack_used, kStackUsed) << what;
+    if (!run.interrupts) {
+      EXPECT_LE(stack_used, kStackUsed) << what;
+    }
     // Nothing but the destination and the stack below the return address
     // may change, and the stack only within its allowance.
     int outside = 0;
