@@ -26,6 +26,9 @@ namespace {
 constexpr size_t kMaxRoutineBytes = 137;
 constexpr std::array<int, kTileClassCount> kMaxTStatesPerTile = {
     /*raw*/ 4684, /*0-sim*/ 4689, /*1-sim*/ 4681, /*2-sim*/ 4911, /*4-sim*/ 4504};
+// And on average, over this test's random tiles.
+constexpr std::array<int, kTileClassCount> kAverageTStatesPerTile = {
+    /*raw*/ 4684, /*0-sim*/ 3996, /*1-sim*/ 3859, /*2-sim*/ 4526, /*4-sim*/ 4504};
 // The call's own cost, on top of its tiles: setting up and leaving.
 constexpr int kMaxTStatesPerCall = 206;
 
@@ -252,6 +255,7 @@ TEST_F(Z80DecoderTest, RandomTilesOfEveryClassComeBackWithinTheStatedTStates) {
     std::cout << names[c] << ": " << total[c] / kPerClass << " T-states per tile on average, " << most[c]
               << " at most\n";
     EXPECT_LE(most[c], kMaxTStatesPerTile[c]) << names[c] << "; update the README's figure too";
+    EXPECT_LE(total[c] / kPerClass, kAverageTStatesPerTile[c]) << names[c] << "; update the README's figure too";
   }
   std::cout << "call: " << most_call << " T-states besides the tiles\n";
   EXPECT_LE(most_call, kMaxTStatesPerCall);
