@@ -8,6 +8,7 @@
 
 #include "common/run.h"
 #include "testing/fake_console.h"
+#include "testing/tool_test.h"
 #include "testing/temp_dir.h"
 
 namespace quillo {
@@ -31,25 +32,12 @@ std::string Repeat(const char* row, int times) {
 }
 
 // Runs the compressor in a folder of its own, as if started there.
-class CompressRunTest : public ::testing::Test {
+class CompressRunTest : public testing::ToolTest {
  protected:
-  void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(old_dir_); }
-
   int Run(std::string_view command_line, std::vector<std::string> keys) {
-    device_ = std::make_unique<FakeConsoleDevice>(std::move(keys));
-    Console console(*device_);
-    CommandLine line = CommandLineText(command_line);
-    return RunOnConsole(console, kCompressModule, [&](Console& c) { RunCompressor(c, line); });
+    const CommandLine line = CommandLineText(command_line);
+    return RunTool(kCompressModule, std::move(keys), [&](Console& c) { RunCompressor(c, line); });
   }
-  const std::string& Transcript() const { return device_->Transcript(); }
-
-  ScopedTempDir dir_;
-  std::filesystem::path old_dir_;
-  std::unique_ptr<FakeConsoleDevice> device_;
 };
 
 const char kBanner[] =

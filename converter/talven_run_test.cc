@@ -17,6 +17,7 @@
 
 #include "common/run.h"
 #include "testing/fake_console.h"
+#include "testing/tool_test.h"
 #include "testing/temp_dir.h"
 
 namespace quillo {
@@ -142,21 +143,12 @@ TEST(FormatRowTest, BitSevenFirst) {
 // ---------------------------------------------------------------- the run
 
 // Runs TALVEN in a folder of its own, as if started there.
-class TalvenRunTest : public ::testing::Test {
+class TalvenRunTest : public testing::ToolTest {
  protected:
-  void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(old_dir_); }
-
   int Run(std::string_view command_line) {
-    device_ = std::make_unique<FakeConsoleDevice>();
-    Console console(*device_);
     const CommandLine line = CommandLineText(command_line);
-    return RunOnConsole(console, kTalvenModule, [&](Console&) { RunTalven(line); });
+    return RunTool(kTalvenModule, {}, [&](Console&) { RunTalven(line); });
   }
-  const std::string& Transcript() const { return device_->Transcript(); }
 
   // Every file in the folder (one level) with its content.
   std::map<std::string, std::string> Files() const {
@@ -167,10 +159,6 @@ class TalvenRunTest : public ::testing::Test {
     }
     return files;
   }
-
-  ScopedTempDir dir_;
-  std::filesystem::path old_dir_;
-  std::unique_ptr<FakeConsoleDevice> device_;
 };
 
 const char kShipTiles[] =

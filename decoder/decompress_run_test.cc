@@ -14,6 +14,7 @@
 #include "compressor/compress_run.h"
 #include "compressor/scanner.h"
 #include "testing/fake_console.h"
+#include "testing/tool_test.h"
 #include "testing/temp_dir.h"
 
 namespace quillo {
@@ -73,19 +74,11 @@ std::string Replace(std::string text, std::string_view from, std::string_view to
 }
 
 // Runs the tools in a folder of their own, as if started there.
-class DecompressRunTest : public ::testing::Test {
+class DecompressRunTest : public testing::ToolTest {
  protected:
-  void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(old_dir_); }
-
   int Decompress(std::string_view command_line) {
-    device_ = std::make_unique<FakeConsoleDevice>();
-    Console console(*device_);
     const CommandLine line = CommandLineText(command_line);
-    return RunOnConsole(console, kDecompressModule, [&](Console&) { RunDecompress(line); });
+    return RunTool(kDecompressModule, {}, [&](Console&) { RunDecompress(line); });
   }
   int Compress(std::string_view command_line) {
     FakeConsoleDevice device({"\r", "\r"});
@@ -93,17 +86,12 @@ class DecompressRunTest : public ::testing::Test {
     const CommandLine line = CommandLineText(command_line);
     return RunOnConsole(console, kCompressModule, [&](Console& c) { RunCompressor(c, line); });
   }
-  const std::string& Transcript() const { return device_->Transcript(); }
   std::vector<std::string> FilesHere() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  ScopedTempDir dir_;
-  std::filesystem::path old_dir_;
-  std::unique_ptr<FakeConsoleDevice> device_;
 };
 
 TEST_F(DecompressRunTest, WorkedExampleGivesItsTilesBackInTalvensLayout) {
