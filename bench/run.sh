@@ -8,7 +8,7 @@
 # --big), in a fresh folder under it that is removed at the end; default
 # $TMPDIR or /tmp. The tools come from $QUILLO_BUILD (default: build).
 # RUNS sets the runs per command (default 7); QUILLO_CORPUS a folder of real
-# assembler sources for the sparse input (default: the shared corpus, else
+# assembler sources for the sparse input (default: tests/corpus, else
 # generated text). --big adds a 4 GiB compress run that checks its figures
 # and a 4 GiB TALVEN run to /dev/null, for memory at that size.
 #
@@ -26,7 +26,7 @@ if [ "${1:-}" = "--big" ]; then
 fi
 build=${QUILLO_BUILD:-build}
 runs=${RUNS:-7}
-corpus=${QUILLO_CORPUS:-/work/shared/corpus/real}
+corpus=${QUILLO_CORPUS:-tests/corpus}
 parent=${1:-${TMPDIR:-/tmp}}
 for tool in compressor/compress converter/TALVEN bench/make_input decoder/decompress; do
   [ -x "$build/$tool" ] || { echo "run.sh: $build/$tool is missing: build first (cmake --build $build)" >&2; exit 1; }

@@ -257,12 +257,11 @@ TEST_F(DecompressRunTest, RandomTilesOfEveryClassComeBackInOrder) {
   EXPECT_TRUE(ReadFile("back.z80") == TileSource(tiles));
 }
 
-// The real tile sources kept for tests: the project's copy, or the shared
-// one beside a working tree.
+// The real tile sources kept for tests (with their licences).
 std::vector<std::filesystem::path> CorpusFiles() {
   std::vector<std::filesystem::path> files;
   for (const std::filesystem::path& dir :
-       {std::filesystem::path(QUILLO_SOURCE_DIR) / "tests" / "corpus", std::filesystem::path("/work/shared/corpus/real")}) {
+       {std::filesystem::path(QUILLO_SOURCE_DIR) / "tests" / "corpus"}) {
     if (!std::filesystem::is_directory(dir)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
       std::string extension = entry.path().extension().string();
