@@ -26,7 +26,7 @@ if [ "${1:-}" = "--big" ]; then
 fi
 build=${QUILLO_BUILD:-build}
 runs=${RUNS:-7}
-corpus=$(realpath "${QUILLO_CORPUS:-tests/corpus}")
+corpus=$(realpath -m "${QUILLO_CORPUS:-tests/corpus}")
 parent=${1:-${TMPDIR:-/tmp}}
 for tool in compressor/compress converter/TALVEN bench/make_input decoder/decompress; do
   [ -x "$build/$tool" ] || { echo "run.sh: $build/$tool is missing: build first (cmake --build $build)" >&2; exit 1; }
