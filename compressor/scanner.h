@@ -70,6 +70,14 @@ inline size_t FindPercent(const uint8_t* buffer, size_t p, size_t end) {
 // block is done, or the place of a "%" whose digits are not all here yet.
 template <typename OnRow>
 size_t ScanBlock(const uint8_t* buffer, size_t start, size_t end, OnRow&& on_row) {
+  // The "%" at q with its eight digits here: where the scan goes on.
+  auto candidate = [&](size_t q) -> size_t {
+    uint64_t digits;
+    std::memcpy(&digits, buffer + q + 1, 8);
+    if (!IsBinaryRow(digits)) return q + 2;
+    on_row(RowFromDigits(digits));
+    return q + 10;
+  };
   size_t p = start;
   // Far from the block's end a "%" found in the next 32 bytes always has
   // its digits here, so the common case needs no bounds checks.
@@ -86,26 +94,12 @@ size_t ScanBlock(const uint8_t* buffer, size_t start, size_t end, OnRow&& on_row
       q = static_cast<size_t>(static_cast<const uint8_t*>(hit) - buffer);
       if (end - q < 9) return q;
     }
-    uint64_t digits;
-    std::memcpy(&digits, buffer + q + 1, 8);
-    if (IsBinaryRow(digits)) {
-      on_row(RowFromDigits(digits));
-      p = q + 10;
-    } else {
-      p = q + 2;
-    }
+    p = candidate(q);
   }
   while (p < end) {
     const size_t q = FindPercent(buffer, p, end);
     if (end - q < 9) return q;  // also no "%" at all: q is then `end`
-    uint64_t digits;
-    std::memcpy(&digits, buffer + q + 1, 8);
-    if (IsBinaryRow(digits)) {
-      on_row(RowFromDigits(digits));
-      p = q + 10;
-    } else {
-      p = q + 2;
-    }
+    p = candidate(q);
   }
   return p;
 }
