@@ -14,9 +14,7 @@
 namespace quillo {
 namespace {
 
-using testing::FakeConsoleDevice;
 using testing::ReadFile;
-using testing::ScopedTempDir;
 using testing::WriteFile;
 
 std::string DbLines(std::initializer_list<const char*> rows) {

@@ -23,7 +23,6 @@
 namespace quillo {
 namespace {
 
-using testing::FakeConsoleDevice;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;

@@ -22,7 +22,6 @@ namespace {
 
 using testing::FakeConsoleDevice;
 using testing::ReadFile;
-using testing::ScopedTempDir;
 using testing::WriteFile;
 
 std::string RowText(TileRow row) {
