@@ -11,31 +11,12 @@
 #include "compressor/bit_stream.h"
 #include "compressor/scanner.h"
 #include "compressor/tile_encoder.h"
+#include "testing/reference_scan.h"
 
 namespace quillo {
 namespace {
 
 // ------------------------------------------------------------------ scan
-
-// The scan as the rules state it: P numbers bytes from 1; a "%" at P is
-// followed by the candidate P+1..P+8, bytes past the end reading as 0.
-std::vector<TileRow> PlainScan(const std::string& bytes) {
-  const int64_t length = static_cast<int64_t>(bytes.size());
-  auto byte = [&](int64_t p) -> unsigned char { return p <= length ? static_cast<unsigned char>(bytes[p - 1]) : 0; };
-  std::vector<TileRow> rows;
-  int64_t p = 0;
-  while (p + 7 <= length) {
-    ++p;
-    if (byte(p) != '%') continue;
-    ++p;
-    std::string candidate;
-    for (int64_t i = 0; i < 8; ++i) candidate.push_back(static_cast<char>(byte(p + i)));
-    if (candidate.find_first_not_of("01") != std::string::npos) continue;
-    p += 8;
-    rows.push_back(static_cast<TileRow>(std::stoi(candidate, nullptr, 2)));
-  }
-  return rows;
-}
 
 // Text made mostly of the bytes the scan cares about, in runs that make
 // near-rows, doubled "%" and rows that touch.
@@ -51,7 +32,7 @@ TEST(FastScanTest, FindsWhatTheByteByByteScanFinds) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
     const std::string text = RandomText(random, 1 + random() % 600);
-    const std::vector<TileRow> expected = PlainScan(text);
+    const std::vector<TileRow> expected = testing::ReferenceRows(text);
     for (size_t block : {size_t{1}, size_t{7}, size_t{64}, size_t{97}, RowScanner::kBlockSize}) {
       ASSERT_EQ(FindTileRows(text, block), expected) << "round " << round << ", block " << block << ": " << text;
     }
@@ -63,7 +44,7 @@ TEST(FastScanTest, LongStretchesWithoutRowsAndRowsAtEveryOffset) {
   // and memchr each meet a "%" at every place in their stride.
   std::string text;
   for (int gap = 0; gap < 200; ++gap) text += std::string(static_cast<size_t>(gap), 'a') + "%0110011" + char('0' + gap % 2);
-  EXPECT_EQ(FindTileRows(text), PlainScan(text));
+  EXPECT_EQ(FindTileRows(text), testing::ReferenceRows(text));
   EXPECT_EQ(FindTileRows(text).size(), 200u);
 }
 

@@ -11,35 +11,11 @@
 #include "compressor/scanner.h"
 #include "compressor/tile_encoder.h"
 #include "decoder/tile_decoder.h"
+#include "testing/reference_scan.h"
 
 namespace {
 
 using namespace quillo;
-
-// The scan as its rules read, one byte position at a time (bytes numbered
-// from 1, bytes past the end read as 0).
-std::vector<TileRow> ReferenceRows(std::string_view bytes) {
-  const int64_t length = static_cast<int64_t>(bytes.size());
-  auto at = [&](int64_t p) { return p <= length ? static_cast<uint8_t>(bytes[p - 1]) : uint8_t{0}; };
-  std::vector<TileRow> rows;
-  int64_t p = 0;
-  while (p + 7 <= length) {
-    ++p;
-    if (at(p) != '%') continue;
-    ++p;
-    TileRow row = 0;
-    bool binary = true;
-    for (int i = 0; i < 8; ++i) {
-      uint8_t digit = at(p + i);
-      binary = binary && (digit == '0' || digit == '1');
-      row = static_cast<TileRow>(row << 1 | (digit == '1'));
-    }
-    if (!binary) continue;
-    p += 8;
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 void Check(bool holds) {
   if (!holds) std::abort();
@@ -53,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   const std::vector<TileRow> rows = FindTileRows(bytes, block);
-  Check(rows == ReferenceRows(bytes));
+  Check(rows == quillo::testing::ReferenceRows(bytes));
 
   BitStream stream;
   TileStats stats;
