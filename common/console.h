@@ -45,6 +45,10 @@ class ConsoleDevice {
 // platform implements it).
 std::unique_ptr<ConsoleDevice> OpenSystemConsole();
 
+// Standard output is a terminal (the console on Windows), not a file or a
+// pipe that a script reads.
+bool StandardOutputIsTerminal();
+
 class Console {
  public:
   explicit Console(ConsoleDevice& device);

@@ -371,4 +371,6 @@ void InstallSignalHandlers() {
 
 std::unique_ptr<ConsoleDevice> OpenSystemConsole() { return std::make_unique<PosixConsole>(); }
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace quillo

@@ -396,4 +396,9 @@ void InstallSignalHandlers() {
 
 std::unique_ptr<ConsoleDevice> OpenSystemConsole() { return std::make_unique<Win32Console>(); }
 
+bool StandardOutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 }  // namespace quillo

@@ -25,4 +25,19 @@ void ReportError(Console& console, const RunFailure& failure, std::string_view m
   console.PutLine("");
 }
 
+std::string ErrorLine(std::string_view tool, const RunFailure& failure) {
+  std::string line(tool);
+  line += ": ";
+  if (!failure.file.empty()) line += failure.file + ": ";
+  line += FailureMessage(failure.failure);
+  return line;
+}
+
+void WriteErrorLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace quillo

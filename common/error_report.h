@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/console.h"
@@ -12,5 +13,12 @@ namespace quillo {
 //   <message> in module <MODULE8> at address OOOO:DDDD<line end>
 // and, at an interactive terminal, "Hit any key to return to system".
 void ReportError(Console& console, const RunFailure& failure, std::string_view module);
+
+// The failure in one line for scripts and logs, in the usual form
+// "tool: NAME: message", or "tool: message" when it concerns no file.
+std::string ErrorLine(std::string_view tool, const RunFailure& failure);
+
+// Writes `line` and a line end on standard error.
+void WriteErrorLine(std::string_view line);
 
 }  // namespace quillo

@@ -6,6 +6,7 @@ std::string_view FailureMessage(Failure failure) {
   switch (failure) {
     case Failure::kBadFileNameOrNumber: return "Bad file name or number";
     case Failure::kBadFileName: return "Bad file name";
+    case Failure::kFileNotFound: return "File not found";
     case Failure::kPathNotFound: return "Path not found";
     case Failure::kTooManyFiles: return "Too many files";
     case Failure::kPermissionDenied: return "Permission denied";
@@ -21,8 +22,8 @@ std::string_view FailureMessage(Failure failure) {
   return "Unknown failure";
 }
 
-void Fail(Failure failure, uint16_t operation, uint16_t detail) {
-  throw RunFailure{failure, operation, detail};
+void Fail(Failure failure, uint16_t operation, uint16_t detail, std::string_view file) {
+  throw RunFailure{failure, operation, detail, std::string(file)};
 }
 
 }  // namespace quillo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quillo {
@@ -11,6 +12,7 @@ namespace quillo {
 enum class Failure {
   kBadFileNameOrNumber,  // empty name
   kBadFileName,          // a character a file name may not hold
+  kFileNotFound,         // an input that does not exist, in a folder that does
   kPathNotFound,         // a folder in the path does not exist
   kTooManyFiles,         // no file handle left, or the folder is full
   kPermissionDenied,     // locked against the access asked for
@@ -49,6 +51,9 @@ struct RunFailure {
   Failure failure;
   uint16_t operation;
   uint16_t detail;
+  // The name of the file at fault as the user gave it, for the line on
+  // standard error; empty when the failure concerns no file.
+  std::string file = {};
 };
 
 // Ends the run without a report: an abort the user confirmed, or keys that
@@ -57,6 +62,6 @@ struct RunEnd {
   int status;
 };
 
-[[noreturn]] void Fail(Failure failure, uint16_t operation, uint16_t detail = 0);
+[[noreturn]] void Fail(Failure failure, uint16_t operation, uint16_t detail = 0, std::string_view file = {});
 
 }  // namespace quillo

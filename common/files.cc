@@ -18,7 +18,7 @@ std::string CheckFileName(std::string_view name, uint16_t operation) {
     bool drive_colon = c == ':' && i == 1 &&
                        ((trimmed[0] >= 'A' && trimmed[0] <= 'Z') || (trimmed[0] >= 'a' && trimmed[0] <= 'z'));
     if (c < 32 || (kForbidden.find(static_cast<char>(c)) != std::string_view::npos && !drive_colon)) {
-      Fail(Failure::kBadFileName, operation);
+      Fail(Failure::kBadFileName, operation, 0, trimmed);
     }
   }
   return std::string(trimmed);
@@ -31,6 +31,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
   std::swap(fd_, other.fd_);
   std::swap(length_, other.length_);
   std::swap(position_, other.position_);
+  std::swap(name_, other.name_);
   return *this;
 }
 
@@ -39,8 +40,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   std::swap(fd_, other.fd_);
   std::swap(lock_fd_, other.lock_fd_);
+  std::swap(folder_fd_, other.folder_fd_);
   std::swap(temp_path_, other.temp_path_);
   std::swap(target_path_, other.target_path_);
+  std::swap(replaces_file_, other.replaces_file_);
+  std::swap(name_, other.name_);
   std::swap(buffer_, other.buffer_);
   std::swap(zone_column_, other.zone_column_);
   return *this;

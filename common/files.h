@@ -21,8 +21,9 @@ std::string CheckFileName(std::string_view name, uint16_t operation);
 
 class InputFile {
  public:
-  // Opens `name` for reading; a missing file is created, empty, under the
-  // name as given. A read-only file is read normally.
+  // Opens `name` for reading. A missing file is refused ("File not found",
+  // or "Path not found" when its folder is missing too); nothing is created.
+  // A read-only file is read normally.
   static InputFile Open(std::string_view name);
 
   InputFile(InputFile&& other) noexcept;
@@ -34,6 +35,8 @@ class InputFile {
   // The length taken when the file was opened; none for a pipe or device,
   // which are read to their end.
   std::optional<int64_t> Length() const { return length_; }
+  // The name as the user gave it (without the spaces around it).
+  const std::string& Name() const { return name_; }
   // Reads the next bytes, at most `size`; 0 at the end. Never reads past the
   // length taken at the open, so a file that grows meanwhile reads the same.
   size_t Read(void* buffer, size_t size);
@@ -47,14 +50,16 @@ class InputFile {
   int fd_ = -1;
   std::optional<int64_t> length_;
   int64_t position_ = 0;
+  std::string name_;  // as the user gave it, for reports
 };
 
 class OutputFile {
  public:
-  // A regular file is written under a new name in the same folder and moved
-  // over `name` by Commit(), so that until then an existing file keeps its
-  // content (and its permission bits afterwards). Devices and pipes are
-  // written directly.
+  // A regular file is written under a short temporary name in the target's
+  // folder and moved over `name` by Commit(), so that until then an existing
+  // file keeps its content (and its permission bits afterwards). Through a
+  // symbolic link, also one that names no file yet, the file it names is
+  // written and the link stays. Devices and pipes are written directly.
   static OutputFile Create(std::string_view name);
 
   OutputFile(OutputFile&& other) noexcept;
@@ -71,6 +76,10 @@ class OutputFile {
   void AdvanceToPrintZone();
   // Whole lines (ending in a line end) straight into the buffer.
   void WriteLines(std::string_view lines);
+  // Moves the complete file into place. When it replaces an existing file,
+  // its data reaches the disk before the move and the move before Commit()
+  // returns, so that after a power loss the name holds the old file or the
+  // new one.
   void Commit();
 
  private:
@@ -85,8 +94,11 @@ class OutputFile {
 
   int fd_ = -1;
   int lock_fd_ = -1;       // keeps other writers off the target until the move
+  int folder_fd_ = -1;     // POSIX: the target's folder, which both paths below are in
   std::string temp_path_;  // empty when writing straight to the target
   std::string target_path_;
+  bool replaces_file_ = false;  // an existing file is replaced: flushed before the move
+  std::string name_;            // as the user gave it, for reports
   std::string buffer_;
   int64_t zone_column_ = 0;
 };

@@ -1,7 +1,6 @@
-// POSIX files: names resolved as a DOS user expects (no case, no trailing
-// spaces), errno turned into the user's message in one table, and outputs
-// that replace their target only when complete.
-#include <dirent.h>
+// POSIX files: errno turned into the user's message in one table, and
+// outputs that replace their target only when complete (names are resolved
+// in file_names_posix.cc).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -10,20 +9,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "common/cp437.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/files_posix.h"
 #include "common/platform.h"
 #include "common/text.h"
 
 namespace quillo {
+namespace posix {
 namespace {
-
 
 // The one table from the system's refusals to the messages users see.
 Failure FailureForErrno(int error, uint16_t operation) {
@@ -57,102 +53,24 @@ Failure FailureForErrno(int error, uint16_t operation) {
   }
 }
 
-[[noreturn]] void FailWithErrno(int error, uint16_t operation) {
-  Fail(FailureForErrno(error, operation), operation, static_cast<uint16_t>(error));
+}  // namespace
+
+void FailWithErrno(int error, uint16_t operation, std::string_view file) {
+  Fail(FailureForErrno(error, operation), operation, static_cast<uint16_t>(error), file);
 }
 
-// Writes all `size` bytes, however many calls the system needs.
-void WriteAll(int fd, const char* data, size_t size, uint16_t operation) {
+void WriteAll(int fd, const char* data, size_t size, uint16_t operation, std::string_view file) {
   size_t done = 0;
   while (done < size) {
     ssize_t put = write(fd, data + done, size - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) FailWithErrno(errno, operation);
-    if (put == 0) FailWithErrno(ENOSPC, operation);
+    if (put < 0) FailWithErrno(errno, operation, file);
+    if (put == 0) FailWithErrno(ENOSPC, operation, file);
     done += static_cast<size_t>(put);
   }
 }
 
-bool IsValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
-    if (extra == 4 || i + extra >= s.size() + (extra == 0)) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += 1 + extra;
-  }
-  return true;
-}
-
-// Typed characters above 127 arrive as code page 437 codes; the file system
-// spells names in UTF-8. Names that already are UTF-8 (from the command
-// line) pass unchanged.
-std::string HostSpelling(std::string_view name) {
-  if (IsValidUtf8(name)) return std::string(name);
-  std::string host;
-  for (char c : name) host += Utf8(Cp437ToUnicode(static_cast<uint8_t>(c)));
-  return host;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// Each part of the path that does not exist as spelled is looked up in its
-// folder without regard to case; from the first part that matches nothing
-// the spelling as given is kept (that is what gets created).
-std::string ResolvePath(std::string_view name, uint16_t operation) {
-  std::string spelled = HostSpelling(CheckFileName(name, operation));
-  if (Exists(spelled)) return spelled;
-  std::string resolved;
-  size_t pos = 0;
-  if (!spelled.empty() && spelled[0] == '/') {
-    resolved = "/";
-    pos = 1;
-  }
-  bool matching = true;
-  while (pos <= spelled.size()) {
-    size_t slash = spelled.find('/', pos);
-    if (slash == std::string::npos) slash = spelled.size();
-    std::string part = spelled.substr(pos, slash - pos);
-    std::string candidate = resolved + part;
-    if (matching && !part.empty() && part != "." && part != ".." && !Exists(candidate)) {
-      std::string folder = resolved.empty() ? "." : resolved;
-      std::vector<std::string> matches;
-      if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-          if (SameIgnoringCase(entry->d_name, part)) matches.emplace_back(entry->d_name);
-        }
-        closedir(dir);
-      }
-      if (matches.empty()) {
-        matching = false;
-      } else {
-        candidate = resolved + *std::min_element(matches.begin(), matches.end());
-      }
-    }
-    resolved = candidate;
-    if (slash < spelled.size()) resolved += '/';
-    pos = slash + 1;
-  }
-  return resolved;
-}
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+int OpenRetrying(const char* path, int flags, mode_t mode) {
   int fd;
   do {
     fd = open(path, flags | O_CLOEXEC, mode);
@@ -160,20 +78,66 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+namespace {
+
+int OpenAtRetrying(int folder, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = openat(folder, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // Another process's lock on the file keeps us off it.
-void TakeLock(int fd, int how, uint16_t operation) {
+void TakeLock(int fd, int how, uint16_t operation, std::string_view file) {
   while (flock(fd, how | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) {
       int error = errno;
       close(fd);
-      FailWithErrno(error, operation);
+      FailWithErrno(error, operation, file);
     }
     return;  // file systems without locks: go on unlocked
   }
 }
 
-char g_unfinished_output[PATH_MAX + 1];
+// The unfinished output, for the signal handler: its folder and its short
+// name there, so that removing it needs no path of any length.
+int g_unfinished_folder = -1;
+char g_unfinished_name[64];
+
+// Creates the unfinished file and makes it known to the signal handler as
+// one step, so that a signal never leaves it behind nor finds half a name.
+int CreateUnfinished(int folder, const std::string& temp) {
+  sigset_t signals, saved;
+  sigfillset(&signals);
+  sigprocmask(SIG_BLOCK, &signals, &saved);
+  int fd = OpenAtRetrying(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  int error = errno;
+  if (fd >= 0 && temp.size() < sizeof g_unfinished_name) {
+    std::memcpy(g_unfinished_name, temp.c_str(), temp.size() + 1);
+    g_unfinished_folder = folder;
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  errno = error;
+  return fd;
+}
+
+// The temporary name has a fixed, short form, so that a target whose name
+// or path is as long as the system takes still gets one.
+std::string TemporaryName(int attempt) {
+  return ".quillo-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+}
+
+// The folder an output goes to. One that may be entered and written but not
+// listed still takes the output, only without the flush of its entries.
+int OpenFolder(const std::string& path) {
+  const std::string folder = FolderPart(path);
+  const char* name = folder.empty() ? "." : folder.c_str();
+  int fd = OpenRetrying(name, O_RDONLY | O_DIRECTORY);
+  if (fd < 0 && errno == EACCES) fd = OpenRetrying(name, O_PATH | O_DIRECTORY);
+  return fd;
+}
 
 // The file behind standard output (/dev/stdout when it is redirected).
 bool IsStandardOutput(const struct stat& st) {
@@ -181,51 +145,53 @@ bool IsStandardOutput(const struct stat& st) {
   return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
 }
 
-// Creates the unfinished file and makes it known to the signal handler as
-// one step, so that a signal never leaves it behind nor finds half a name.
-int CreateUnfinished(const std::string& temp) {
-  sigset_t signals, saved;
-  sigemptyset(&signals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
-  sigprocmask(SIG_BLOCK, &signals, &saved);
-  int fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  int error = errno;
-  if (fd >= 0 && temp.size() <= PATH_MAX) std::memcpy(g_unfinished_output, temp.c_str(), temp.size() + 1);
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
-  errno = error;
-  return fd;
-}
-
 }  // namespace
 
+// The one step that replaces the target. Once the move is made the run's
+// output is in place: a failed flush of the folder afterwards changes
+// nothing the user could act on, so it is not reported.
+void MoveIntoPlace(int folder, const std::string& temp, const std::string& target, bool flush_folder,
+                   std::string_view file) {
+  if (renameat(folder, temp.c_str(), folder, target.c_str()) != 0) FailWithErrno(errno, kOpCloseOutput, file);
+  g_unfinished_name[0] = '\0';
+  if (flush_folder) fsync(folder);
+}
+
+}  // namespace posix
+
+using posix::FailWithErrno;
+
 void RemoveUnfinishedOutput() noexcept {
-  if (g_unfinished_output[0] != '\0') unlink(g_unfinished_output);
+  if (posix::g_unfinished_name[0] != '\0') unlinkat(posix::g_unfinished_folder, posix::g_unfinished_name, 0);
 }
 
 // ---------------------------------------------------------------- input
 
 InputFile InputFile::Open(std::string_view name) {
-  std::string path = ResolvePath(name, kOpOpenInput);
-  int fd = OpenRetrying(path.c_str(), O_RDONLY);
-  if (fd < 0 && errno == ENOENT) {
-    // A missing input is created, empty, as a DOS open for access does.
-    fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path.c_str(), O_RDONLY);
+  const std::string checked = CheckFileName(name, kOpOpenInput);
+  const std::string path = posix::ResolvePath(checked);
+  int fd = posix::OpenRetrying(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    const int error = errno;
+    // A missing folder is the path's fault; a missing file in a folder that
+    // is there is the file's (and nothing is created for it).
+    if (error == ENOENT && posix::FolderExists(path)) Fail(Failure::kFileNotFound, kOpOpenInput, ENOENT, checked);
+    FailWithErrno(error, kOpOpenInput, checked);
   }
-  if (fd < 0) FailWithErrno(errno, kOpOpenInput);
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int error = errno;
     close(fd);
-    FailWithErrno(error, kOpOpenInput);
+    FailWithErrno(error, kOpOpenInput, checked);
   }
   if (S_ISDIR(st.st_mode)) {
     close(fd);
-    FailWithErrno(EISDIR, kOpOpenInput);
+    FailWithErrno(EISDIR, kOpOpenInput, checked);
   }
-  TakeLock(fd, LOCK_SH, kOpOpenInput);
+  posix::TakeLock(fd, LOCK_SH, kOpOpenInput, checked);  // closes it when refused
   InputFile file;
   file.fd_ = fd;
+  file.name_ = checked;
   if (S_ISREG(st.st_mode)) {
     file.length_ = st.st_size;
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -244,7 +210,7 @@ size_t InputFile::Read(void* buffer, size_t size) {
   do {
     got = read(fd_, buffer, size);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) FailWithErrno(errno, kOpReadInput);
+  if (got < 0) FailWithErrno(errno, kOpReadInput, name_);
   position_ += got;
   return static_cast<size_t>(got);
 }
@@ -261,55 +227,55 @@ void InputFile::Close() {
 // ---------------------------------------------------------------- output
 
 OutputFile OutputFile::Create(std::string_view name) {
-  std::string path = ResolvePath(name, kOpCreateOutput);
   OutputFile file;
-  file.target_path_ = path;
+  file.name_ = CheckFileName(name, kOpCreateOutput);
+  const std::string& shown = file.name_;
+  std::string path = posix::ResolvePath(shown);
   struct stat st;
-  bool exists = stat(path.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) FailWithErrno(errno, kOpCreateOutput);
-  if (exists && S_ISDIR(st.st_mode)) FailWithErrno(EISDIR, kOpCreateOutput);
-  if (exists && S_ISREG(st.st_mode) && IsStandardOutput(st)) {
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) FailWithErrno(errno, kOpCreateOutput, shown);
+  if (exists && S_ISDIR(st.st_mode)) FailWithErrno(EISDIR, kOpCreateOutput, shown);
+  if (exists && S_ISREG(st.st_mode) && posix::IsStandardOutput(st)) {
     // Our own redirected standard output: written through it, after what
     // is there, instead of replacing the file (or /dev/stdout itself).
     file.fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (file.fd_ < 0) FailWithErrno(errno, kOpCreateOutput);
+    if (file.fd_ < 0) FailWithErrno(errno, kOpCreateOutput, shown);
   } else if (exists && !S_ISREG(st.st_mode)) {
     // Devices and pipes cannot be replaced; they are written as they are.
-    file.fd_ = OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC);
-    if (file.fd_ < 0) FailWithErrno(errno, kOpCreateOutput);
+    file.fd_ = posix::OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC);
+    if (file.fd_ < 0) FailWithErrno(errno, kOpCreateOutput, shown);
   } else {
+    // Through a symbolic link the file it names is written, not the link.
+    path = posix::FollowLinks(path, kOpCreateOutput, shown);
+    file.folder_fd_ = posix::OpenFolder(path);
+    if (file.folder_fd_ < 0) FailWithErrno(errno, kOpCreateOutput, shown);
+    file.target_path_ = path.substr(posix::FolderPart(path).size());
+    if (file.target_path_.empty()) FailWithErrno(EISDIR, kOpCreateOutput, shown);
+    const int folder = file.folder_fd_;
+    const char* target = file.target_path_.c_str();
     if (exists) {
-      // Through a symbolic link the file it names is replaced, not the link.
-      if (char* real = realpath(path.c_str(), nullptr)) {
-        path = real;
-        file.target_path_ = path;
-        std::free(real);
-      }
       // The move would replace a file we may not write; refuse as a write would.
       // A file without any write bit is read-only to its owner's wish, even
       // for root, whom access() lets through.
-      if (access(path.c_str(), W_OK) != 0) FailWithErrno(errno, kOpCreateOutput);
-      if ((st.st_mode & 0222) == 0) FailWithErrno(EACCES, kOpCreateOutput);
-      int lock_fd = OpenRetrying(path.c_str(), O_RDONLY);
+      if (faccessat(folder, target, W_OK, 0) != 0) FailWithErrno(errno, kOpCreateOutput, shown);
+      if ((st.st_mode & 0222) == 0) FailWithErrno(EACCES, kOpCreateOutput, shown);
+      int lock_fd = posix::OpenAtRetrying(folder, target, O_RDONLY);
       if (lock_fd >= 0) {
-        TakeLock(lock_fd, LOCK_EX, kOpCreateOutput);  // closes it when refused
+        posix::TakeLock(lock_fd, LOCK_EX, kOpCreateOutput, shown);  // closes it when refused
         file.lock_fd_ = lock_fd;
       }
     }
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0;; ++attempt) {
-      std::string temp = folder + "." + base.substr(0, 200) + "." + std::to_string(getpid()) + "." +
-                         std::to_string(attempt) + ".tmp";
-      file.fd_ = CreateUnfinished(temp);
+      const std::string temp = posix::TemporaryName(attempt);
+      file.fd_ = posix::CreateUnfinished(folder, temp);
       if (file.fd_ >= 0) {
         file.temp_path_ = temp;
         break;
       }
-      if (errno != EEXIST || attempt > 100) FailWithErrno(errno, kOpCreateOutput);
+      if (errno != EEXIST || attempt > 100) FailWithErrno(errno, kOpCreateOutput, shown);
     }
     if (exists) {
+      file.replaces_file_ = true;
       // The replaced file's owner keeps it (root's run, another user's file);
       // a user who may not give it away keeps it himself.
       if (fchown(file.fd_, st.st_uid, st.st_gid) != 0) {
@@ -325,93 +291,44 @@ void OutputFile::Discard() noexcept {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!temp_path_.empty()) {
-    unlink(temp_path_.c_str());
+    unlinkat(folder_fd_, temp_path_.c_str(), 0);
     temp_path_.clear();
-    g_unfinished_output[0] = '\0';
+    posix::g_unfinished_name[0] = '\0';
   }
   if (lock_fd_ >= 0) close(lock_fd_);
   lock_fd_ = -1;
+  // Only once the handler no longer names a file in it.
+  if (folder_fd_ >= 0) close(folder_fd_);
+  folder_fd_ = -1;
 }
 
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::WriteThrough(std::string_view bytes) {
-  WriteAll(fd_, bytes.data(), bytes.size(), kOpWriteOutput);
+  posix::WriteAll(fd_, bytes.data(), bytes.size(), kOpWriteOutput, name_);
 }
 
 void OutputFile::Commit() {
   Flush();
+  // A replaced file's new data is on the disk before its name is moved, so
+  // that a power loss leaves the old file or the new one, never an empty
+  // one. A new file has nothing to lose.
+  if (replaces_file_) {
+    int synced;
+    do {
+      synced = fdatasync(fd_);
+    } while (synced != 0 && errno == EINTR);
+    // A file system that cannot flush (EINVAL) is written as it can be.
+    if (synced != 0 && errno != EINVAL) FailWithErrno(errno, kOpCloseOutput, name_);
+  }
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) FailWithErrno(errno, kOpCloseOutput);
+  if (close(fd) != 0) FailWithErrno(errno, kOpCloseOutput, name_);
   if (!temp_path_.empty()) {
-    if (rename(temp_path_.c_str(), target_path_.c_str()) != 0) FailWithErrno(errno, kOpCloseOutput);
+    posix::MoveIntoPlace(folder_fd_, temp_path_, target_path_, replaces_file_, name_);
     temp_path_.clear();
-    g_unfinished_output[0] = '\0';
   }
-  if (lock_fd_ >= 0) close(lock_fd_);
-  lock_fd_ = -1;
-}
-
-// ---------------------------------------------------------------- scratch
-
-namespace {
-
-int OpenScratchIn(const std::string& folder) {
-#ifdef O_TMPFILE
-  int fd = OpenRetrying(folder.c_str(), O_RDWR | O_TMPFILE | O_EXCL, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-#endif
-  // No unnamed files here: a fresh name, removed at once.
-  std::string path = folder + "/.quillo-scratch-XXXXXX";
-  int fd_named = mkostemp(path.data(), O_CLOEXEC);
-  if (fd_named >= 0) unlink(path.c_str());
-  return fd_named;
-}
-
-}  // namespace
-
-ScratchFile ScratchFile::Create(std::string_view beside) {
-  std::vector<std::string> folders;
-  const char* tmpdir = std::getenv("TMPDIR");
-  if (tmpdir != nullptr && tmpdir[0] != '\0') folders.emplace_back(tmpdir);
-  folders.emplace_back("/tmp");
-  std::string_view name = beside.substr(0, beside.find_last_not_of(' ') + 1);
-  name.remove_prefix(std::min(name.size(), name.find_first_not_of(' ')));
-  size_t slash = name.rfind('/');
-  folders.push_back(slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(name.substr(0, slash)));
-  int error = 0;
-  for (const std::string& folder : folders) {
-    int fd = OpenScratchIn(folder);
-    if (fd >= 0) {
-      ScratchFile file;
-      file.fd_ = fd;
-      return file;
-    }
-    error = errno;
-  }
-  FailWithErrno(error, kOpCreateScratch);
-}
-
-ScratchFile::~ScratchFile() {
-  if (fd_ >= 0) close(fd_);
-}
-
-void ScratchFile::Write(const void* data, size_t size) {
-  WriteAll(fd_, static_cast<const char*>(data), size, kOpUseScratch);
-}
-
-void ScratchFile::Rewind() {
-  if (lseek(fd_, 0, SEEK_SET) < 0) FailWithErrno(errno, kOpUseScratch);
-}
-
-size_t ScratchFile::Read(void* buffer, size_t size) {
-  ssize_t got;
-  do {
-    got = read(fd_, buffer, size);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) FailWithErrno(errno, kOpUseScratch);
-  return static_cast<size_t>(got);
+  Discard();
 }
 
 }  // namespace quillo

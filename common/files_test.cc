@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -74,10 +75,34 @@ TEST_F(FilesTest, InputReadsWholeFileInBlocks) {
   EXPECT_EQ(ReadAll(in), "hello tiles, here is some text");
 }
 
-TEST_F(FilesTest, MissingInputIsCreatedEmpty) {
-  InputFile in = InputFile::Open(Path("new.z80"));
-  EXPECT_EQ(in.Length(), 0);
-  EXPECT_TRUE(std::filesystem::exists(Path("new.z80")));
+// Only a file missing from a folder that is there is "File not found"; the
+// refusal names the file as given, and nothing is created for it.
+TEST_F(FilesTest, MissingInputIsRefused) {
+  std::filesystem::create_symlink("gone.z80", Path("dangling"));
+  struct Case {
+    std::string name;
+    Failure failure;
+    std::string shown;  // the name in the failure
+  };
+  const Case cases[] = {
+      {Path("new.z80"), Failure::kFileNotFound, Path("new.z80")},
+      {" " + Path("new.z80") + "  ", Failure::kFileNotFound, Path("new.z80")},
+      {Path("dangling"), Failure::kFileNotFound, Path("dangling")},
+      {Path("nofolder/new.z80"), Failure::kPathNotFound, Path("nofolder/new.z80")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      InputFile::Open(c.name);
+      ADD_FAILURE() << "opened";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.failure, c.failure);
+      EXPECT_EQ(failure.operation, kOpOpenInput);
+      EXPECT_EQ(failure.detail, ENOENT);
+      EXPECT_EQ(failure.file, c.shown);
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "something was created";
 }
 
 TEST_F(FilesTest, NamesMatchWhateverTheirCase) {

@@ -35,7 +35,8 @@ constexpr DWORD kShareReaders = FILE_SHARE_READ | FILE_SHARE_DELETE;
 // The one table from the system's refusals to the messages users see.
 Failure FailureForError(DWORD error, uint16_t operation) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:  // the system tells it from a missing folder
+      return Failure::kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
@@ -68,11 +69,14 @@ Failure FailureForError(DWORD error, uint16_t operation) {
   }
 }
 
-[[noreturn]] void FailWithError(DWORD error, uint16_t operation) {
-  Fail(FailureForError(error, operation), operation, static_cast<uint16_t>(error));
+// `file` is the name the user gave, for the line on standard error.
+[[noreturn]] void FailWithError(DWORD error, uint16_t operation, std::string_view file) {
+  Fail(FailureForError(error, operation), operation, static_cast<uint16_t>(error), file);
 }
 
-[[noreturn]] void FailWithLastError(uint16_t operation) { FailWithError(GetLastError(), operation); }
+[[noreturn]] void FailWithLastError(uint16_t operation, std::string_view file) {
+  FailWithError(GetLastError(), operation, file);
+}
 
 bool IsValidUtf8(std::string_view s) {
   return s.empty() ||
@@ -81,8 +85,7 @@ bool IsValidUtf8(std::string_view s) {
 
 // Typed characters above 127 arrive as code page 437 codes; names from the
 // command line that are UTF-8 pass as UTF-8, as on POSIX.
-std::wstring WidePath(std::string_view name, uint16_t operation) {
-  std::string checked = CheckFileName(name, operation);
+std::wstring WidePath(const std::string& checked, uint16_t operation) {
   std::wstring wide;
   if (IsValidUtf8(checked)) {
     wide.resize(checked.size());
@@ -97,30 +100,30 @@ std::wstring WidePath(std::string_view name, uint16_t operation) {
   size_t part = 0;
   for (wchar_t c : wide) {
     part = c == L'/' || c == L'\\' ? 0 : part + 1;
-    if (part > kMaxNamePart) FailWithError(ERROR_FILENAME_EXCED_RANGE, operation);
+    if (part > kMaxNamePart) FailWithError(ERROR_FILENAME_EXCED_RANGE, operation, checked);
   }
   return wide;
 }
 
 // Writes all `size` bytes, however many calls the system needs.
-void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation) {
+void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation, std::string_view file) {
   size_t done = 0;
   while (done < size) {
     DWORD put = 0;
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, kMaxTransfer));
-    if (!WriteFile(handle, data + done, chunk, &put, nullptr)) FailWithLastError(operation);
-    if (put == 0) FailWithError(ERROR_DISK_FULL, operation);
+    if (!WriteFile(handle, data + done, chunk, &put, nullptr)) FailWithLastError(operation, file);
+    if (put == 0) FailWithError(ERROR_DISK_FULL, operation, file);
     done += put;
   }
 }
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-int Adopt(HANDLE handle, int flags, uint16_t operation) {
+int Adopt(HANDLE handle, int flags, uint16_t operation, std::string_view file) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
-    FailWithError(ERROR_TOO_MANY_OPEN_FILES, operation);
+    FailWithError(ERROR_TOO_MANY_OPEN_FILES, operation, file);
   }
   return fd;
 }
@@ -173,27 +176,24 @@ void RemoveUnfinishedOutput() noexcept {
 // ---------------------------------------------------------------- input
 
 InputFile InputFile::Open(std::string_view name) {
-  std::wstring path = WidePath(name, kOpOpenInput);
+  const std::string checked = CheckFileName(name, kOpOpenInput);
+  std::wstring path = WidePath(checked, kOpOpenInput);
+  // A missing input is refused (the system says whether the file or its
+  // folder is missing); nothing is created for it.
   HANDLE handle = quillo::Open(path, GENERIC_READ, kShareReaders, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-    // A missing input is created, empty, as a DOS open for access does.
-    handle = quillo::Open(path, GENERIC_READ | GENERIC_WRITE, kShareReaders, CREATE_NEW);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-      handle = quillo::Open(path, GENERIC_READ, kShareReaders, OPEN_EXISTING);
-    }
-  }
-  if (handle == INVALID_HANDLE_VALUE) FailWithLastError(kOpOpenInput);
+  if (handle == INVALID_HANDLE_VALUE) FailWithLastError(kOpOpenInput, checked);
   InputFile file;
+  file.name_ = checked;
   if (GetFileType(handle) == FILE_TYPE_DISK) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle, &size)) {
       DWORD error = GetLastError();
       CloseHandle(handle);
-      FailWithError(error, kOpOpenInput);
+      FailWithError(error, kOpOpenInput, checked);
     }
     file.length_ = size.QuadPart;
   }
-  file.fd_ = Adopt(handle, _O_RDONLY, kOpOpenInput);
+  file.fd_ = Adopt(handle, _O_RDONLY, kOpOpenInput, checked);
   return file;
 }
 
@@ -208,7 +208,7 @@ size_t InputFile::Read(void* buffer, size_t size) {
   if (!ReadFile(HandleOf(fd_), buffer, static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer)), &got, nullptr)) {
     DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // the writer is done
-    FailWithError(error, kOpReadInput);
+    FailWithError(error, kOpReadInput, name_);
   }
   position_ += got;
   return got;
@@ -226,13 +226,15 @@ void InputFile::Close() {
 // ---------------------------------------------------------------- output
 
 OutputFile OutputFile::Create(std::string_view name) {
-  std::wstring path = WidePath(name, kOpCreateOutput);
   OutputFile file;
+  file.name_ = CheckFileName(name, kOpCreateOutput);
+  const std::string& shown = file.name_;
+  std::wstring path = WidePath(shown, kOpCreateOutput);
   // A look without access: no share mode stands against it.
   HANDLE look = quillo::Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
   const bool exists = look != INVALID_HANDLE_VALUE;
   if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
-    FailWithLastError(kOpCreateOutput);
+    FailWithLastError(kOpCreateOutput, shown);
   }
   if (exists) {
     const DWORD type = GetFileType(look);
@@ -242,36 +244,37 @@ OutputFile OutputFile::Create(std::string_view name) {
     if (type != FILE_TYPE_DISK) {
       // Devices and pipes cannot be replaced; they are written as they are.
       HANDLE device = quillo::Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-      if (device == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput);
-      file.fd_ = Adopt(device, _O_WRONLY, kOpCreateOutput);
+      if (device == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput, shown);
+      file.fd_ = Adopt(device, _O_WRONLY, kOpCreateOutput, shown);
       file.buffer_.reserve(kBufferSize);
       return file;
     }
     // The move would replace a file we may not write; refuse as a write would.
     if (have_info && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-      FailWithError(ERROR_ACCESS_DENIED, kOpCreateOutput);
+      FailWithError(ERROR_ACCESS_DENIED, kOpCreateOutput, shown);
     }
     path = ExistingSpelling(path);
     // Keeps other writers off the target until the move.
     HANDLE guard = quillo::Open(path, GENERIC_READ, kShareReaders, OPEN_EXISTING);
-    if (guard == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput);
-    file.lock_fd_ = Adopt(guard, _O_RDONLY, kOpCreateOutput);
+    if (guard == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput, shown);
+    file.lock_fd_ = Adopt(guard, _O_RDONLY, kOpCreateOutput, shown);
+    file.replaces_file_ = true;
   }
+  // A short temporary name of fixed form, whatever the target's length.
   const std::wstring folder = FolderOf(path);
-  const std::wstring base = path.substr(folder.size());
   for (int attempt = 0;; ++attempt) {
-    std::wstring temp = folder + L"." + base.substr(0, 200) + L"." + std::to_wstring(GetCurrentProcessId()) +
-                        L"." + std::to_wstring(attempt) + L".tmp";
+    std::wstring temp = folder + L".quillo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(attempt) + L".tmp";
     HANDLE handle = quillo::Open(temp, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
     if (handle != INVALID_HANDLE_VALUE) {
-      file.fd_ = Adopt(handle, _O_WRONLY, kOpCreateOutput);
+      file.fd_ = Adopt(handle, _O_WRONLY, kOpCreateOutput, shown);
       if (temp.size() < std::size(g_unfinished_output)) {
         std::memcpy(g_unfinished_output, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
       }
       file.temp_path_ = Utf8Of(temp);
       break;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS || attempt > 100) FailWithLastError(kOpCreateOutput);
+    if (GetLastError() != ERROR_FILE_EXISTS || attempt > 100) FailWithLastError(kOpCreateOutput, shown);
   }
   file.target_path_ = Utf8Of(path);
   file.buffer_.reserve(kBufferSize);
@@ -293,14 +296,18 @@ void OutputFile::Discard() noexcept {
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::WriteThrough(std::string_view bytes) {
-  WriteAll(HandleOf(fd_), bytes.data(), bytes.size(), kOpWriteOutput);
+  WriteAll(HandleOf(fd_), bytes.data(), bytes.size(), kOpWriteOutput, name_);
 }
 
 void OutputFile::Commit() {
   Flush();
+  // A replaced file's new data is on the disk before its name is moved (the
+  // move itself is written through), so that a power loss leaves the old
+  // file or the new one.
+  if (replaces_file_ && !FlushFileBuffers(HandleOf(fd_))) FailWithLastError(kOpCloseOutput, name_);
   int fd = fd_;
   fd_ = -1;
-  if (_close(fd) != 0) FailWithLastError(kOpCloseOutput);
+  if (_close(fd) != 0) FailWithLastError(kOpCloseOutput, name_);
   if (!temp_path_.empty()) {
     // The guard has to go first: a file still open cannot be replaced.
     if (lock_fd_ >= 0) _close(lock_fd_);
@@ -315,7 +322,7 @@ void OutputFile::Commit() {
       }
       const DWORD error = GetLastError();
       if (attempt >= 20 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
-        FailWithError(error, kOpCloseOutput);
+        FailWithError(error, kOpCloseOutput, name_);
       }
       Sleep(50);
     }
@@ -349,14 +356,14 @@ ScratchFile ScratchFile::Create(std::string_view beside) {
                                   nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         ScratchFile file;
-        file.fd_ = Adopt(handle, _O_RDWR, kOpCreateScratch);
+        file.fd_ = Adopt(handle, _O_RDWR, kOpCreateScratch, {});
         return file;
       }
       if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (error == 0) error = GetLastError();  // the output's own folder says most
   }
-  FailWithError(error, kOpCreateScratch);
+  FailWithError(error, kOpCreateScratch, {});
 }
 
 ScratchFile::~ScratchFile() {
@@ -364,18 +371,18 @@ ScratchFile::~ScratchFile() {
 }
 
 void ScratchFile::Write(const void* data, size_t size) {
-  WriteAll(HandleOf(fd_), static_cast<const char*>(data), size, kOpUseScratch);
+  WriteAll(HandleOf(fd_), static_cast<const char*>(data), size, kOpUseScratch, {});
 }
 
 void ScratchFile::Rewind() {
   LARGE_INTEGER start{};
-  if (!SetFilePointerEx(HandleOf(fd_), start, nullptr, FILE_BEGIN)) FailWithLastError(kOpUseScratch);
+  if (!SetFilePointerEx(HandleOf(fd_), start, nullptr, FILE_BEGIN)) FailWithLastError(kOpUseScratch, {});
 }
 
 size_t ScratchFile::Read(void* buffer, size_t size) {
   DWORD got = 0;
   if (!ReadFile(HandleOf(fd_), buffer, static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer)), &got, nullptr)) {
-    FailWithLastError(kOpUseScratch);
+    FailWithLastError(kOpUseScratch, {});
   }
   return got;
 }

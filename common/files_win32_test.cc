@@ -43,7 +43,7 @@ class FilesWin32Test : public ::testing::Test {
   ScopedTempDir dir_;
 };
 
-TEST_F(FilesWin32Test, InputIsReadWholeAndAMissingOneCreatedEmpty) {
+TEST_F(FilesWin32Test, InputIsReadWhole) {
   WriteFile(Path("ro.z80"), std::string(100000, 'x') + "end");
   SetFileAttributesA(Path("ro.z80").c_str(), FILE_ATTRIBUTE_READONLY);
   InputFile in = InputFile::Open(Path("ro.z80") + "  ");
@@ -55,10 +55,6 @@ TEST_F(FilesWin32Test, InputIsReadWholeAndAMissingOneCreatedEmpty) {
   EXPECT_TRUE(data.ends_with("xend"));
   in.Close();
   SetFileAttributesA(Path("ro.z80").c_str(), FILE_ATTRIBUTE_NORMAL);
-
-  InputFile missing = InputFile::Open(Path("new.z80"));
-  EXPECT_EQ(missing.Length(), 0);
-  EXPECT_TRUE(std::filesystem::exists(Path("new.z80")));
 }
 
 TEST_F(FilesWin32Test, RefusalsCarryTheSystemsOwnErrorNumber) {
@@ -73,6 +69,8 @@ TEST_F(FilesWin32Test, RefusalsCarryTheSystemsOwnErrorNumber) {
   WriteFile(Path("ro.z80"), "keep");
   SetFileAttributesA(Path("ro.z80").c_str(), FILE_ATTRIBUTE_READONLY);
   const Case cases[] = {
+      // A missing input is refused, not created.
+      {[&] { InputFile::Open(Path("new.z80")); }, Failure::kFileNotFound, kOpOpenInput, ERROR_FILE_NOT_FOUND},
       {[&] { InputFile::Open(Path("nofolder/x.z80")); }, Failure::kPathNotFound, kOpOpenInput, ERROR_PATH_NOT_FOUND},
       {[&] { InputFile::Open(Path("file/x.z80")); }, Failure::kPathNotFound, kOpOpenInput, ERROR_PATH_NOT_FOUND},
       {[&] { InputFile::Open(Path("dir")); }, Failure::kAccessError, kOpOpenInput, ERROR_ACCESS_DENIED},
@@ -91,7 +89,7 @@ TEST_F(FilesWin32Test, RefusalsCarryTheSystemsOwnErrorNumber) {
   }
   SetFileAttributesA(Path("ro.z80").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadFile(Path("ro.z80")), "keep");
-  EXPECT_EQ(FileCount(), 3u);  // no temporary left by the refused outputs
+  EXPECT_EQ(FileCount(), 3u);  // no input created, no temporary left by the refused outputs
 }
 
 TEST_F(FilesWin32Test, FileHeldByAnotherProgramIsPermissionDenied) {

@@ -4,12 +4,12 @@
 
 #include "common/error_report.h"
 #include "common/exit_status.h"
-#include "common/failure.h"
 #include "common/platform.h"
 
 namespace quillo {
 
-int RunOnConsole(Console& console, std::string_view module, const std::function<void(Console&)>& body) {
+int RunOnConsole(Console& console, std::string_view module, const std::function<void(Console&)>& body,
+                 const std::function<void(const RunFailure&)>& after_report) {
   int status = kExitSuccess;
   try {
     try {
@@ -23,6 +23,9 @@ int RunOnConsole(Console& console, std::string_view module, const std::function<
     } catch (const RunEnd&) {
       // Keys ran out while the report waited for one.
     }
+    // The report comes first where both streams go to one place (2>&1).
+    console.Sync();
+    if (after_report) after_report(failure);
     status = kExitFailure;
   } catch (const RunEnd& end) {
     status = end.status;
@@ -31,11 +34,15 @@ int RunOnConsole(Console& console, std::string_view module, const std::function<
   return status;
 }
 
-int RunTool(std::string_view module, const std::function<void(Console&)>& body) {
+int RunTool(std::string_view tool, std::string_view module, const std::function<void(Console&)>& body) {
   InstallSignalHandlers();
   auto device = OpenSystemConsole();
   Console console(*device);
-  return RunOnConsole(console, module, body);
+  std::function<void(const RunFailure&)> error_line;
+  if (!StandardOutputIsTerminal()) {
+    error_line = [tool](const RunFailure& failure) { WriteErrorLine(ErrorLine(tool, failure)); };
+  }
+  return RunOnConsole(console, module, body, error_line);
 }
 
 }  // namespace quillo

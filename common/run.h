@@ -4,16 +4,22 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/failure.h"
 
 namespace quillo {
 
 // Runs a tool's body on the system console. Every way out passes here: a
 // Failure gets its report and status 1, an end (abort, keys run out) its own
 // status, and the console device restores the terminal as it goes.
-// `module` is the eight-character name shown in the error report.
-int RunTool(std::string_view module, const std::function<void(Console&)>& body);
+// `tool` is the command's name, `module` the eight-character name shown in
+// the error report. When standard output is not a terminal, where a script
+// or a log takes the report, the report is followed by its ErrorLine on
+// standard error.
+int RunTool(std::string_view tool, std::string_view module, const std::function<void(Console&)>& body);
 
-// The same on a given console, for tests.
-int RunOnConsole(Console& console, std::string_view module, const std::function<void(Console&)>& body);
+// The same on a given console, for tests; `after_report`, when given, is
+// called with each failure once its report is on the console.
+int RunOnConsole(Console& console, std::string_view module, const std::function<void(Console&)>& body,
+                 const std::function<void(const RunFailure&)>& after_report = {});
 
 }  // namespace quillo

@@ -94,8 +94,8 @@ TEST_F(CompressRunTest, StatisticsLines) {
 }
 
 TEST_F(CompressRunTest, NoTileReportShowsZeroCounts) {
-  EXPECT_EQ(Run("missing.z80 out.z80", {"\r", "\r"}), 0);
-  EXPECT_EQ(ReadFile("missing.z80"), "");  // a missing input is created, empty
+  WriteFile("empty.z80", "");
+  EXPECT_EQ(Run("empty.z80 out.z80", {"\r", "\r"}), 0);
   EXPECT_EQ(ReadFile("out.z80"),
             ";compressed with Quillo Compress\r\n; 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n");
   EXPECT_NE(Transcript().find(" 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n\r\nCompression Details:\r\n"

@@ -6,6 +6,6 @@
 int main(int argc, char** argv) {
   if (const auto status = quillo::AnswerInfoRequest(argc, argv, quillo::kCompressInfo)) return *status;
   const quillo::CommandLine command_line = quillo::CommandLineText(quillo::JoinArguments(argc, argv));
-  return quillo::RunTool(quillo::kCompressModule,
+  return quillo::RunTool("compress", quillo::kCompressModule,
                          [&](quillo::Console& console) { quillo::RunCompressor(console, command_line); });
 }

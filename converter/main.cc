@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
   if (const auto status = quillo::AnswerInfoRequest(argc, argv, quillo::kTalvenInfo)) return *status;
   const quillo::CommandLine command_line = quillo::CommandLineText(quillo::JoinArguments(argc, argv));
-  return quillo::RunTool(quillo::kTalvenModule, [&](quillo::Console&) { quillo::RunTalven(command_line); });
+  return quillo::RunTool("TALVEN", quillo::kTalvenModule,
+                         [&](quillo::Console&) { quillo::RunTalven(command_line); });
 }

@@ -206,22 +206,36 @@ void TileSourceWriter::Finish() {
 
 // ---------------------------------------------------------------- run
 
-void RunDecompress(const CommandLine& command_line) {
-  const SplitNames names = SplitCommandLine(command_line.typed);
-  InputFile input = InputFile::Open(names.first);
+namespace {
+
+void Decompress(InputFile& input, std::string_view output_name) {
   // The output goes to a new file moved into place at the end, so the input
   // may be that same file; its lock would only keep this run's output off it.
   input.ReleaseLock();
   CompressedSource source([&](char* buffer, size_t size) { return input.Read(buffer, size); });
   source.ReadHeader();
 
-  OutputFile output = OutputFile::Create(names.second);
+  OutputFile output = OutputFile::Create(output_name);
   TileSourceWriter writer([&](std::string_view lines) { output.WriteLines(lines); });
   writer.Header(source.Tiles());
   source.DecodeTiles([&](const Tile& tile) { writer.Add(tile); });
   writer.Finish();
   input.Close();
   output.Commit();
+}
+
+}  // namespace
+
+void RunDecompress(const CommandLine& command_line) {
+  const SplitNames names = SplitCommandLine(command_line.typed);
+  InputFile input = InputFile::Open(names.first);
+  try {
+    Decompress(input, names.second);
+  } catch (RunFailure& failure) {
+    // A bad compressed source is its file's fault: name it in the report.
+    if (failure.operation == kOpDecode) failure.file = input.Name();
+    throw;
+  }
 }
 
 }  // namespace quillo

@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
   if (const auto status = quillo::AnswerInfoRequest(argc, argv, quillo::kDecompressInfo)) return *status;
   const quillo::CommandLine command_line = quillo::CommandLineText(quillo::JoinArguments(argc, argv));
-  return quillo::RunTool(quillo::kDecompressModule, [&](quillo::Console&) { quillo::RunDecompress(command_line); });
+  return quillo::RunTool("decompress", quillo::kDecompressModule,
+                         [&](quillo::Console&) { quillo::RunDecompress(command_line); });
 }

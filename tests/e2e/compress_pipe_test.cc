@@ -233,28 +233,37 @@ TEST_F(PipedCompressTest, FailuresAreReportedWithStatusOne) {
     const char* keys;
     const char* locked;  // a file another program holds locked, or ""
     std::string ending;  // how the transcript ends
+    std::string errors;  // the line on standard error
   };
   const Case cases[] = {
       {"a wildcard in the typed input name", {}, "a*b\r\r", "",
-       "\r\nBad file name in module COMPRESS at address 0010:0000\r\n"},
+       "\r\nBad file name in module COMPRESS at address 0010:0000\r\n", "compress: a*b.Z80: Bad file name\n"},
       {"a wildcard in the output name", {"in.z80", "a?b.z80"}, "\r\r", "",
-       "\r\nBad file name in module COMPRESS at address 0020:0000\r\n"},
+       "\r\nBad file name in module COMPRESS at address 0020:0000\r\n", "compress: a?b.z80: Bad file name\n"},
+      {"the input is missing", {"nofile.z80", "out.z80"}, "\r\r", "",
+       "\r\nFile not found in module COMPRESS at address 0010:0002\r\n", "compress: nofile.z80: File not found\n"},
+      {"the typed input is missing", {}, "nofile\rout\r", "",
+       "\r\nFile not found in module COMPRESS at address 0010:0002\r\n", "compress: nofile.Z80: File not found\n"},
       {"the input's folder is missing", {"nodir/in.z80", "out.z80"}, "\r\r", "",
-       "\r\nPath not found in module COMPRESS at address 0010:0002\r\n"},
+       "\r\nPath not found in module COMPRESS at address 0010:0002\r\n", "compress: nodir/in.z80: Path not found\n"},
       {"the output's folder is missing", {"in.z80", "nodir/new.z80"}, "\r\r", "",
-       "\r\nPath not found in module COMPRESS at address 0020:0002\r\n"},
+       "\r\nPath not found in module COMPRESS at address 0020:0002\r\n",
+       "compress: nodir/new.z80: Path not found\n"},
       {"the input is a folder", {}, "folder\r\r", "",
-       "\r\nPath/File access error in module COMPRESS at address 0010:0015\r\n"},
+       "\r\nPath/File access error in module COMPRESS at address 0010:0015\r\n",
+       "compress: folder.Z80: Path/File access error\n"},
       {"the output is a folder", {"in.z80", "out.z80"}, "\rfolder\r", "",
-       "\r\nPath/File access error in module COMPRESS at address 0020:0015\r\n"},
+       "\r\nPath/File access error in module COMPRESS at address 0020:0015\r\n",
+       "compress: folder.Z80: Path/File access error\n"},
       {"the input is locked", {"in.z80", "new.z80"}, "\r\r", "in.z80",
-       "\r\nPermission denied in module COMPRESS at address 0010:000B\r\n"},
+       "\r\nPermission denied in module COMPRESS at address 0010:000B\r\n", "compress: in.z80: Permission denied\n"},
       {"the output is locked", {"in.z80", "out.z80"}, "\r\r", "out.z80",
-       "\r\nPermission denied in module COMPRESS at address 0020:000B\r\n"},
+       "\r\nPermission denied in module COMPRESS at address 0020:000B\r\n", "compress: out.z80: Permission denied\n"},
       // The report comes after the statistics, which are shown before the
       // data lines are written.
       {"the disk is full", {"in.z80", "/dev/full"}, "\r\r", "",
-       std::string(kTwoTilesReport) + "\r\nDisk full in module COMPRESS at address 0021:001C\r\n"},
+       std::string(kTwoTilesReport) + "\r\nDisk full in module COMPRESS at address 0021:001C\r\n",
+       "compress: /dev/full: Disk full\n"},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
@@ -271,7 +280,7 @@ TEST_F(PipedCompressTest, FailuresAreReportedWithStatusOne) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.transcript.ends_with(c.ending)) << run.transcript;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, c.errors);
     // Nothing made, nothing left half-written, the old output untouched.
     EXPECT_EQ(FolderNames(dir.path()), before);
     EXPECT_EQ(ReadFile(dir.File("out.z80")), "old output\r\n");

@@ -354,6 +354,8 @@ TEST_F(TerminalTest, CursorAndFunctionKeysDoNothingInTheField) {
 }
 
 TEST_F(TerminalTest, Utf8CharacterOfTheCodePageIsShownAndNamesTheFile) {
+  const std::string input = "c\xC3\xA9\xC3\x9F.Z80";
+  WriteFile((dir_.path() / input).string(), "x");
   TmuxPane pane(dir_.path(), {"tiles.z80", "out.z80"});
   Screen screen = StartScreen("TILES.Z80 ");
   EXPECT_SCREEN(pane, screen, (Cursor{true, 12, 6}));
@@ -363,8 +365,8 @@ TEST_F(TerminalTest, Utf8CharacterOfTheCodePageIsShownAndNamesTheFile) {
   EXPECT_SCREEN(pane, screen, (Cursor{true, 15, 6}));
   pane.Keys({"Enter", "Enter"});
   EXPECT_EQ(pane.AwaitStatus(), 0);
-  // The missing input was created, empty, under the name as it was typed.
-  EXPECT_EQ(FolderNames(dir_.path()), (std::set<std::string>{"c\xC3\xA9\xC3\x9F.Z80", "out.z80"}));
+  // The input was found under the name as it was typed.
+  EXPECT_EQ(FolderNames(dir_.path()), (std::set<std::string>{input, "out.z80"}));
   ExpectTerminalRestored(pane);
 }
 

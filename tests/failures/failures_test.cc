@@ -35,11 +35,9 @@ class FailureTest : public ::testing::Test {
     std::string what;
     std::vector<std::string> args;
     std::string keys;
-    std::string report;
+    Reported reported;
     std::function<void(FailureTest&)> setup = {};
     std::function<void()> in_child = {};
-    // Files the run makes as it should (a missing input is created, empty).
-    std::vector<std::string> created = {};
   };
 
   // Each case in a folder of its own: in.z80 (two tiles), in.bin (two
@@ -64,24 +62,28 @@ class FailureTest : public ::testing::Test {
     ASSERT_EQ(flock(lock_fd_, LOCK_EX | LOCK_NB), 0);
   }
 
+  // The run's reports, and nothing changed, made or left behind: not in its
+  // folder, not in its $TMPDIR, not in /tmp.
   void Expect(const char* binary, const Case& c) {
     SCOPED_TRACE(c.what);
     FreshFolder();
     if (c.setup) c.setup(*this);
     Snapshot before = TakeSnapshot(dir_->path().string());
-    Result result = RunTool(binary, c.args, dir_->path().string(), c.keys, c.in_child);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(Report(result.output), c.report) << result.output;
+    ScopedTempDir tmpdir;
+    ToolRun run(binary, c.args, dir_->path().string(), [&] {
+      setenv("TMPDIR", tmpdir.path().c_str(), 1);
+      if (c.in_child) c.in_child();
+    });
+    run.Keys(c.keys);
+    EXPECT_EQ(run.Finish(), 1);
+    EXPECT_EQ(Report(run.Output()), c.reported.report) << run.Output();
     if (binary != kCompress) {
-      EXPECT_EQ(result.output, "\r\n" + c.report + "\r\n") << "the report is all a silent tool shows";
+      EXPECT_EQ(run.Output(), "\r\n" + c.reported.report + "\r\n") << "the report is all a silent tool shows";
     }
-    Snapshot after = TakeSnapshot(dir_->path().string());
-    for (const std::string& name : c.created) {
-      ASSERT_TRUE(after.count(name)) << name << " was not created";
-      EXPECT_EQ(ReadFile(File(name)), "") << name;
-      after.erase(name);
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(run.Errors(), c.reported.error_line);
+    EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
+    EXPECT_EQ(TemporariesOf(run.Pid(), "/tmp"), std::vector<std::string>{});
     if (lock_fd_ >= 0) close(lock_fd_);
     lock_fd_ = -1;
   }
@@ -90,126 +92,151 @@ class FailureTest : public ::testing::Test {
   int lock_fd_ = -1;
 };
 
-std::string Compress(std::string_view message, std::string_view address) {
-  return std::string(message) + " in module COMPRESS at address " + std::string(address);
-}
-
-std::string Talven(std::string_view message, std::string_view address) {
-  return std::string(message) + " in module TALVEN   at address " + std::string(address);
-}
-
-std::string Decompress(std::string_view message, std::string_view address) {
-  return std::string(message) + " in module DECOMPRS at address " + std::string(address);
-}
-
 const std::string kLongName(300, 'n');
+
+// A link whose file, or whose folder, does not exist.
+auto Link(std::string target, std::string name) {
+  return [target, name](FailureTest& t) { std::filesystem::create_symlink(target, t.File(name)); };
+}
+
+auto Folder(std::string name) {
+  return [name](FailureTest& t) { std::filesystem::create_directory(t.File(name)); };
+}
+
+auto ReadOnly(std::string name) {
+  return [name](FailureTest& t) { chmod(t.File(name).c_str(), 0444); };
+}
+
+auto Locked(std::string name) {
+  return [name](FailureTest& t) { t.HoldLock(name); };
+}
 
 TEST_F(FailureTest, CompressReportsEveryRefusal) {
   std::vector<Case> cases = {
-      {"an output name of spaces only", {"in.z80", " "}, "\r\r", Compress("Bad file name or number", "0020:0000")},
-      {"a control character in the name", {"in.z80", "a\tb"}, "\r\r", Compress("Bad file name", "0020:0000")},
-      {"a typed output name with |", {}, "in\rout|\r", Compress("Bad file name", "0020:0000")},
-      {"a folder that does not exist", {"nodir/in.z80", "out.z80"}, "\r\r", Compress("Path not found", "0010:0002")},
+      {"an output name of spaces only", {"in.z80", " "}, "\r\r", Compress("Bad file name or number", "0020:0000", "")},
+      {"a control character in the name", {"in.z80", "a\tb"}, "\r\r", Compress("Bad file name", "0020:0000", "a\tb")},
+      {"a typed output name with |", {}, "in\rout|\r", Compress("Bad file name", "0020:0000", "out|.Z80")},
+      {"a missing input", {"new.z80", "old.z80"}, "\r\r", Compress("File not found", "0010:0002", "new.z80")},
+      {"a typed input name that names no file", {"in.z80", "old.z80"}, "tlies\r\r",
+       Compress("File not found", "0010:0002", "tlies.Z80")},
+      {"an input that is a link to no file", {"link.z80", "old.z80"}, "\r\r",
+       Compress("File not found", "0010:0002", "link.z80"), Link("gone.z80", "link.z80")},
+      {"a folder that does not exist", {"nodir/in.z80", "out.z80"}, "\r\r",
+       Compress("Path not found", "0010:0002", "nodir/in.z80")},
       {"an output in a folder that does not exist", {"in.z80", "nodir/out.z80"}, "\r\r",
-       Compress("Path not found", "0020:0002")},
-      {"a file named as a folder", {"in.z80/x.z80", "out.z80"}, "\r\r", Compress("Path not found", "0010:0014")},
-      {"a folder as input", {"sub", "out.z80"}, "\r\r", Compress("Path/File access error", "0010:0015"),
-       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
-      {"a folder as output", {"in.z80", "sub"}, "\r\r", Compress("Path/File access error", "0020:0015"),
-       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
-      {"a read-only output", {"in.z80", "old.z80"}, "\r\r", Compress("Path/File access error", "0020:000D"),
-       [](FailureTest& t) { chmod(t.File("old.z80").c_str(), 0444); }},
+       Compress("Path not found", "0020:0002", "nodir/out.z80")},
+      {"an output that is a link into a folder that does not exist", {"in.z80", "link.z80"}, "\r\r",
+       Compress("Path not found", "0020:0002", "link.z80"), Link("nodir/out.z80", "link.z80")},
+      {"a file named as a folder", {"in.z80/x.z80", "out.z80"}, "\r\r",
+       Compress("Path not found", "0010:0014", "in.z80/x.z80")},
+      {"a folder as input", {"sub", "out.z80"}, "\r\r", Compress("Path/File access error", "0010:0015", "sub"),
+       Folder("sub")},
+      {"a folder as output", {"in.z80", "sub"}, "\r\r", Compress("Path/File access error", "0020:0015", "sub"),
+       Folder("sub")},
+      {"a read-only output", {"in.z80", "old.z80"}, "\r\r", Compress("Path/File access error", "0020:000D", "old.z80"),
+       ReadOnly("old.z80")},
       {"a read-only output named as the input", {"old.z80", "old.z80"}, "\r\r",
-       Compress("Path/File access error", "0020:000D"),
-       [](FailureTest& t) { chmod(t.File("old.z80").c_str(), 0444); }},
-      {"an input locked by another process", {"in.z80", "out.z80"}, "\r\r", Compress("Permission denied", "0010:000B"),
-       [](FailureTest& t) { t.HoldLock("in.z80"); }},
+       Compress("Path/File access error", "0020:000D", "old.z80"), ReadOnly("old.z80")},
+      {"an input locked by another process", {"in.z80", "out.z80"}, "\r\r",
+       Compress("Permission denied", "0010:000B", "in.z80"), Locked("in.z80")},
       {"an output locked by another process", {"in.z80", "old.z80"}, "\r\r",
-       Compress("Permission denied", "0020:000B"), [](FailureTest& t) { t.HoldLock("old.z80"); }},
-      {"a full disk", {"in.z80", "/dev/full"}, "\r\r", Compress("Disk full", "0021:001C")},
-      {"an input name too long", {kLongName, "out.z80"}, "\r\r", Compress("Bad file name", "0010:0024")},
-      {"an output name too long", {"in.z80", kLongName}, "\r\r", Compress("Bad file name", "0020:0024")},
+       Compress("Permission denied", "0020:000B", "old.z80"), Locked("old.z80")},
+      {"a full disk", {"in.z80", "/dev/full"}, "\r\r", Compress("Disk full", "0021:001C", "/dev/full")},
+      {"an input name too long", {kLongName, "out.z80"}, "\r\r", Compress("Bad file name", "0010:0024", kLongName)},
+      {"an output name too long", {"in.z80", kLongName}, "\r\r", Compress("Bad file name", "0020:0024", kLongName)},
   };
   // Every character a name may not hold, typed into the input field: the
   // run ends before any file is opened or created.
   for (char c : std::string_view("*?\"+,:;<=>[]|")) {
-    cases.push_back({std::string("a typed input name with ") + c, {}, std::string("ab") + c + "\rout\r",
-                     Compress("Bad file name", "0010:0000")});
+    const std::string typed = std::string("ab") + c;
+    cases.push_back({"a typed input name with " + typed, {}, typed + "\rout\r",
+                     Compress("Bad file name", "0010:0000", typed + ".Z80")});
   }
   for (const Case& c : cases) Expect(kCompress, c);
 }
 
 TEST_F(FailureTest, TalvenReportsEveryRefusal) {
   const std::vector<Case> cases = {
-      {"an empty command line", {}, "", Talven("Bad file name or number", "0010:0000")},
-      {"a command line without a space", {"in.bin"}, "", Talven("Bad file name or number", "0010:0000")},
-      {"nothing after the space", {"in.bin", ""}, "", Talven("Bad file name or number", "0020:0000")},
-      {"nothing after the space, input missing", {"new.bin", ""}, "", Talven("Bad file name or number", "0020:0000"),
-       {}, {}, {"new.bin"}},
-      {"a control character in the name", {"in.bin", "a\tb"}, "", Talven("Bad file name", "0020:0000")},
-      {"a wildcard in the input name", {"*.bin", "out.z80"}, "", Talven("Bad file name", "0010:0000")},
-      {"a folder that does not exist", {"nodir/in.bin", "out.z80"}, "", Talven("Path not found", "0010:0002")},
+      {"an empty command line", {}, "", Talven("Bad file name or number", "0010:0000", "")},
+      {"a command line without a space", {"in.bin"}, "", Talven("Bad file name or number", "0010:0000", "")},
+      {"nothing after the space", {"in.bin", ""}, "", Talven("Bad file name or number", "0020:0000", "")},
+      // The input is opened first.
+      {"nothing after the space, input missing", {"new.bin", ""}, "", Talven("File not found", "0010:0002", "new.bin")},
+      {"a missing input", {"new.bin", "old.z80"}, "", Talven("File not found", "0010:0002", "new.bin")},
+      {"a control character in the name", {"in.bin", "a\tb"}, "", Talven("Bad file name", "0020:0000", "a\tb")},
+      {"a wildcard in the input name", {"*.bin", "out.z80"}, "", Talven("Bad file name", "0010:0000", "*.bin")},
+      {"a folder that does not exist", {"nodir/in.bin", "out.z80"}, "",
+       Talven("Path not found", "0010:0002", "nodir/in.bin")},
       {"an output in a folder that does not exist", {"in.bin", "nodir/out.z80"}, "",
-       Talven("Path not found", "0020:0002")},
-      {"a folder as input", {"sub", "out.z80"}, "", Talven("Path/File access error", "0010:0015"),
-       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
-      {"a folder as output", {"in.bin", "sub"}, "", Talven("Path/File access error", "0020:0015"),
-       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
-      {"a read-only output", {"in.bin", "old.z80"}, "", Talven("Path/File access error", "0020:000D"),
-       [](FailureTest& t) { chmod(t.File("old.z80").c_str(), 0444); }},
-      {"an input locked by another process", {"in.bin", "out.z80"}, "", Talven("Permission denied", "0010:000B"),
-       [](FailureTest& t) { t.HoldLock("in.bin"); }},
-      {"an output locked by another process", {"in.bin", "old.z80"}, "", Talven("Permission denied", "0020:000B"),
-       [](FailureTest& t) { t.HoldLock("old.z80"); }},
-      {"a full disk", {"in.bin", "/dev/full"}, "", Talven("Disk full", "0021:001C")},
-      {"an input name too long", {kLongName, "out.z80"}, "", Talven("Bad file name", "0010:0024")},
-      {"an output name too long", {"in.bin", kLongName}, "", Talven("Bad file name", "0020:0024")},
+       Talven("Path not found", "0020:0002", "nodir/out.z80")},
+      {"an output that is a link into a folder that does not exist", {"in.bin", "link.z80"}, "",
+       Talven("Path not found", "0020:0002", "link.z80"), Link("nodir/out.z80", "link.z80")},
+      {"a folder as input", {"sub", "out.z80"}, "", Talven("Path/File access error", "0010:0015", "sub"),
+       Folder("sub")},
+      {"a folder as output", {"in.bin", "sub"}, "", Talven("Path/File access error", "0020:0015", "sub"),
+       Folder("sub")},
+      {"a read-only output", {"in.bin", "old.z80"}, "", Talven("Path/File access error", "0020:000D", "old.z80"),
+       ReadOnly("old.z80")},
+      {"an input locked by another process", {"in.bin", "out.z80"}, "",
+       Talven("Permission denied", "0010:000B", "in.bin"), Locked("in.bin")},
+      {"an output locked by another process", {"in.bin", "old.z80"}, "",
+       Talven("Permission denied", "0020:000B", "old.z80"), Locked("old.z80")},
+      {"a full disk", {"in.bin", "/dev/full"}, "", Talven("Disk full", "0021:001C", "/dev/full")},
+      {"an input name too long", {kLongName, "out.z80"}, "", Talven("Bad file name", "0010:0024", kLongName)},
+      {"an output name too long", {"in.bin", kLongName}, "", Talven("Bad file name", "0020:0024", kLongName)},
   };
   for (const Case& c : cases) Expect(kTalven, c);
+}
+
+TEST_F(FailureTest, DecompressReportsEveryRefusal) {
+  const std::vector<Case> cases = {
+      {"an empty command line", {}, "", Decompress("Bad file name or number", "0010:0000", "")},
+      {"nothing after the space", {"in.cmp", ""}, "", Decompress("Bad file name or number", "0020:0000", "")},
+      {"a wildcard in the input name", {"in?.cmp", "out.z80"}, "", Decompress("Bad file name", "0010:0000", "in?.cmp")},
+      {"a missing input", {"new.cmp", "old.z80"}, "", Decompress("File not found", "0010:0002", "new.cmp")},
+      {"a folder that does not exist", {"nodir/in.cmp", "out.z80"}, "",
+       Decompress("Path not found", "0010:0002", "nodir/in.cmp")},
+      {"an output in a folder that does not exist", {"in.cmp", "nodir/out.z80"}, "",
+       Decompress("Path not found", "0020:0002", "nodir/out.z80")},
+      {"an output that is a link into a folder that does not exist", {"in.cmp", "link.z80"}, "",
+       Decompress("Path not found", "0020:0002", "link.z80"), Link("nodir/out.z80", "link.z80")},
+      {"a folder as output", {"in.cmp", "sub"}, "", Decompress("Path/File access error", "0020:0015", "sub"),
+       Folder("sub")},
+      {"a read-only output", {"in.cmp", "old.z80"}, "", Decompress("Path/File access error", "0020:000D", "old.z80"),
+       ReadOnly("old.z80")},
+      {"an input locked by another process", {"in.cmp", "out.z80"}, "",
+       Decompress("Permission denied", "0010:000B", "in.cmp"), Locked("in.cmp")},
+      {"an output locked by another process", {"in.cmp", "old.z80"}, "",
+       Decompress("Permission denied", "0020:000B", "old.z80"), Locked("old.z80")},
+      {"a full disk", {"in.cmp", "/dev/full"}, "", Decompress("Disk full", "0021:001C", "/dev/full")},
+      {"an output name too long", {"in.cmp", kLongName}, "", Decompress("Bad file name", "0020:0024", kLongName)},
+      // A bad input is the input's fault, whatever the output's name.
+      {"a tile source as input", {"in.z80", "old.z80"}, "",
+       Decompress("Not a compressed tile source", "0050:0001", "in.z80")},
+  };
+  for (const Case& c : cases) Expect(kDecompress, c);
 }
 
 // The file limit lowered while the tool runs (the loader and the
 // sanitizers need handles of their own at the start): compress waits at its
 // prompt, TALVEN in its first read of a FIFO. Standard input, output and
 // error are open; the limit leaves room for `spare` more.
-TEST_F(FailureTest, DecompressReportsEveryRefusal) {
-  const std::vector<Case> cases = {
-      {"an empty command line", {}, "", Decompress("Bad file name or number", "0010:0000")},
-      {"nothing after the space", {"in.cmp", ""}, "", Decompress("Bad file name or number", "0020:0000")},
-      {"a wildcard in the input name", {"in?.cmp", "out.z80"}, "", Decompress("Bad file name", "0010:0000")},
-      {"a folder that does not exist", {"nodir/in.cmp", "out.z80"}, "", Decompress("Path not found", "0010:0002")},
-      {"an output in a folder that does not exist", {"in.cmp", "nodir/out.z80"}, "",
-       Decompress("Path not found", "0020:0002")},
-      {"a folder as output", {"in.cmp", "sub"}, "", Decompress("Path/File access error", "0020:0015"),
-       [](FailureTest& t) { std::filesystem::create_directory(t.File("sub")); }},
-      {"a read-only output", {"in.cmp", "old.z80"}, "", Decompress("Path/File access error", "0020:000D"),
-       [](FailureTest& t) { chmod(t.File("old.z80").c_str(), 0444); }},
-      {"an input locked by another process", {"in.cmp", "out.z80"}, "",
-       Decompress("Permission denied", "0010:000B"), [](FailureTest& t) { t.HoldLock("in.cmp"); }},
-      {"an output locked by another process", {"in.cmp", "old.z80"}, "",
-       Decompress("Permission denied", "0020:000B"), [](FailureTest& t) { t.HoldLock("old.z80"); }},
-      {"a full disk", {"in.cmp", "/dev/full"}, "", Decompress("Disk full", "0021:001C")},
-      {"an output name too long", {"in.cmp", kLongName}, "", Decompress("Bad file name", "0020:0024")},
-      {"a tile source as input", {"in.z80", "out.z80"}, "", Decompress("Not a compressed tile source", "0050:0001")},
-  };
-  for (const Case& c : cases) Expect(kDecompress, c);
-}
-
 TEST_F(FailureTest, NoFileHandleLeft) {
   struct Run {
     std::string what;
     const char* binary;
     std::vector<std::string> args;
     int spare;
-    std::string report;
+    Reported reported;
   };
   const Run runs[] = {
-      {"compress, the input", kCompress, {"in.z80", "out.z80"}, 0, Compress("Too many files", "0010:0018")},
+      {"compress, the input", kCompress, {"in.z80", "out.z80"}, 0, Compress("Too many files", "0010:0018", "in.z80")},
       // The replaced file is held locked while the new one is written.
-      {"compress, the output", kCompress, {"in.z80", "old.z80"}, 1, Compress("Too many files", "0020:0018")},
+      {"compress, the output", kCompress, {"in.z80", "old.z80"}, 1,
+       Compress("Too many files", "0020:0018", "old.z80")},
       // TALVEN still reads its input while it makes the output, and holds
       // the replaced file locked.
-      {"TALVEN, the output", kTalven, {"in.fifo", "old.z80"}, 2, Talven("Too many files", "0020:0018")},
+      {"TALVEN, the output", kTalven, {"in.fifo", "old.z80"}, 2, Talven("Too many files", "0020:0018", "old.z80")},
   };
   for (const Run& r : runs) {
     SCOPED_TRACE(r.what);
@@ -233,7 +260,8 @@ TEST_F(FailureTest, NoFileHandleLeft) {
       close(fifo);
     }
     EXPECT_EQ(run.Finish(), 1);
-    EXPECT_EQ(Report(run.Output()), r.report);
+    EXPECT_EQ(Report(run.Output()), r.reported.report);
+    EXPECT_EQ(run.Errors(), r.reported.error_line);
     EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
   }
 }
@@ -282,19 +310,20 @@ TEST_F(SmallDiskTest, SameNameReplacementOnAFullDiskKeepsTheSource) {
     const char* binary;
     std::vector<std::string> args;
     std::string keys;
-    std::string report;
+    Reported reported;
   };
   const Run runs[] = {
-      {kCompress, {"tiles.z80", "tiles.z80"}, "\r\r", Compress("Disk full", "0021:001C")},
-      {kTalven, {"tiles.bin", "tiles.bin"}, "", Talven("Disk full", "0021:001C")},
-      {kDecompress, {"tiles.cmp", "tiles.cmp"}, "", Decompress("Disk full", "0021:001C")},
+      {kCompress, {"tiles.z80", "tiles.z80"}, "\r\r", Compress("Disk full", "0021:001C", "tiles.z80")},
+      {kTalven, {"tiles.bin", "tiles.bin"}, "", Talven("Disk full", "0021:001C", "tiles.bin")},
+      {kDecompress, {"tiles.cmp", "tiles.cmp"}, "", Decompress("Disk full", "0021:001C", "tiles.cmp")},
   };
   for (const Run& r : runs) {
     SCOPED_TRACE(r.binary);
     Snapshot before = TakeSnapshot(disk_);
     Result result = RunTool(r.binary, r.args, disk_, r.keys);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(Report(result.output), r.report);
+    EXPECT_EQ(Report(result.output), r.reported.report);
+    EXPECT_EQ(result.errors, r.reported.error_line);
     EXPECT_EQ(TakeSnapshot(disk_), before) << "the source is as it was, nothing left beside it";
   }
 }
@@ -307,20 +336,22 @@ TEST_F(SmallDiskTest, AFullFolderIsTooManyFiles) {
     const char* binary;
     std::vector<std::string> args;
     std::string keys;
-    std::string report;
+    Reported reported;
   };
   const Run runs[] = {
-      {kCompress, {"in.z80", "out.z80"}, "\r\r", Compress("Too many files", "0020:001C")},
-      {kCompress, {"in.z80", "in.z80"}, "\r\r", Compress("Too many files", "0020:001C")},
-      {kCompress, {"new.z80", "out.z80"}, "\r\r", Compress("Too many files", "0010:001C")},
-      {kTalven, {"in.z80", "out.z80"}, "", Talven("Too many files", "0020:001C")},
+      {kCompress, {"in.z80", "out.z80"}, "\r\r", Compress("Too many files", "0020:001C", "out.z80")},
+      {kCompress, {"in.z80", "in.z80"}, "\r\r", Compress("Too many files", "0020:001C", "in.z80")},
+      // A missing input is refused whether or not the folder could take it.
+      {kCompress, {"new.z80", "out.z80"}, "\r\r", Compress("File not found", "0010:0002", "new.z80")},
+      {kTalven, {"in.z80", "out.z80"}, "", Talven("Too many files", "0020:001C", "out.z80")},
   };
   for (const Run& r : runs) {
     SCOPED_TRACE(r.args[0] + " " + r.args[1]);
     Snapshot before = TakeSnapshot(disk_);
     Result result = RunTool(r.binary, r.args, disk_, r.keys);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(Report(result.output), r.report);
+    EXPECT_EQ(Report(result.output), r.reported.report);
+    EXPECT_EQ(result.errors, r.reported.error_line);
     EXPECT_EQ(TakeSnapshot(disk_), before);
   }
 }
@@ -350,8 +381,9 @@ TEST_F(FailureTest, AnotherUsersFileIsNotReplaced) {
     GTEST_SKIP() << "user nobody cannot reach the built tools or the test folder";
   }
   const Case cases[] = {
-      {"compress", {"in.z80", "old.z80"}, "\r\r", Compress("Path/File access error", "0020:000D"), {}, as_nobody},
-      {"TALVEN", {"in.bin", "old.z80"}, "", Talven("Path/File access error", "0020:000D"), {}, as_nobody},
+      {"compress", {"in.z80", "old.z80"}, "\r\r", Compress("Path/File access error", "0020:000D", "old.z80"), {},
+       as_nobody},
+      {"TALVEN", {"in.bin", "old.z80"}, "", Talven("Path/File access error", "0020:000D", "old.z80"), {}, as_nobody},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -359,7 +391,8 @@ TEST_F(FailureTest, AnotherUsersFileIsNotReplaced) {
     Result result = RunTool(c.what == "compress" ? kCompress : kTalven, c.args, dir_->path().string(), c.keys,
                             c.in_child);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(Report(result.output), c.report) << result.output;
+    EXPECT_EQ(Report(result.output), c.reported.report) << result.output;
+    EXPECT_EQ(result.errors, c.reported.error_line);
     EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
   }
 }

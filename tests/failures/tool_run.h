@@ -1,7 +1,8 @@
 // Runs a built tool the way a user's shell does: in a folder of its own,
-// keys written into a pipe on its standard input, its standard output read
-// from a pipe. A hook runs in the child just before the tool starts, for the
-// conditions a user meets from outside (a lower file limit, another user).
+// keys written into a pipe on its standard input, its standard output and
+// standard error read from pipes. A hook runs in the child just before the
+// tool starts, for the conditions a user meets from outside (a lower file
+// limit, another user).
 #pragma once
 
 #include <fcntl.h>
@@ -35,13 +36,14 @@ class ToolRun {
  public:
   ToolRun(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
           const std::function<void()>& in_child = {}, int stdin_fd = -1) {
-    int keys[2], out[2];
-    if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    int keys[2], out[2], err[2];
+    if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
       dup2(stdin_fd >= 0 ? stdin_fd : keys[0], 0);
       dup2(out[1], 1);
+      dup2(err[1], 2);
       // Only what a shell hands over: descriptors the test runner left
       // open would change what "no file handle left" means.
       close_range(3, ~0u, 0);
@@ -54,8 +56,10 @@ class ToolRun {
     }
     close(keys[0]);
     close(out[1]);
+    close(err[1]);
     keys_ = keys[1];
     out_ = out[0];
+    err_ = err[0];
     if (stdin_fd >= 0) CloseKeys();
   }
   ~ToolRun() {
@@ -65,6 +69,7 @@ class ToolRun {
     }
     CloseKeys();
     if (out_ >= 0) close(out_);
+    if (err_ >= 0) close(err_);
   }
   ToolRun(const ToolRun&) = delete;
   ToolRun& operator=(const ToolRun&) = delete;
@@ -92,7 +97,7 @@ class ToolRun {
     return true;
   }
 
-  // Closes the keys, reads the rest of the output and waits for the end.
+  // Closes the keys, reads the rest of both outputs and waits for the end.
   // The status is the exit status, or 256 + the signal that killed it.
   int Finish() {
     CloseKeys();
@@ -109,32 +114,48 @@ class ToolRun {
   }
 
   const std::string& Output() const { return output_; }
+  const std::string& Errors() const { return errors_; }
 
  private:
   static constexpr int kRunning = -1;
 
+  // Takes what one of the two streams has; false when there is no more to
+  // wait for, at the end of both or at the deadline.
   bool ReadSome(std::chrono::steady_clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (out_ < 0 || left.count() <= 0) return false;
-    pollfd p{out_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[4096];
-    ssize_t got = read(out_, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    output_.append(buffer, static_cast<size_t>(got));
+    if ((out_ < 0 && err_ < 0) || left.count() <= 0) return false;
+    pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};  // a closed one (-1) is left out
+    if (poll(p, 2, static_cast<int>(left.count())) <= 0) return false;
+    Take(p[0], out_, output_);
+    Take(p[1], err_, errors_);
     return true;
+  }
+
+  static void Take(const pollfd& p, int& fd, std::string& into) {
+    if (fd < 0 || p.revents == 0) return;
+    char buffer[4096];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      close(fd);
+      fd = -1;
+      return;
+    }
+    into.append(buffer, static_cast<size_t>(got));
   }
 
   pid_t pid_ = -1;
   int keys_ = -1;
   int out_ = -1;
+  int err_ = -1;
   int status_ = kRunning;
   std::string output_;
+  std::string errors_;
 };
 
 struct Result {
   int status;
   std::string output;
+  std::string errors;  // standard error
 };
 
 inline Result RunTool(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
@@ -142,7 +163,7 @@ inline Result RunTool(const std::string& binary, const std::vector<std::string>&
   ToolRun run(binary, args, dir, in_child);
   run.Keys(keys);
   int status = run.Finish();
-  return {status, run.Output()};
+  return {status, run.Output(), run.Errors()};
 }
 
 // The last line of a run's output: the error report's line without its
@@ -152,6 +173,46 @@ inline std::string Report(const std::string& output) {
   size_t start = output.rfind("\r\n", output.size() - 3);
   start = start == std::string::npos ? 0 : start + 2;
   return output.substr(start, output.size() - 2 - start);
+}
+
+// What a failure shows when standard output is a pipe, as here: the
+// report's line on standard output (without its line ends), and one line on
+// standard error naming the tool, the file at fault (when there is one) and
+// the message.
+struct Reported {
+  std::string report;
+  std::string error_line;
+};
+
+inline Reported Reports(std::string_view tool, std::string_view module, std::string_view message,
+                        std::string_view address, std::string_view file) {
+  std::string line = std::string(tool) + ": ";
+  if (!file.empty()) line += std::string(file) + ": ";
+  return {std::string(message) + " in module " + std::string(module) + " at address " + std::string(address),
+          line + std::string(message) + "\n"};
+}
+
+inline Reported Compress(std::string_view message, std::string_view address, std::string_view file) {
+  return Reports("compress", "COMPRESS", message, address, file);
+}
+
+inline Reported Talven(std::string_view message, std::string_view address, std::string_view file) {
+  return Reports("TALVEN", "TALVEN  ", message, address, file);
+}
+
+inline Reported Decompress(std::string_view message, std::string_view address, std::string_view file) {
+  return Reports("decompress", "DECOMPRS", message, address, file);
+}
+
+// The temporary files a run of process `pid` left in `folder` (its names
+// start so); for a folder that others use too, such as /tmp.
+inline std::vector<std::string> TemporariesOf(pid_t pid, const std::string& folder) {
+  const std::string prefix = ".quillo-" + std::to_string(pid) + "-";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) left.push_back(entry.path().string());
+  }
+  return left;
 }
 
 // What a folder holds: each name with its kind, permission bits and
