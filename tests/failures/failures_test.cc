@@ -3,6 +3,7 @@
 // file created, changed or left behind that should not be.
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -215,6 +216,34 @@ TEST_F(FailureTest, DecompressReportsEveryRefusal) {
        Decompress("Not a compressed tile source", "0050:0001", "in.z80")},
   };
   for (const Case& c : cases) Expect(kDecompress, c);
+}
+
+// The line on standard error is for a script or a log that took the
+// report: where both streams go to one place it comes after the report, and
+// where the report is shown on a terminal there is no line.
+TEST_F(FailureTest, TheLineOnStandardErrorFollowsAReportATerminalDoesNotShow) {
+  FreshFolder();
+  const Reported missing = Compress("File not found", "0010:0002", "nofile.z80");
+  Result together = RunTool(kCompress, {"nofile.z80", "out.z80"}, dir_->path().string(), "\r\r", [] { dup2(1, 2); });
+  EXPECT_EQ(together.status, 1);
+  EXPECT_TRUE(together.output.ends_with("\r\n" + missing.report + "\r\n" + missing.error_line)) << together.output;
+
+  int terminal = -1, tool_side = -1;
+  ASSERT_EQ(openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
+  // Opened again by name: the child keeps no descriptor of this process.
+  const std::string tool_side_name = ttyname(tool_side);
+  Result shown = RunTool(kCompress, {"nofile.z80", "out.z80"}, dir_->path().string(), "\r\r", [&] {
+    int fd = open(tool_side_name.c_str(), O_WRONLY);
+    if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+  });
+  close(tool_side);
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, got);
+  close(terminal);
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_NE(screen.find("File not found in module COMPRESS"), std::string::npos) << screen;
+  EXPECT_EQ(shown.errors, "");
 }
 
 // The file limit lowered while the tool runs (the loader and the

@@ -1,12 +1,19 @@
 // An output that replaces an existing file replaces what the user means:
-// the file a link names, with its owner and permissions; and a tool's own
-// redirected standard output is written, not replaced.
+// the file a link names, with its owner and permissions, also when the link
+// names no file yet, at any path the system takes; a replaced file reaches
+// the disk before its name does; and a tool's own redirected standard
+// output is written, not replaced.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +39,7 @@ class ReplacementTest : public ::testing::Test {
   void SetUp() override {
     WriteFile(dir_.File("in.z80"), SourceRows(kTile));
     WriteFile(dir_.File("in.bin"), "\x18\x3C\x7E\xFF\xFF\x7E\x3C\x18");
+    WriteFile(dir_.File("in.cmp"), kCompressedSource);
   }
   // What the tool writes for a plain new output.
   std::string Expected(const Tool& tool) {
@@ -41,7 +49,12 @@ class ReplacementTest : public ::testing::Test {
     return content;
   }
   ScopedTempDir dir_;
-  const Tool tools_[2] = {{kCompress, "in.z80", "\r\r"}, {kTalven, "in.bin", ""}};
+  std::set<std::string> Names(const std::string& folder) const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+  }
+  const Tool tools_[3] = {{kCompress, "in.z80", "\r\r"}, {kTalven, "in.bin", ""}, {kDecompress, "in.cmp", ""}};
 };
 
 TEST_F(ReplacementTest, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
@@ -97,6 +110,187 @@ TEST_F(ReplacementTest, RedirectedStandardOutputIsWrittenThrough) {
     if (tool.binary == kTalven) {
       EXPECT_EQ(written, expected);  // TALVEN shows nothing
     }
+  }
+}
+
+TEST_F(ReplacementTest, ALinkThatNamesNoFileYetLeadsToTheFileItNames) {
+  std::filesystem::create_directory(dir_.File("real"));
+  struct Shape {
+    std::string what;
+    std::map<std::string, std::string> links;  // name -> target, in the test's folder
+  };
+  const Shape shapes[] = {
+      {"a relative link", {{"link.z80", "real/out.z80"}}},
+      {"an absolute link", {{"link.z80", dir_.File("real/out.z80")}}},
+      {"a link to a link", {{"link.z80", "hop.z80"}, {"hop.z80", "real/out.z80"}}},
+      {"a link to a link in another folder", {{"link.z80", "real/hop.z80"}, {"real/hop.z80", "out.z80"}}},
+  };
+  for (const Tool& tool : tools_) {
+    const std::string expected = Expected(tool);
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(std::string(tool.binary) + ", " + shape.what);
+      for (const auto& [name, target] : shape.links) std::filesystem::create_symlink(target, dir_.File(name));
+      const std::set<std::string> top = Names(dir_.path().string());
+      Result result = RunTool(tool.binary, {tool.input, "link.z80"}, dir_.path().string(), tool.keys);
+      EXPECT_EQ(result.status, 0) << result.output << result.errors;
+      for (const auto& [name, target] : shape.links) {
+        ASSERT_TRUE(std::filesystem::is_symlink(dir_.File(name))) << name;
+        EXPECT_EQ(std::filesystem::read_symlink(dir_.File(name)), target);
+      }
+      EXPECT_EQ(ReadFile(dir_.File("real/out.z80")), expected);
+      EXPECT_EQ(Names(dir_.path().string()), top) << "nothing made beside the link";
+      std::set<std::string> in_real = {"out.z80"};
+      if (shape.links.count("real/hop.z80")) in_real.insert("hop.z80");
+      EXPECT_EQ(Names(dir_.File("real")), in_real) << "nothing left beside the file";
+      for (const auto& [name, target] : shape.links) std::filesystem::remove(dir_.File(name));
+      std::filesystem::remove(dir_.File("real/out.z80"));
+    }
+  }
+}
+
+// A folder nested so deep that a path in it is as long as the system takes.
+// Absolute paths that long are past that limit, so the test reaches it
+// through a descriptor of each level.
+class DeepFolder {
+ public:
+  // The path of `name` in it, relative to `top`, is `length` characters.
+  DeepFolder(const std::string& top, size_t length, std::string_view name) {
+    levels_.push_back(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const size_t folders = length - name.size();  // each part with its '/'
+    while (relative_.size() < folders) {
+      const size_t left = folders - relative_.size();
+      // Parts of 200 characters, the last one the rest (never a tiny one).
+      const size_t part = left > 400 ? 200 : left <= 255 ? left - 1 : left / 2;
+      parts_.emplace_back(part, 'd');
+      relative_ += parts_.back() + "/";
+      if (mkdirat(levels_.back(), parts_.back().c_str(), 0755) != 0) ADD_FAILURE() << "mkdirat: " << strerror(errno);
+      levels_.push_back(openat(levels_.back(), parts_.back().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    relative_ += name;
+  }
+  ~DeepFolder() {
+    for (const std::string& name : Names()) unlinkat(Fd(), name.c_str(), 0);
+    for (size_t i = parts_.size(); i > 0; --i) {
+      close(levels_[i]);
+      unlinkat(levels_[i - 1], parts_[i - 1].c_str(), AT_REMOVEDIR);
+    }
+    close(levels_[0]);
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+  const std::string& Relative() const { return relative_; }
+  int Fd() const { return levels_.back(); }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    DIR* dir = fdopendir(dup(Fd()));
+    rewinddir(dir);  // the copy shares its place with the descriptor kept
+    while (dirent* entry = readdir(dir)) {
+      if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..") {
+        names.insert(entry->d_name);
+      }
+    }
+    closedir(dir);
+    return names;
+  }
+  std::string Read(const std::string& name) const {
+    std::string content;
+    int fd = openat(Fd(), name.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[4096];
+    for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;) content.append(buffer, got);
+    if (fd >= 0) close(fd);
+    return content;
+  }
+  void Write(const std::string& name, std::string_view content) const {
+    int fd = openat(Fd(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(fd);
+  }
+
+ private:
+  std::vector<int> levels_;  // the top, then each part
+  std::vector<std::string> parts_;
+  std::string relative_;
+};
+
+// The system takes paths up to 4,095 characters and names up to 255: an
+// output at either limit is written, as a new file and over an old one.
+TEST_F(ReplacementTest, TheLongestPathsTheSystemTakes) {
+  const std::string long_name = std::string(251, 'n') + ".z80";
+  for (const Tool& tool : tools_) {
+    const std::string expected = Expected(tool);
+    for (bool replacing : {false, true}) {
+      SCOPED_TRACE(std::string(tool.binary) + (replacing ? ", replacing a file" : ", a new file"));
+      {
+        DeepFolder deep(dir_.path().string(), 4090, "out.z80");
+        ASSERT_EQ(deep.Relative().size(), 4090u);
+        if (replacing) deep.Write("out.z80", "old");
+        Result result = RunTool(tool.binary, {tool.input, deep.Relative()}, dir_.path().string(), tool.keys);
+        EXPECT_EQ(result.status, 0) << result.output << result.errors;
+        EXPECT_EQ(deep.Read("out.z80"), expected);
+        EXPECT_EQ(deep.Names(), std::set<std::string>{"out.z80"});
+      }
+      const std::set<std::string> before = Names(dir_.path().string());
+      if (replacing) WriteFile(dir_.File(long_name), "old");
+      Result result = RunTool(tool.binary, {tool.input, long_name}, dir_.path().string(), tool.keys);
+      EXPECT_EQ(result.status, 0) << result.output << result.errors;
+      EXPECT_EQ(ReadFile(dir_.File(long_name)), expected);
+      std::filesystem::remove(dir_.File(long_name));
+      EXPECT_EQ(Names(dir_.path().string()), before);
+    }
+  }
+}
+
+// What the system is asked to flush around the move, from a trace of the
+// tool's calls: a replaced file's data before the move, its folder after
+// it; for a new file or a device, nothing.
+class DurableReplacementTest : public ReplacementTest {
+ public:
+  // The calls that matter, in order, with descriptors named by what they
+  // were opened as ("new" for the output's temporary file).
+  std::vector<std::string> FlushesAndMoves(const Tool& tool, const std::string& output) {
+    const std::string trace = dir_.File("trace");
+    Result result = RunTool("/usr/bin/strace",
+                            {"-f", "-qq", "-o", trace, "-e", "trace=openat,fdatasync,fsync,rename,renameat,renameat2",
+                             tool.binary, tool.input, output},
+                            dir_.path().string(), tool.keys);
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    std::ifstream lines(trace);
+    std::filesystem::remove(trace);
+    const std::regex opened(R"re(openat\(\w+, "([^"]*)", [^)]*\) = (\d+))re");
+    const std::regex flushed(R"re((fdatasync|fsync)\((\d+)\)\s*= 0)re");
+    const std::regex moved(R"re(rename(?:at2?)?\((?:\w+, )?"([^"]*)", (?:\w+, )?"([^"]*)".*= 0)re");
+    std::map<std::string, std::string> names;  // descriptor -> what it was opened as
+    std::vector<std::string> calls;
+    auto what = [](const std::string& name) { return name.starts_with(".quillo-") ? std::string("new") : name; };
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, opened)) {
+        names[m[2]] = what(m[1]);
+      } else if (std::regex_search(line, m, flushed)) {
+        calls.push_back(m[1].str() + " " + names[m[2]]);
+      } else if (std::regex_search(line, m, moved)) {
+        calls.push_back("move " + what(m[1]) + " to " + what(m[2]));
+      }
+    }
+    return calls;
+  }
+};
+
+TEST_F(DurableReplacementTest, AReplacedFileIsFlushedBeforeItsMoveAndItsFolderAfter) {
+  if (RunTool("/usr/bin/strace", {"-qq", "-o", "/dev/null", "true"}, dir_.path().string()).status != 0) {
+    GTEST_SKIP() << "strace cannot trace here (it is not installed, or tracing is not allowed)";
+  }
+  using Calls = std::vector<std::string>;
+  for (const Tool& tool : tools_) {
+    SCOPED_TRACE(tool.binary);
+    WriteFile(dir_.File("old.z80"), "old");
+    EXPECT_EQ(FlushesAndMoves(tool, "old.z80"), (Calls{"fdatasync new", "move new to old.z80", "fsync ."}));
+    EXPECT_NE(ReadFile(dir_.File("old.z80")), "old");
+    EXPECT_EQ(FlushesAndMoves(tool, "new.z80"), (Calls{"move new to new.z80"}));
+    EXPECT_EQ(FlushesAndMoves(tool, "/dev/null"), Calls{});
+    std::filesystem::remove(dir_.File("old.z80"));
+    std::filesystem::remove(dir_.File("new.z80"));
   }
 }
 
