@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build, run under Wine, against the Linux build: the same
-# inputs and piped keys must give the same exit status, the same transcript
-# and the same files, byte for byte.
+# inputs and piped keys must give the same exit status, the same transcript,
+# the same lines on standard error (in each system's line ends) and the same
+# files, byte for byte.
 #   windows_matches_linux.sh LINUX_BUILD WINDOWS_BUILD SOURCE_DIR [WINE]
 set -euo pipefail
 linux=$1
@@ -38,9 +39,10 @@ run() {
   local binary=("$linux/$tool")
   [ "$system" = windows ] && binary=("$wine" "$windows/$tool.exe")
   if [[ $case == *from_file* ]]; then
-    (cd "$dir" && "${binary[@]}" "$@" < "../$case.keys" > "../$case.transcript") || status=$?
+    (cd "$dir" && "${binary[@]}" "$@" < "../$case.keys" > "../$case.transcript" 2> "../$case.errors") || status=$?
   else
-    (cd "$dir" && cat "../$case.keys" | "${binary[@]}" "$@" > "../$case.transcript") || status=$?
+    (cd "$dir" && cat "../$case.keys" | "${binary[@]}" "$@" > "../$case.transcript" 2> "../$case.errors") ||
+      status=$?
   fi
   echo "$status" > "$work/$system/$case.status"
 }
@@ -59,6 +61,11 @@ check() {
   elif ! cmp -s "$l/$case.transcript" "$w/$case.transcript"; then
     echo "FAIL $case: transcripts differ"
     diff <(od -c "$l/$case.transcript") <(od -c "$w/$case.transcript") | head -20
+    failed=1
+  # Standard error is a text stream: its lines end in CR LF on Windows.
+  elif ! cmp -s "$l/$case.errors" <(tr -d '\r' < "$w/$case.errors"); then
+    echo "FAIL $case: standard error differs"
+    diff <(od -c "$l/$case.errors") <(od -c "$w/$case.errors") | head -20
     failed=1
   elif ! diff -r "$l/$case" "$w/$case" > "$work/diff"; then
     echo "FAIL $case: files differ"
@@ -85,9 +92,11 @@ check compress_abort compressor/compress '\r\033Y' tiles.z80 out.z80
 check compress_abort_refused compressor/compress '\033N\r\r' tiles.z80 out.z80
 check compress_keys_run_out compressor/compress '\r' tiles.z80 out.z80
 check compress_bad_name compressor/compress 'a*b\r\r'
+check compress_missing_typed_input compressor/compress 'tlies\r\r' tiles.z80 packed.z80
 check decompress_round_trip decoder/decompress '' packed.z80 back.z80
 check decompress_not_packed decoder/decompress '' tiles.z80 back.z80
 check decompress_no_output_name decoder/decompress '' packed.z80
+check decompress_missing_input decoder/decompress '' none.z80 packed.z80
 
 # Ctrl-C (SIGINT; Wine makes it the console's Ctrl-C event) while compress
 # waits for a key: status 130, the same transcript, no file made.
