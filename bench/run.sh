@@ -15,7 +15,10 @@
 # Every ratio is measured side by side in one run: each round runs every
 # command once, in turn, so that a busy machine slows them alike. Files are
 # in the page cache (each is read once before timing), and each output is
-# removed before its run so that no run pays for freeing an older file.
+# removed before its run so that no run pays for freeing an older file;
+# except one: TALVEN replacing its own earlier output, which shows what
+# replacing a file costs (the new data flushed to the disk before the move,
+# the folder after it, and the old file freed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -80,7 +83,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 peak() { /usr/bin/time -f %M "$@" < keys 2>&1 > /dev/null | tail -1; }
 
 declare -A t
-names=(wc_dense compress_dense wc_sparse compress_sparse cat talven xxd)
+names=(wc_dense compress_dense wc_sparse compress_sparse cat talven xxd talven_new talven_replace)
 for n in "${names[@]}"; do t[$n]=""; done
 echo "Timing, $runs rounds ..."
 for ((i = 0; i < runs; i++)); do
@@ -96,6 +99,14 @@ for ((i = 0; i < runs; i++)); do
   t[talven]+=" $(ms "$talven" tiles.bin tiles.z80)"
   rm -f xxd.txt
   t[xxd]+=" $(ms_to xxd.txt xxd -b tiles.bin)"
+done
+# Replacing apart from the rest: its flush to the disk would slow the
+# writers that run beside it. The output is written anew, then over itself.
+sync
+for ((i = 0; i < runs; i++)); do
+  rm -f tiles.z80
+  t[talven_new]+=" $(ms "$talven" tiles.bin tiles.z80)"
+  t[talven_replace]+=" $(ms "$talven" tiles.bin tiles.z80)"
 done
 declare -A m
 for n in "${names[@]}"; do
@@ -116,6 +127,8 @@ printf '%-44s %8s %8s %8s %s\n' "TALVEN, 16 MiB binary ($(($(stat -c %s copy-sou
   "${m[talven]}" "${m[cat]}" "$(ratio "${m[talven]}" "${m[cat]}")" "<= 1.5 x cat of the output's size"
 printf '%-44s %8s %8s %8s %s\n' "xxd -b on the same binary" "${m[xxd]}" "${m[talven]}" \
   "$(ratio "${m[xxd]}" "${m[talven]}")" ">= 2 (xxd -b / TALVEN)"
+printf '%-44s %8s %8s %8s %s\n' "TALVEN, replacing its 518 MB output" "${m[talven_replace]}" "${m[talven_new]}" \
+  "$(ratio "${m[talven_replace]}" "${m[talven_new]}")" "(ref: TALVEN to a new file; no target)"
 
 echo
 base=$(peak true)
