@@ -145,8 +145,6 @@ bool IsStandardOutput(const struct stat& st) {
   return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
 }
 
-}  // namespace
-
 // The one step that replaces the target. Once the move is made the run's
 // output is in place: a failed flush of the folder afterwards changes
 // nothing the user could act on, so it is not reported.
@@ -157,6 +155,7 @@ void MoveIntoPlace(int folder, const std::string& temp, const std::string& targe
   if (flush_folder) fsync(folder);
 }
 
+}  // namespace
 }  // namespace posix
 
 using posix::FailWithErrno;
