@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -241,6 +240,32 @@ TEST_F(ReplacementTest, TheLongestPathsTheSystemTakes) {
   }
 }
 
+// One line of strace's: "PID name(first, ..., "quoted", ...) = result".
+struct Traced {
+  std::string name;
+  std::string first;                // the first argument as written
+  std::vector<std::string> quoted;  // the quoted arguments (names)
+  std::string result;
+};
+
+Traced Parse(const std::string& line) {
+  Traced call;
+  const size_t open = line.find('(');
+  const size_t equals = line.rfind(" = ");
+  if (open == std::string::npos || equals == std::string::npos || equals < open) return call;
+  const size_t space = line.rfind(' ', open);  // after the process id
+  const size_t start = space == std::string::npos ? 0 : space + 1;
+  call.name = line.substr(start, open - start);
+  call.first = line.substr(open + 1, line.find_first_of(",)", open) - open - 1);
+  for (size_t q = line.find('"', open); q != std::string::npos && q < equals; q = line.find('"', q + 1)) {
+    const size_t end = line.find('"', q + 1);
+    call.quoted.push_back(line.substr(q + 1, end - q - 1));
+    q = end;
+  }
+  call.result = line.substr(equals + 3);
+  return call;
+}
+
 // What the system is asked to flush around the move, from a trace of the
 // tool's calls: a replaced file's data before the move, its folder after
 // it; for a new file or a device, nothing.
@@ -257,20 +282,18 @@ class DurableReplacementTest : public ReplacementTest {
     EXPECT_EQ(result.status, 0) << result.output << result.errors;
     std::ifstream lines(trace);
     std::filesystem::remove(trace);
-    const std::regex opened(R"re(openat\(\w+, "([^"]*)", [^)]*\) = (\d+))re");
-    const std::regex flushed(R"re((fdatasync|fsync)\((\d+)\)\s*= 0)re");
-    const std::regex moved(R"re(rename(?:at2?)?\((?:\w+, )?"([^"]*)", (?:\w+, )?"([^"]*)".*= 0)re");
     std::map<std::string, std::string> names;  // descriptor -> what it was opened as
     std::vector<std::string> calls;
     auto what = [](const std::string& name) { return name.starts_with(".quillo-") ? std::string("new") : name; };
     for (std::string line; std::getline(lines, line);) {
-      std::smatch m;
-      if (std::regex_search(line, m, opened)) {
-        names[m[2]] = what(m[1]);
-      } else if (std::regex_search(line, m, flushed)) {
-        calls.push_back(m[1].str() + " " + names[m[2]]);
-      } else if (std::regex_search(line, m, moved)) {
-        calls.push_back("move " + what(m[1]) + " to " + what(m[2]));
+      const Traced call = Parse(line);
+      if (call.result.empty() || call.result.starts_with("-")) continue;  // failed, or cut in two
+      if (call.name == "openat" && !call.quoted.empty()) {
+        names[call.result] = what(call.quoted[0]);
+      } else if (call.name == "fdatasync" || call.name == "fsync") {
+        calls.push_back(call.name + " " + names[call.first]);
+      } else if (call.name.starts_with("rename") && call.quoted.size() == 2) {
+        calls.push_back("move " + what(call.quoted[0]) + " to " + what(call.quoted[1]));
       }
     }
     return calls;
