@@ -174,7 +174,9 @@ InputFile InputFile::Open(std::string_view name) {
     const int error = errno;
     // A missing folder is the path's fault; a missing file in a folder that
     // is there is the file's (and nothing is created for it).
-    if (error == ENOENT && posix::FolderExists(path)) Fail(Failure::kFileNotFound, kOpOpenInput, ENOENT, checked);
+    if (error == ENOENT && posix::FolderExists(path)) {
+      Fail(Failure::kFileNotFound, kOpOpenInput, ENOENT, checked);
+    }
     FailWithErrno(error, kOpOpenInput, checked);
   }
   struct stat st;

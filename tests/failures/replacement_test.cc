@@ -278,7 +278,9 @@ class DurableReplacementTest : public ReplacementTest {
     Result result = RunTool("/usr/bin/strace",
                             {"-f", "-qq", "-o", trace, "-e", "trace=openat,fdatasync,fsync,rename,renameat,renameat2",
                              tool.binary, tool.input, output},
-                            dir_.path().string(), tool.keys);
+                            dir_.path().string(), tool.keys,
+                            // The sanitizer build's leak check cannot work under a tracer.
+                            [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); });
     EXPECT_EQ(result.status, 0) << result.output << result.errors;
     std::ifstream lines(trace);
     std::filesystem::remove(trace);
