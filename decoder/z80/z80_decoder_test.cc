@@ -1,53 +1,77 @@
-// DecodeTiles, the Z80 routine, run in an emulated Z80 with 64 KiB of
-// memory on streams that the encoder writes; its output is compared with
-// the tiles that went in, and its size and speed with the README's figures.
+// DecodeTiles and DecodeTilesFast, the Z80 routines, run in an emulated Z80
+// on streams that the encoder writes and on arbitrary bytes; their output is
+// compared with the tiles that went in (or with the host decoder's), and
+// their size, stack and T-states with the figures the README states.
 #include <gtest/gtest.h>
-#include <z80ex.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "compressor/bit_stream.h"
 #include "compressor/scanner.h"
 #include "compressor/tile_encoder.h"
+#include "decoder/tile_decoder.h"
+#include "decoder/z80/z80_machine.h"
 
 namespace quillo {
 namespace {
 
-// The figures that the README states ("The Z80 decoder"): the routine's
-// size and the T-states one tile takes, at most, per class.
-constexpr size_t kMaxRoutineBytes = 137;
-constexpr std::array<int, kTileClassCount> kMaxTStatesPerTile = {
-    /*raw*/ 4684, /*0-sim*/ 4689, /*1-sim*/ 4681, /*2-sim*/ 4911, /*4-sim*/ 4504};
-// And on average, over this test's random tiles.
-constexpr std::array<int, kTileClassCount> kAverageTStatesPerTile = {
-    /*raw*/ 4684, /*0-sim*/ 3996, /*1-sim*/ 3859, /*2-sim*/ 4526, /*4-sim*/ 4504};
-// The call's own cost, on top of its tiles: setting up and leaving.
-constexpr int kMaxTStatesPerCall = 206;
+using z80::Machine;
+using z80::Registers;
 
-constexpr uint16_t kOrigin = Z80_DECODER_ORIGIN;
-constexpr uint16_t kReturnAddress = 0x7FF0;  // holds a HALT
-constexpr uint16_t kStackTop = 0x7FE0;       // SP on entry, after the return address is pushed
-constexpr int kStackAllowed = 32;            // bytes below the return address the routine may use
-constexpr int kStackUsed = 16;               // what the README states it uses
+constexpr const char* kClassNames[] = {"raw", "0-sim", "1-sim", "2-sim", "4-sim"};
+
+// What the README states for a routine ("The Z80 decoder"); the test fails
+// when the routine grows past any of it.
+struct Routine {
+  const char* name;
+  const char* binary;
+  size_t bytes;
+  int stack;                                       // bytes below the return address
+  std::array<int64_t, kTileClassCount> worst_tile;  // T-states, over all 8 bit phases
+  double corpus_per_byte;                          // T-states per byte written, tests/corpus
+};
+
+const Routine kSmall = {"DecodeTiles", Z80_SMALL_BINARY, 182, 14,
+                        {/*raw*/ 2830, /*0-sim*/ 2820, /*1-sim*/ 3034, /*2-sim*/ 3330, /*4-sim*/ 3168},
+                        357};
+const Routine kFast = {"DecodeTilesFast", Z80_FAST_BINARY, 565, 12,
+                       {/*raw*/ 872, /*0-sim*/ 1921, /*1-sim*/ 2078, /*2-sim*/ 2045, /*4-sim*/ 1553},
+                       180};
+
+void PrintTo(const Routine& routine, std::ostream* out) { *out << routine.name; }
+
+// The memory map of a call: the routine where it was linked, the return
+// address (a HALT) just above the stack, the handler that interrupt mode 1
+// calls at 0038h.
+constexpr uint16_t kOrigin = Z80_ROUTINE_ORIGIN;
+constexpr uint16_t kReturnAddress = 0x7FF0;
+constexpr uint16_t kStackTop = 0x7FE0;  // SP on entry, the return address pushed
+constexpr int kStackAllowed = 32;       // what the checks look at below it
 constexpr uint16_t kDefaultStream = 0x9000;
 constexpr uint16_t kDefaultDest = 0x0100;
-
-std::vector<uint8_t> LoadRoutine() {
-  std::ifstream in(Z80_DECODER_BINARY, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+constexpr uint16_t kHandlerAddress = 0x0038;
+constexpr uint8_t kHandler[] = {
+    0xF5, 0xC5, 0xD5, 0xE5, 0xDD, 0xE5,  // push af, bc, de, hl, ix
+    0xDD, 0xE1, 0xE1, 0xD1, 0xC1, 0xF1,  // pop ix, hl, de, bc, af
+    0xFB, 0xC9,                          // ei, ret
+};
+// IY and the alternate registers, which the routines leave alone.
+constexpr uint16_t kIY = 0x1357, kAlternate = 0x2468;
 
 uint8_t Pattern(size_t address) { return static_cast<uint8_t>(address * 7 + 0x5A); }
 
-std::vector<uint8_t> Encode(const std::vector<Tile>& tiles) {
+std::vector<uint8_t> Encode(std::span<const Tile> tiles) {
   BitStream stream;
   TileStats stats;
   for (const Tile& tile : tiles) CompressTile(tile, stream, stats);
@@ -62,278 +86,313 @@ struct Call {
   uint16_t stream_at = kDefaultStream;
   uint16_t dest = kDefaultDest;
   uint16_t count = 0;
-  // Maskable interrupts every few instructions, served by a handler that
-  // pushes every register: whatever the routine kept below SP is lost.
-  bool interrupts = false;
+  int interrupt_every = 0;  // instructions; 0 for none
 };
 
 struct Outcome {
   bool returned = false;
-  uint16_t de = 0;
+  uint16_t de = 0, sp = 0, iy = 0;
+  std::array<uint16_t, 4> alternate{};
   int64_t tstates = 0;
-  std::vector<uint8_t> before;  // the memory on entry
-  std::vector<uint8_t> memory;
-  std::vector<bool> written;
-};
+  std::vector<uint8_t> before, memory;
+  std::vector<bool> read, written;
 
-// At 0038h, where interrupt mode 1 calls.
-constexpr uint16_t kHandlerAddress = 0x0038;
-constexpr uint8_t kHandler[] = {
-    0xF5, 0xC5, 0xD5, 0xE5, 0xDD, 0xE5,  // push af, bc, de, hl, ix
-    0xDD, 0xE1, 0xE1, 0xD1, 0xC1, 0xF1,  // pop ix, hl, de, bc, af
-    0xFB, 0xC9,                          // ei, ret
-};
-
-class Machine {
- public:
-  Machine() : memory_(65536), written_(65536, false) {
-    cpu_ = z80ex_create(&Machine::Read, this, &Machine::Write, this, &Machine::PortRead, this,
-                        &Machine::PortWrite, this, &Machine::InterruptRead, this);
+  Tile TileAt(uint16_t address) const {
+    Tile tile;
+    for (size_t r = 0; r < 8; ++r) tile[r] = memory[(address + r) & 0xFFFF];
+    return tile;
   }
-  ~Machine() { z80ex_destroy(cpu_); }
-  Machine(const Machine&) = delete;
-  Machine& operator=(const Machine&) = delete;
+};
 
-  Outcome Call(const std::vector<uint8_t>& routine, const Call& run) {
-    for (size_t a = 0; a < memory_.size(); ++a) memory_[a] = Pattern(a);
-    std::copy(routine.begin(), routine.end(), memory_.begin() + kOrigin);
-    memory_[kReturnAddress] = 0x76;  // HALT
-    memory_[kStackTop] = kReturnAddress & 0xFF;
-    memory_[kStackTop + 1] = kReturnAddress >> 8;
-    for (size_t i = 0; i < run.stream.size(); ++i) memory_[(run.stream_at + i) & 0xFFFF] = run.stream[i];
-    if (run.interrupts) std::copy(std::begin(kHandler), std::end(kHandler), memory_.begin() + kHandlerAddress);
-    std::fill(written_.begin(), written_.end(), false);
+class Z80RoutineTest : public ::testing::TestWithParam<Routine> {
+ protected:
+  void SetUp() override {
+    routine_ = z80::LoadBinary(GetParam().binary);
+    ASSERT_FALSE(routine_.empty()) << GetParam().binary;
+  }
+
+  Outcome Run(const Call& call) {
+    std::vector<uint8_t>& memory = machine_.memory();
+    for (size_t a = 0; a < memory.size(); ++a) memory[a] = Pattern(a);
+    machine_.Load(kOrigin, routine_);
+    memory[kReturnAddress] = 0x76;  // HALT
+    memory[kStackTop] = kReturnAddress & 0xFF;
+    memory[kStackTop + 1] = kReturnAddress >> 8;
+    machine_.Load(call.stream_at, call.stream);
+    if (call.interrupt_every > 0) machine_.Load(kHandlerAddress, {std::begin(kHandler), std::end(kHandler)});
     Outcome out;
-    out.before = memory_;
-
-    z80ex_reset(cpu_);
-    z80ex_set_reg(cpu_, regPC, kOrigin);
-    z80ex_set_reg(cpu_, regSP, kStackTop);
-    z80ex_set_reg(cpu_, regHL, run.stream_at);
-    z80ex_set_reg(cpu_, regDE, run.dest);
-    z80ex_set_reg(cpu_, regBC, run.count);
-    if (run.interrupts) {
-      z80ex_set_reg(cpu_, regIM, 1);
-      z80ex_set_reg(cpu_, regIFF1, 1);
-      z80ex_set_reg(cpu_, regIFF2, 1);
-    }
-    int64_t steps = 0;
-    // Far more than any stream here can take; a routine that runs away
-    // ends the run instead of the test.
-    const int64_t limit = 2000 + int64_t{run.count} * 20000;
-    while (out.tstates < limit) {
-      if (z80ex_get_reg(cpu_, regPC) == kReturnAddress) {
-        out.returned = true;
-        break;
-      }
-      out.tstates += z80ex_step(cpu_);
-      if (run.interrupts && ++steps % 41 == 0) out.tstates += z80ex_int(cpu_);
-    }
-    out.de = z80ex_get_reg(cpu_, regDE);
-    out.memory = memory_;
-    out.written = written_;
+    out.before = memory;
+    Registers start;
+    start.pc = kOrigin;
+    start.sp = kStackTop;
+    start.hl = call.stream_at;
+    start.de = call.dest;
+    start.bc = call.count;
+    start.iy = kIY;
+    start.alternate.fill(kAlternate);
+    // Far more than any tile takes; a routine that runs away ends the run.
+    const int64_t limit = (2000 + int64_t{call.count} * 20000) * (call.interrupt_every > 0 ? 50 : 1);
+    out.returned = machine_.Run(start, kReturnAddress, limit, call.interrupt_every);
+    out.tstates = machine_.tstates();
+    out.de = machine_.Get(regDE);
+    out.sp = machine_.Get(regSP);
+    out.iy = machine_.Get(regIY);
+    out.alternate = {machine_.Get(regAF_), machine_.Get(regBC_), machine_.Get(regDE_), machine_.Get(regHL_)};
+    out.memory = memory;
+    out.read = machine_.read();
+    out.written = machine_.written();
     return out;
   }
 
- private:
-  static Z80EX_BYTE Read(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* self) {
-    return static_cast<Machine*>(self)->memory_[address];
-  }
-  static void Write(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* self) {
-    auto* machine = static_cast<Machine*>(self);
-    machine->memory_[address] = value;
-    machine->written_[address] = true;
-  }
-  static Z80EX_BYTE PortRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
-  static void PortWrite(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
-  static Z80EX_BYTE InterruptRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
+  bool InCode(size_t address) const { return address >= kOrigin && address < kOrigin + routine_.size(); }
+  static bool InStack(size_t address) { return address < kStackTop + 2 && address >= kStackTop - kStackAllowed; }
 
-  Z80EX_CONTEXT* cpu_;
-  std::vector<uint8_t> memory_;
-  std::vector<bool> written_;
-};
-
-class Z80DecoderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    routine_ = LoadRoutine();
-    ASSERT_FALSE(routine_.empty()) << Z80_DECODER_BINARY;
+  // Everything a call promises besides the tiles: it returns with SP, IY
+  // and the alternate registers as they were and DE past the destination;
+  // it writes the destination and the stack alone; it reads no packed
+  // byte past the `stream_bytes` it needs, and nothing outside them, itself
+  // and the stack.
+  void CheckCall(const Outcome& out, const Call& call, size_t stream_bytes, const std::string& what) {
+    ASSERT_TRUE(out.returned) << what;
+    const size_t size = size_t{call.count} * 8;
+    EXPECT_EQ(out.de, static_cast<uint16_t>(call.dest + size)) << what;
+    EXPECT_EQ(out.sp, kStackTop + 2) << what;
+    EXPECT_EQ(out.iy, kIY) << what;
+    for (uint16_t value : out.alternate) EXPECT_EQ(value, kAlternate) << what;
+    int stray_writes = 0, stray_reads = 0;
+    for (size_t a = 0; a < out.memory.size(); ++a) {
+      const bool in_dest = ((a - call.dest) & 0xFFFF) < size;
+      if (!in_dest && !InStack(a) && (out.written[a] || out.memory[a] != out.before[a])) {
+        if (++stray_writes <= 3) ADD_FAILURE() << what << ": memory at " << a << " was written";
+      }
+      const bool in_stream = ((a - call.stream_at) & 0xFFFF) < stream_bytes;
+      if (!in_stream && !InCode(a) && !InStack(a) && out.read[a]) {
+        if (++stray_reads <= 3) ADD_FAILURE() << what << ": memory at " << a << " was read";
+      }
+    }
+    if (call.interrupt_every == 0) {
+      EXPECT_LE(StackUsed(out), GetParam().stack) << what << "; update the README's figure too";
+    }
   }
 
-  // Decodes `tiles` from their stream and checks everything the routine
-  // promises; returns the T-states the call took.
-  int64_t DecodeAndCheck(const std::vector<Tile>& tiles, Call run, const std::string& what) {
-    if (run.stream.empty() && !tiles.empty()) run.stream = Encode(tiles);
-    run.count = static_cast<uint16_t>(tiles.size());
-    const Outcome out = machine_.Call(routine_, run);
-    EXPECT_TRUE(out.returned) << what;
-    const size_t size = tiles.size() * 8;
-    EXPECT_EQ(out.de, static_cast<uint16_t>(run.dest + size)) << what;
+  static int StackUsed(const Outcome& out) {
+    int used = 0;
+    for (int below = 1; below <= kStackAllowed; ++below) {
+      if (out.written[kStackTop - below]) used = below;
+    }
+    return used;
+  }
+
+  // Decodes `tiles` from their stream and checks the tiles and the call.
+  Outcome Decode(std::span<const Tile> tiles, Call call, const std::string& what) {
+    if (call.stream.empty()) call.stream = Encode(tiles);
+    call.count = static_cast<uint16_t>(tiles.size());
+    const Outcome out = Run(call);
+    CheckCall(out, call, call.stream.size(), what);
     for (size_t t = 0; t < tiles.size(); ++t) {
-      Tile got{};
-      for (size_t r = 0; r < 8; ++r) got[r] = out.memory[(run.dest + 8 * t + r) & 0xFFFF];
-      if (got != tiles[t]) {
+      if (out.TileAt(static_cast<uint16_t>(call.dest + 8 * t)) != tiles[t]) {
         ADD_FAILURE() << what << ": tile " << t << " of " << tiles.size() << " differs (class "
-                      << ClassifyTile(tiles[t]) << ")";
+                      << kClassNames[ClassifyTile(tiles[t])] << ")";
         break;
       }
     }
-    int stack_used = 0;
-    for (int below = 1; below <= kStackAllowed; ++below) {
-      if (out.written[kStackTop - below]) stack_used = below;
-    }
-    // (An interrupt handler's pushes come on top.)
-    if (!run.interrupts) {
-      EXPECT_LE(stack_used, kStackUsed) << what;
-    }
-    // Nothing but the destination and the stack below the return address
-    // may change, and the stack only within its allowance.
-    int outside = 0;
-    for (size_t a = 0; a < out.memory.size(); ++a) {
-      const bool in_dest = ((a - run.dest) & 0xFFFF) < size;
-      const bool in_stack = a < kStackTop && a >= kStackTop - kStackAllowed;
-      if (in_dest || in_stack) continue;
-      if (out.written[a] || out.memory[a] != out.before[a]) {
-        if (++outside <= 3) ADD_FAILURE() << what << ": memory at " << a << " was written";
-      }
-    }
-    return out.tstates;
+    return out;
   }
 
   std::vector<uint8_t> routine_;
   Machine machine_;
 };
 
-// Random tiles of one class: rows drawn from a few references, the solid
-// rows and fresh rows, kept when the encoder puts them in `wanted`.
+// A tile from a small random palette of rows, with solid rows mixed in:
+// palettes of one to eight rows and 0 to 60 % solid rows give every class,
+// from eight distinct rows (raw) to four pairs (4-sim).
+Tile RandomTile(std::mt19937& random) {
+  const int palette_size = 1 + static_cast<int>(random() % 8);
+  const int solid_percent = static_cast<int>(random() % 4) * 20;
+  std::array<TileRow, 8> palette;
+  for (TileRow& row : palette) row = static_cast<TileRow>(random());
+  Tile tile;
+  for (TileRow& row : tile) {
+    if (static_cast<int>(random() % 100) < solid_percent) {
+      row = random() % 2 ? 0xFF : 0x00;
+    } else {
+      row = palette[random() % palette_size];
+    }
+  }
+  return tile;
+}
+
 std::vector<Tile> RandomTiles(TileClass wanted, int count, std::mt19937& random) {
   std::vector<Tile> tiles;
   while (static_cast<int>(tiles.size()) < count) {
-    std::array<TileRow, 4> refs;
-    for (TileRow& r : refs) r = static_cast<TileRow>(random());
-    const int ref_count = 1 + static_cast<int>(random() % 4);
-    Tile tile;
-    for (TileRow& row : tile) {
-      switch (random() % 4) {
-        case 0: row = static_cast<TileRow>(random()); break;
-        case 1: row = random() % 2 ? 0xFF : 0x00; break;
-        default: row = refs[random() % ref_count]; break;
-      }
-    }
+    const Tile tile = RandomTile(random);
     if (ClassifyTile(tile) == wanted) tiles.push_back(tile);
   }
   return tiles;
 }
 
-TEST_F(Z80DecoderTest, RoutineFitsItsStatedSize) {
-  EXPECT_LE(routine_.size(), kMaxRoutineBytes) << "update the README's figure too";
-  std::cout << "DecodeTiles: " << routine_.size() << " bytes\n";
+std::vector<Tile> MixedTiles(int per_class, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<Tile> tiles;
+  for (int c = 0; c < kTileClassCount; ++c) {
+    const std::vector<Tile> some = RandomTiles(static_cast<TileClass>(c), per_class, random);
+    tiles.insert(tiles.end(), some.begin(), some.end());
+  }
+  std::shuffle(tiles.begin(), tiles.end(), random);
+  return tiles;
 }
 
-TEST_F(Z80DecoderTest, RandomTilesOfEveryClassComeBackWithinTheStatedTStates) {
-  std::mt19937 random(1234);
-  std::array<int64_t, kTileClassCount> most{}, total{};
-  int64_t most_call = 0;
-  constexpr int kPerClass = 150;
-  std::vector<Tile> mixed;
-  for (int c = 0; c < kTileClassCount; ++c) {
-    const std::vector<Tile> tiles = RandomTiles(static_cast<TileClass>(c), kPerClass, random);
-    mixed.insert(mixed.end(), tiles.begin(), tiles.end());
-    DecodeAndCheck(tiles, {}, "class " + std::to_string(c));
-    // A tile's own cost: what a second copy of it adds to the call.
-    for (const Tile& tile : tiles) {
-      const int64_t once = DecodeAndCheck({tile}, {}, "one tile");
-      const int64_t twice = DecodeAndCheck({tile, tile}, {}, "two tiles");
-      const int64_t per_tile = twice - once;
-      most[c] = std::max(most[c], per_tile);
-      total[c] += per_tile;
-      most_call = std::max(most_call, once - per_tile);
-    }
-  }
-  const char* names[] = {"raw", "0-sim", "1-sim", "2-sim", "4-sim"};
-  for (int c = 0; c < kTileClassCount; ++c) {
-    std::cout << names[c] << ": " << total[c] / kPerClass << " T-states per tile on average, " << most[c]
-              << " at most\n";
-    EXPECT_LE(most[c], kMaxTStatesPerTile[c]) << names[c] << "; update the README's figure too";
-    EXPECT_LE(total[c] / kPerClass, kAverageTStatesPerTile[c]) << names[c] << "; update the README's figure too";
-  }
-  std::cout << "call: " << most_call << " T-states besides the tiles\n";
-  EXPECT_LE(most_call, kMaxTStatesPerCall);
+struct CorpusFile {
+  std::string name;
+  std::vector<Tile> tiles;
+};
 
-  std::shuffle(mixed.begin(), mixed.end(), random);
-  DecodeAndCheck(mixed, {}, "all classes mixed");
-}
-
-TEST_F(Z80DecoderTest, CorpusSourcesComeBackRowForRow) {
-  int files = 0;
-  size_t tile_count = 0;
+std::vector<CorpusFile> CorpusFiles() {
+  std::vector<CorpusFile> files;
   for (const auto& entry : std::filesystem::directory_iterator(QUILLO_SOURCE_DIR "/tests/corpus")) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".asm" && ext != ".z80") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::vector<TileRow> rows = FindTileRows(text);
-    std::vector<Tile> tiles(rows.size() / 8);
-    for (size_t i = 0; i < tiles.size() * 8; ++i) tiles[i / 8][i % 8] = rows[i];
-    // In parts that fit the emulated memory beside the stream.
-    constexpr size_t kPart = 2000;
-    for (size_t first = 0; first < tiles.size(); first += kPart) {
-      std::vector<Tile> part(tiles.begin() + first, tiles.begin() + std::min(tiles.size(), first + kPart));
-      DecodeAndCheck(part, {}, entry.path().filename().string());
-    }
-    ++files;
-    tile_count += tiles.size();
+    CorpusFile file{entry.path().filename().string(), std::vector<Tile>(rows.size() / 8)};
+    for (size_t i = 0; i < file.tiles.size() * 8; ++i) file.tiles[i / 8][i % 8] = rows[i];
+    files.push_back(std::move(file));
   }
-  EXPECT_GE(files, 5);
-  EXPECT_GT(tile_count, 100u);
-  std::cout << tile_count << " tiles from " << files << " sources\n";
+  return files;
 }
 
-TEST_F(Z80DecoderTest, InterruptsDuringTheCallChangeNothing) {
-  std::mt19937 random(5);
-  std::vector<Tile> tiles;
+TEST_P(Z80RoutineTest, FitsItsStatedSize) {
+  std::cout << GetParam().name << ": " << routine_.size() << " bytes\n";
+  EXPECT_LE(routine_.size(), GetParam().bytes) << "update the README's figure too";
+}
+
+// A tile's cost at bit phase p: what it adds to a call that decodes 8 + p
+// tiles of 17 bits first, so that it starts p bits into a byte.
+TEST_P(Z80RoutineTest, EveryClassAtEveryBitPhaseTakesNoMoreThanStated) {
+  const Tile blank{};  // 0-sim, 17 bits
+  std::mt19937 random(1234);
+  std::array<int64_t, kTileClassCount> worst{};
   for (int c = 0; c < kTileClassCount; ++c) {
-    const std::vector<Tile> some = RandomTiles(static_cast<TileClass>(c), 30, random);
-    tiles.insert(tiles.end(), some.begin(), some.end());
-  }
-  std::shuffle(tiles.begin(), tiles.end(), random);
-  Call run;
-  run.interrupts = true;
-  DecodeAndCheck(tiles, run, "with interrupts");
-}
-
-TEST_F(Z80DecoderTest, NoTilesWritesNothingAndKeepsDE) {
-  Call run;
-  run.stream = {0xFF, 0xFF};
-  const Outcome out = machine_.Call(routine_, run);
-  EXPECT_TRUE(out.returned);
-  EXPECT_EQ(out.de, kDefaultDest);
-  for (size_t a = 0; a < out.written.size(); ++a) {
-    const bool in_stack = a < kStackTop && a >= kStackTop - kStackAllowed;
-    if (!in_stack) {
-      EXPECT_FALSE(out.written[a]) << a;
+    const std::vector<Tile> tiles = RandomTiles(static_cast<TileClass>(c), 120, random);
+    for (int phase = 0; phase < 8; ++phase) {
+      std::vector<Tile> run(8 + phase, blank);
+      const int64_t without = Decode(run, {}, "prefix").tstates;
+      run.push_back(blank);
+      for (const Tile& tile : tiles) {
+        run.back() = tile;
+        const std::string what = kClassNames[c] + std::string(" at phase ") + std::to_string(phase);
+        const int64_t cost = Decode(run, {}, what).tstates - without;
+        worst[c] = std::max(worst[c], cost);
+      }
     }
   }
+  for (int c = 0; c < kTileClassCount; ++c) {
+    std::cout << GetParam().name << ", " << kClassNames[c] << ": at most " << worst[c] << " T-states a tile\n";
+    EXPECT_LE(worst[c], GetParam().worst_tile[c]) << kClassNames[c] << "; update the README's figure too";
+  }
 }
 
-TEST_F(Z80DecoderTest, StreamEndingAtTheTopOfMemoryIsReadToItsLastByte) {
+TEST_P(Z80RoutineTest, CorpusSourcesComeBackWithinTheStatedTStatesPerByte) {
+  int64_t tstates = 0, bytes = 0;
+  for (const CorpusFile& file : CorpusFiles()) {
+    tstates += Decode(file.tiles, {}, file.name).tstates;
+    bytes += static_cast<int64_t>(file.tiles.size()) * 8;
+  }
+  ASSERT_GT(bytes, 800);
+  const double per_byte = static_cast<double>(tstates) / static_cast<double>(bytes);
+  std::cout << GetParam().name << ": " << per_byte << " T-states per byte on " << bytes / 8 << " corpus tiles\n";
+  EXPECT_LE(per_byte, GetParam().corpus_per_byte) << "update the README's figure too";
+}
+
+TEST_P(Z80RoutineTest, MixedClassesComeBack) {
+  const std::vector<Tile> tiles = MixedTiles(60, 5);
+  std::cout << GetParam().name << ": " << StackUsed(Decode(tiles, {}, "mixed")) << " bytes of stack\n";
+}
+
+TEST_P(Z80RoutineTest, InterruptsDuringTheCallChangeNothing) {
+  const std::vector<Tile> tiles = MixedTiles(30, 6);
+  for (int every : {3, 17, 41}) {
+    Call call;
+    call.interrupt_every = every;
+    Decode(tiles, call, "an interrupt every " + std::to_string(every) + " instructions");
+  }
+}
+
+TEST_P(Z80RoutineTest, NoTilesWritesNothingAndKeepsDE) {
+  Call call;
+  call.stream = {0xFF, 0xFF};
+  const Outcome out = Run(call);
+  CheckCall(out, call, 0, "no tiles");
+  EXPECT_EQ(out.tstates, Run(call).tstates);
+}
+
+// Tile counts that take every part of a 16-bit count, up to the largest
+// that fits: the destination ends at FFFFh and DE comes back as 0000h.
+TEST_P(Z80RoutineTest, EveryTileCountUpToTheLargestThatFits) {
+  constexpr uint16_t kHighDest = 0x9000;
+  const std::vector<Tile> tiles = MixedTiles(720, 8);  // 3600
+  for (size_t count : {1, 255, 256, 257, 0x1FF, (0x10000 - kHighDest) / 8}) {
+    ASSERT_LE(count, tiles.size());
+    Call call;
+    call.dest = kHighDest;
+    call.stream_at = 0x0100;
+    Decode(std::span(tiles).first(count), call, std::to_string(count) + " tiles");
+  }
+}
+
+TEST_P(Z80RoutineTest, StreamEndingAtTheTopOfMemoryIsReadToItsLastByte) {
   std::mt19937 random(99);
   for (int c = 0; c < kTileClassCount; ++c) {
     const std::vector<Tile> tiles = RandomTiles(static_cast<TileClass>(c), 20, random);
-    Call run;
-    run.stream = Encode(tiles);
-    run.stream_at = static_cast<uint16_t>(0x10000 - run.stream.size());
-    DecodeAndCheck(tiles, run, "class " + std::to_string(c) + " at the top");
+    Call call;
+    call.stream = Encode(tiles);
+    call.stream_at = static_cast<uint16_t>(0x10000 - call.stream.size());
+    Decode(tiles, call, std::string(kClassNames[c]) + " at the top");
   }
 }
 
-TEST_F(Z80DecoderTest, DestinationMayRunToTheTopOfMemory) {
-  std::mt19937 random(7);
-  const std::vector<Tile> tiles = RandomTiles(kSim2, 16, random);
-  Call run;
-  run.dest = static_cast<uint16_t>(0x10000 - 8 * tiles.size());
-  DecodeAndCheck(tiles, run, "destination at the top");
+// Any bytes are a stream: each tile's code ends where its own bits say. The
+// routines decode them as the host decoder does, write exactly 8 bytes a
+// tile and read exactly the bytes those tiles' codes take, never more than
+// 91 bits a tile (a 2-sim header, two references and eight "0"+row codes).
+TEST_P(Z80RoutineTest, ArbitraryBytesDecodeAsTheHostDecoderReadsThem) {
+  std::mt19937 random(77);
+  for (int round = 0; round < 40; ++round) {
+    const uint16_t count = static_cast<uint16_t>(1 + random() % 300);
+    Call call;
+    call.count = count;
+    call.stream.resize(count * 12);  // more than enough
+    for (uint8_t& byte : call.stream) byte = static_cast<uint8_t>(random());
+    if (round % 2) {
+      // Mostly codes that name rows (2-sim and 4-sim headers, solid and
+      // reference codes): the branches that random bytes take least.
+      for (uint8_t& byte : call.stream) byte |= static_cast<uint8_t>(random() | random());
+    }
+    BitReader reader(call.stream);
+    std::vector<Tile> expected;
+    for (int t = 0; t < count; ++t) {
+      const std::optional<DecodedTile> tile = DecodeTile(reader);
+      ASSERT_TRUE(tile);
+      expected.push_back(tile->tile);
+    }
+    const size_t bytes_needed = static_cast<size_t>((reader.Position() + 7) / 8);
+    ASSERT_LE(bytes_needed, (size_t{count} * 91 + 7) / 8);
+    const Outcome out = Run(call);
+    const std::string what = "round " + std::to_string(round);
+    CheckCall(out, call, bytes_needed, what);
+    for (size_t t = 0; t < count; ++t) {
+      if (out.TileAt(static_cast<uint16_t>(call.dest + 8 * t)) != expected[t]) {
+        ADD_FAILURE() << what << ": tile " << t << " differs";
+        break;
+      }
+    }
+    EXPECT_TRUE(out.read[(call.stream_at + bytes_needed - 1) & 0xFFFF]) << what;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Routines, Z80RoutineTest, ::testing::Values(kSmall, kFast),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillo

@@ -1,0 +1,104 @@
+// An emulated Z80 (libz80ex) with 64 KiB of memory that records which bytes
+// a run reads and writes and counts its T-states: what the tests of the Z80
+// routines and of the example program run them on.
+#pragma once
+
+#include <z80ex.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace quillo::z80 {
+
+inline std::vector<uint8_t> LoadBinary(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Registers {
+  uint16_t pc = 0, sp = 0, af = 0, bc = 0, de = 0, hl = 0, ix = 0, iy = 0;
+  std::array<uint16_t, 4> alternate{};  // AF', BC', DE', HL'
+};
+
+class Machine {
+ public:
+  Machine() : memory_(65536, 0), read_(65536, false), written_(65536, false) {
+    cpu_ = z80ex_create(&Machine::Read, this, &Machine::Write, this, &Machine::PortRead, this,
+                        &Machine::PortWrite, this, &Machine::InterruptRead, this);
+  }
+  ~Machine() { z80ex_destroy(cpu_); }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  std::vector<uint8_t>& memory() { return memory_; }
+  const std::vector<bool>& read() const { return read_; }
+  const std::vector<bool>& written() const { return written_; }
+  void Load(uint16_t address, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) memory_[(address + i) & 0xFFFF] = bytes[i];
+  }
+
+  // Starts the CPU afresh with `start` and runs until PC reaches `stop`,
+  // or `limit` T-states have passed (false then). With `interrupt_every`,
+  // a maskable interrupt (mode 1) is raised every that many instructions.
+  bool Run(const Registers& start, uint16_t stop, int64_t limit, int interrupt_every = 0) {
+    std::fill(read_.begin(), read_.end(), false);
+    std::fill(written_.begin(), written_.end(), false);
+    z80ex_reset(cpu_);
+    z80ex_set_reg(cpu_, regPC, start.pc);
+    z80ex_set_reg(cpu_, regSP, start.sp);
+    z80ex_set_reg(cpu_, regAF, start.af);
+    z80ex_set_reg(cpu_, regBC, start.bc);
+    z80ex_set_reg(cpu_, regDE, start.de);
+    z80ex_set_reg(cpu_, regHL, start.hl);
+    z80ex_set_reg(cpu_, regIX, start.ix);
+    z80ex_set_reg(cpu_, regIY, start.iy);
+    z80ex_set_reg(cpu_, regAF_, start.alternate[0]);
+    z80ex_set_reg(cpu_, regBC_, start.alternate[1]);
+    z80ex_set_reg(cpu_, regDE_, start.alternate[2]);
+    z80ex_set_reg(cpu_, regHL_, start.alternate[3]);
+    if (interrupt_every > 0) {
+      z80ex_set_reg(cpu_, regIM, 1);
+      z80ex_set_reg(cpu_, regIFF1, 1);
+      z80ex_set_reg(cpu_, regIFF2, 1);
+    }
+    tstates_ = 0;
+    int64_t steps = 0;
+    while (tstates_ < limit) {
+      if (z80ex_get_reg(cpu_, regPC) == stop && !z80ex_last_op_type(cpu_)) return true;
+      tstates_ += z80ex_step(cpu_);
+      if (interrupt_every > 0 && ++steps % interrupt_every == 0) tstates_ += z80ex_int(cpu_);
+    }
+    return false;
+  }
+
+  int64_t tstates() const { return tstates_; }
+  uint16_t Get(Z80_REG_T reg) const { return z80ex_get_reg(cpu_, reg); }
+
+ private:
+  static Z80EX_BYTE Read(Z80EX_CONTEXT*, Z80EX_WORD address, int m1_state, void* self) {
+    auto* machine = static_cast<Machine*>(self);
+    if (!m1_state) machine->read_[address] = true;
+    return machine->memory_[address];
+  }
+  static void Write(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* self) {
+    auto* machine = static_cast<Machine*>(self);
+    machine->memory_[address] = value;
+    machine->written_[address] = true;
+  }
+  static Z80EX_BYTE PortRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
+  static void PortWrite(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
+  static Z80EX_BYTE InterruptRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
+
+  Z80EX_CONTEXT* cpu_;
+  std::vector<uint8_t> memory_;
+  std::vector<bool> read_;     // read as data (not as an opcode)
+  std::vector<bool> written_;
+  int64_t tstates_ = 0;
+};
+
+}  // namespace quillo::z80
