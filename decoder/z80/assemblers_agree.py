@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Assembles each Z80 routine with every assembler users have and compares.
+
+    assemblers_agree.py [--asm80 PATH] ROUTINE.asm...
+
+GNU as (binutils-z80, linked at 0), pasmo, z80asm and ASM80 must give the
+same bytes for each routine. An assembler that is not installed makes the
+run a skip (exit status 77), except under CI, where it is a failure.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+
+
+def run(command, folder):
+    result = subprocess.run(command, cwd=folder, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(" ".join(command) + " failed:\n" + result.stdout + result.stderr)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def intel_hex_bytes(path):
+    """The bytes of an Intel HEX file, from its lowest address on."""
+    memory = {}
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if not line.startswith(":"):
+                continue
+            record = bytes.fromhex(line[1:])
+            count, address, kind = record[0], int.from_bytes(record[1:3], "big"), record[3]
+            if kind == 0:
+                for i in range(count):
+                    memory[address + i] = record[4 + i]
+    if not memory:
+        return b""
+    low, high = min(memory), max(memory)
+    return bytes(memory.get(a, 0) for a in range(low, high + 1))
+
+
+def gnu_as(source, folder):
+    run(["z80-unknown-coff-as", "-o", "out.o", source], folder)
+    run(["z80-unknown-coff-ld", "-Ttext=0", "-o", "out.elf", "out.o"], folder)
+    run(["z80-unknown-coff-objcopy", "-O", "binary", "out.elf", "out.bin"], folder)
+    return read(os.path.join(folder, "out.bin"))
+
+
+def pasmo(source, folder):
+    run(["pasmo", source, "out.bin"], folder)
+    return read(os.path.join(folder, "out.bin"))
+
+
+def z80asm(source, folder):
+    run(["z80asm", "-o", "out.bin", source], folder)
+    return read(os.path.join(folder, "out.bin"))
+
+
+def asm80(program):
+    def assemble(source, folder):
+        # ASM80 writes its listing beside the source and takes -o relative to it.
+        run([program, "-m", "Z80", "-t", "hex", "-o", "out.hex", source], folder)
+        return intel_hex_bytes(os.path.join(folder, "out.hex"))
+
+    return assemble
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--asm80", default=shutil.which("asm80"))
+    parser.add_argument("routines", nargs="+")
+    args = parser.parse_args()
+    if args.asm80:
+        args.asm80 = os.path.abspath(args.asm80)
+
+    assemblers = {"GNU as": ("z80-unknown-coff-as", gnu_as), "pasmo": ("pasmo", pasmo),
+                  "z80asm": ("z80asm", z80asm), "ASM80": (args.asm80, asm80(args.asm80))}
+    missing = [name for name, (program, _) in assemblers.items() if not program or not shutil.which(program)]
+    if missing:
+        print("not installed: " + ", ".join(missing) + " (.ci/install-packages installs them)")
+        return 1 if os.environ.get("CI") else SKIP
+
+    failed = False
+    for routine in args.routines:
+        outputs = {}
+        for name, (_, assemble) in assemblers.items():
+            with tempfile.TemporaryDirectory() as folder:
+                shutil.copy(routine, folder)
+                try:
+                    outputs[name] = assemble(os.path.basename(routine), folder)
+                except RuntimeError as error:
+                    print(f"{os.path.basename(routine)}: {name}: {error}")
+                    outputs[name] = None
+        reference = outputs["GNU as"]
+        for name, output in outputs.items():
+            if output is None:
+                failed = True
+                continue
+            same = output == reference and len(output) > 0
+            failed |= not same
+            print(f"{os.path.basename(routine)}: {name} {len(output)} bytes" + ("" if same else ", differs from GNU as"))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
