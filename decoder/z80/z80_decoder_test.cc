@@ -391,8 +391,60 @@ TEST_P(Z80RoutineTest, ArbitraryBytesDecodeAsTheHostDecoderReadsThem) {
   }
 }
 
+// A 0-sim tile whose rows after the first are all "0"+row: from its second
+// row on it reads 9 bits a row.
+Tile SolidThenLiterals(std::mt19937& random) {
+  Tile tile;
+  tile[0] = random() % 2 ? 0xFF : 0x00;
+  for (size_t r = 1; r < 8; ++r) tile[r] = static_cast<TileRow>(0x11 * r + 0x80);
+  return tile;
+}
+
+// The packed bytes at the end of the destination, ending the stated margin
+// past it: no tile the compressor writes takes more than 67 bits, 3 more
+// than it writes, and the worst streams for this are raw tiles, with a
+// 0-sim tile of "0"+row codes among them.
+TEST_P(Z80RoutineTest, DecodingInPlaceWithTheStatedMarginIsSafe) {
+  std::mt19937 random(21);
+  for (int pattern = 0; pattern < 5; ++pattern) {
+    for (size_t count : {1, 2, 3, 5, 8, 9, 16, 40, 301}) {
+      std::vector<Tile> tiles = RandomTiles(kRaw, static_cast<int>(count), random);
+      if (pattern == 1) tiles.front() = SolidThenLiterals(random);
+      if (pattern == 2) tiles.back() = SolidThenLiterals(random);
+      if (pattern == 3) {
+        for (size_t t = 0; t < count; t += 2) tiles[t] = SolidThenLiterals(random);
+      }
+      if (pattern == 4) tiles = MixedTiles(static_cast<int>(count), static_cast<uint32_t>(count));
+      tiles.resize(count);
+      Call call;
+      call.stream = Encode(tiles);
+      call.dest = 0x1000;
+      const size_t margin = (3 * count + 7) / 8 + 2;
+      call.stream_at = static_cast<uint16_t>(call.dest + 8 * count + margin - call.stream.size());
+      Decode(tiles, call, "pattern " + std::to_string(pattern) + ", " + std::to_string(count) + " tiles in place");
+    }
+  }
+}
+
+// Flush with the end of the destination, raw tiles overtake their own bits.
+TEST_P(Z80RoutineTest, DecodingInPlaceWithoutTheMarginLosesRawTiles) {
+  std::mt19937 random(22);
+  const std::vector<Tile> tiles = RandomTiles(kRaw, 40, random);
+  Call call;
+  call.stream = Encode(tiles);
+  call.count = static_cast<uint16_t>(tiles.size());
+  call.dest = 0x1000;
+  call.stream_at = static_cast<uint16_t>(call.dest + 8 * tiles.size() - call.stream.size());
+  const Outcome out = Run(call);
+  ASSERT_TRUE(out.returned);
+  bool all_right = true;
+  for (size_t t = 0; t < tiles.size(); ++t) all_right &= out.TileAt(static_cast<uint16_t>(call.dest + 8 * t)) == tiles[t];
+  EXPECT_FALSE(all_right);
+}
+
 INSTANTIATE_TEST_SUITE_P(Routines, Z80RoutineTest, ::testing::Values(kSmall, kFast),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillo
+
