@@ -11,7 +11,7 @@ install(TARGETS compress TALVEN decompress RUNTIME DESTINATION ${CMAKE_INSTALL_B
 install(FILES man/compress.1 man/TALVEN.1 man/decompress.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The decoding routine to include in a Z80 program, read when installing.
 install(DIRECTORY decoder/z80/ DESTINATION ${QUILLO_DATA_DIR} OPTIONAL FILES_MATCHING PATTERN "*.asm")
-install(DIRECTORY examples DESTINATION ${QUILLO_DATA_DIR})
+install(DIRECTORY examples DESTINATION ${QUILLO_DATA_DIR} PATTERN out EXCLUDE)  # not what make left in the example
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillo-tiles)
 
 set(CPACK_PACKAGE_NAME quillo-tiles)

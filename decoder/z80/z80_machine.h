@@ -42,10 +42,12 @@ class Machine {
     for (size_t i = 0; i < bytes.size(); ++i) memory_[(address + i) & 0xFFFF] = bytes[i];
   }
 
-  // Starts the CPU afresh with `start` and runs until PC reaches `stop`,
-  // or `limit` T-states have passed (false then). With `interrupt_every`,
-  // a maskable interrupt (mode 1) is raised every that many instructions.
-  bool Run(const Registers& start, uint16_t stop, int64_t limit, int interrupt_every = 0) {
+  // Starts the CPU afresh with `start` and runs until PC reaches `stop`
+  // (or the CPU halts, with kHalt), or `limit` T-states have passed (false
+  // then). With `interrupt_every`, a maskable interrupt (mode 1) is raised
+  // every that many instructions.
+  static constexpr int kHalt = -1;
+  bool Run(const Registers& start, int stop, int64_t limit, int interrupt_every = 0) {
     std::fill(read_.begin(), read_.end(), false);
     std::fill(written_.begin(), written_.end(), false);
     z80ex_reset(cpu_);
@@ -69,7 +71,10 @@ class Machine {
     tstates_ = 0;
     int64_t steps = 0;
     while (tstates_ < limit) {
-      if (z80ex_get_reg(cpu_, regPC) == stop && !z80ex_last_op_type(cpu_)) return true;
+      if (stop == kHalt ? z80ex_doing_halt(cpu_) != 0
+                        : z80ex_get_reg(cpu_, regPC) == stop && !z80ex_last_op_type(cpu_)) {
+        return true;
+      }
       tstates_ += z80ex_step(cpu_);
       if (interrupt_every > 0 && ++steps % interrupt_every == 0) tstates_ += z80ex_int(cpu_);
     }

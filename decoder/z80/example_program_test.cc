@@ -1,0 +1,71 @@
+// The example program (examples/unpack-tiles) as a user builds it: make in
+// a copy of its folder runs TALVEN and compress on examples/tiles.bin and
+// assembles the program with both routines; run in the emulator, the
+// program unpacks the art twice, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decoder/z80/z80_machine.h"
+#include "testing/temp_dir.h"
+
+namespace quillo {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// "ADDRESS TYPE NAME" lines, as nm writes them.
+std::map<std::string, uint16_t> Symbols(const std::string& text) {
+  std::map<std::string, uint16_t> symbols;
+  std::istringstream lines(text);
+  std::string address, type, name;
+  while (lines >> address >> type >> name) symbols[name] = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
+  return symbols;
+}
+
+TEST(ExampleProgramTest, MakeBuildsAProgramThatUnpacksTheArtWithBothRoutines) {
+  if (Shell("command -v make >/dev/null") != 0) GTEST_SKIP() << "make is not installed";
+  ScopedTempDir dir;
+  const std::filesystem::path folder = dir.path() / "unpack-tiles";
+  std::filesystem::copy(QUILLO_SOURCE_DIR "/examples/unpack-tiles", folder);
+  const std::string log = dir.File("make.txt");
+  ASSERT_EQ(Shell("make -C " + Quoted(folder.string()) + " ROOT=" + Quoted(QUILLO_SOURCE_DIR) +
+                  " TALVEN=" + Quoted(TALVEN_BINARY) + " COMPRESS=" + Quoted(COMPRESS_BINARY) + " >" +
+                  Quoted(log) + " 2>&1"),
+            0)
+      << ReadFile(log);
+
+  const std::vector<uint8_t> program = z80::LoadBinary(folder / "out/unpack.bin");
+  const std::map<std::string, uint16_t> symbols = Symbols(ReadFile((folder / "out/unpack.sym").string()));
+  const std::string art = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
+  ASSERT_FALSE(program.empty());
+  ASSERT_TRUE(symbols.count("small_tiles") && symbols.count("fast_tiles")) << ReadFile(log);
+  ASSERT_EQ(art.size() % 8, 0u);
+
+  z80::Machine machine;
+  machine.Load(0, program);
+  ASSERT_TRUE(machine.Run({}, z80::Machine::kHalt, 10'000'000));
+  for (const char* buffer : {"small_tiles", "fast_tiles"}) {
+    const uint16_t at = symbols.at(buffer);
+    const std::string got(machine.memory().begin() + at, machine.memory().begin() + at + art.size());
+    EXPECT_EQ(got, art) << buffer;
+  }
+}
+
+}  // namespace
+}  // namespace quillo
