@@ -1,7 +1,7 @@
 ; DecodeTiles: unpacks tiles coded as the Quillo compressor writes them
 ; (the code is described in compressor/tile_encoder.h). The small one;
-; decode_tiles_fast.asm has DecodeTilesFast, the same call about three
-; times as fast in three times the bytes.
+; decode_tiles_fast.asm has DecodeTilesFast, the same call in three times
+; the bytes, twice as fast on real tiles and three times on raw ones.
 ;
 ; In:  HL = first byte of the packed bits (the compressor's .db lines)
 ;      DE = destination, 8 bytes per tile, top row first

@@ -34,7 +34,8 @@ std::map<std::string, uint16_t> Symbols(const std::string& text) {
   std::map<std::string, uint16_t> symbols;
   std::istringstream lines(text);
   std::string address, type, name;
-  while (lines >> address >> type >> name) symbols[name] = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
+  while (lines >> address >> type >> name)
+    symbols[name] = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
   return symbols;
 }
 

@@ -37,17 +37,27 @@ struct Routine {
   const char* name;
   const char* binary;
   size_t bytes;
-  int stack;                                       // bytes below the return address
+  int stack;                                        // bytes below the return address
   std::array<int64_t, kTileClassCount> worst_tile;  // T-states, over all 8 bit phases
-  double corpus_per_byte;                          // T-states per byte written, tests/corpus
+  double corpus_per_byte;                           // T-states per byte written, tests/corpus
 };
 
-const Routine kSmall = {"DecodeTiles", Z80_SMALL_BINARY, 182, 14,
-                        {/*raw*/ 2830, /*0-sim*/ 2820, /*1-sim*/ 3034, /*2-sim*/ 3330, /*4-sim*/ 3168},
-                        357};
-const Routine kFast = {"DecodeTilesFast", Z80_FAST_BINARY, 565, 12,
-                       {/*raw*/ 872, /*0-sim*/ 1921, /*1-sim*/ 2078, /*2-sim*/ 2045, /*4-sim*/ 1553},
-                       180};
+const Routine kSmall = {
+    .name = "DecodeTiles",
+    .binary = Z80_SMALL_BINARY,
+    .bytes = 182,
+    .stack = 14,
+    .worst_tile = {/*raw*/ 2830, /*0-sim*/ 2966, /*1-sim*/ 3034, /*2-sim*/ 3330, /*4-sim*/ 3168},
+    .corpus_per_byte = 357,
+};
+const Routine kFast = {
+    .name = "DecodeTilesFast",
+    .binary = Z80_FAST_BINARY,
+    .bytes = 565,
+    .stack = 12,
+    .worst_tile = {/*raw*/ 872, /*0-sim*/ 2117, /*1-sim*/ 2083, /*2-sim*/ 2045, /*4-sim*/ 1553},
+    .corpus_per_byte = 180,
+};
 
 void PrintTo(const Routine& routine, std::ostream* out) { *out << routine.name; }
 
@@ -145,7 +155,9 @@ class Z80RoutineTest : public ::testing::TestWithParam<Routine> {
   }
 
   bool InCode(size_t address) const { return address >= kOrigin && address < kOrigin + routine_.size(); }
-  static bool InStack(size_t address) { return address < kStackTop + 2 && address >= kStackTop - kStackAllowed; }
+  static bool InStack(size_t address) {
+    return address < kStackTop + 2 && address >= kStackTop - kStackAllowed;
+  }
 
   // Everything a call promises besides the tiles: it returns with SP, IY
   // and the alternate registers as they were and DE past the destination;
@@ -231,6 +243,32 @@ std::vector<Tile> RandomTiles(TileClass wanted, int count, std::mt19937& random)
   return tiles;
 }
 
+// Tiles of the longest code their class has, in random order: 0-sim with
+// one solid row and seven "0"+row codes (66 bits), 1-sim with a solid row,
+// a reference twice and five others (63), 2-sim with two references twice,
+// a solid row and three others (61); raw and 4-sim codes have one length.
+std::vector<Tile> LongestTiles(TileClass wanted, int count, std::mt19937& random) {
+  if (wanted == kRaw || wanted == kSim4) return RandomTiles(wanted, count, random);
+  std::vector<Tile> tiles;
+  while (static_cast<int>(tiles.size()) < count) {
+    std::vector<TileRow> distinct;
+    while (distinct.size() < 7) {
+      const auto row = static_cast<TileRow>(random());
+      if (row != 0x00 && row != 0xFF && std::find(distinct.begin(), distinct.end(), row) == distinct.end()) {
+        distinct.push_back(row);
+      }
+    }
+    Tile tile;
+    tile[0] = random() % 2 ? 0xFF : 0x00;
+    for (size_t r = 1; r < 8; ++r) tile[r] = distinct[r - 1];
+    if (wanted == kSim1) tile[2] = tile[1];
+    if (wanted == kSim2) tile[2] = tile[1], tile[4] = tile[3];
+    std::shuffle(tile.begin(), tile.end(), random);
+    if (ClassifyTile(tile) == wanted) tiles.push_back(tile);
+  }
+  return tiles;
+}
+
 std::vector<Tile> MixedTiles(int per_class, uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<Tile> tiles;
@@ -274,7 +312,9 @@ TEST_P(Z80RoutineTest, EveryClassAtEveryBitPhaseTakesNoMoreThanStated) {
   std::mt19937 random(1234);
   std::array<int64_t, kTileClassCount> worst{};
   for (int c = 0; c < kTileClassCount; ++c) {
-    const std::vector<Tile> tiles = RandomTiles(static_cast<TileClass>(c), 120, random);
+    std::vector<Tile> tiles = RandomTiles(static_cast<TileClass>(c), 100, random);
+    const std::vector<Tile> longest = LongestTiles(static_cast<TileClass>(c), 100, random);
+    tiles.insert(tiles.end(), longest.begin(), longest.end());
     for (int phase = 0; phase < 8; ++phase) {
       std::vector<Tile> run(8 + phase, blank);
       const int64_t without = Decode(run, {}, "prefix").tstates;
@@ -288,7 +328,8 @@ TEST_P(Z80RoutineTest, EveryClassAtEveryBitPhaseTakesNoMoreThanStated) {
     }
   }
   for (int c = 0; c < kTileClassCount; ++c) {
-    std::cout << GetParam().name << ", " << kClassNames[c] << ": at most " << worst[c] << " T-states a tile\n";
+    std::cout << GetParam().name << ", " << kClassNames[c] << ": at most " << worst[c]
+              << " T-states a tile\n";
     EXPECT_LE(worst[c], GetParam().worst_tile[c]) << kClassNames[c] << "; update the README's figure too";
   }
 }
@@ -301,7 +342,8 @@ TEST_P(Z80RoutineTest, CorpusSourcesComeBackWithinTheStatedTStatesPerByte) {
   }
   ASSERT_GT(bytes, 800);
   const double per_byte = static_cast<double>(tstates) / static_cast<double>(bytes);
-  std::cout << GetParam().name << ": " << per_byte << " T-states per byte on " << bytes / 8 << " corpus tiles\n";
+  std::cout << GetParam().name << ": " << per_byte << " T-states per byte on " << bytes / 8
+            << " corpus tiles\n";
   EXPECT_LE(per_byte, GetParam().corpus_per_byte) << "update the README's figure too";
 }
 
@@ -421,7 +463,8 @@ TEST_P(Z80RoutineTest, DecodingInPlaceWithTheStatedMarginIsSafe) {
       call.dest = 0x1000;
       const size_t margin = (3 * count + 7) / 8 + 2;
       call.stream_at = static_cast<uint16_t>(call.dest + 8 * count + margin - call.stream.size());
-      Decode(tiles, call, "pattern " + std::to_string(pattern) + ", " + std::to_string(count) + " tiles in place");
+      Decode(tiles, call,
+             "pattern " + std::to_string(pattern) + ", " + std::to_string(count) + " tiles in place");
     }
   }
 }
@@ -438,7 +481,8 @@ TEST_P(Z80RoutineTest, DecodingInPlaceWithoutTheMarginLosesRawTiles) {
   const Outcome out = Run(call);
   ASSERT_TRUE(out.returned);
   bool all_right = true;
-  for (size_t t = 0; t < tiles.size(); ++t) all_right &= out.TileAt(static_cast<uint16_t>(call.dest + 8 * t)) == tiles[t];
+  for (size_t t = 0; t < tiles.size(); ++t)
+    all_right &= out.TileAt(static_cast<uint16_t>(call.dest + 8 * t)) == tiles[t];
   EXPECT_FALSE(all_right);
 }
 
@@ -447,4 +491,3 @@ INSTANTIATE_TEST_SUITE_P(Routines, Z80RoutineTest, ::testing::Values(kSmall, kFa
 
 }  // namespace
 }  // namespace quillo
-

@@ -101,7 +101,7 @@ class Machine {
 
   Z80EX_CONTEXT* cpu_;
   std::vector<uint8_t> memory_;
-  std::vector<bool> read_;     // read as data (not as an opcode)
+  std::vector<bool> read_;  // read as data (not as an opcode)
   std::vector<bool> written_;
   int64_t tstates_ = 0;
 };
