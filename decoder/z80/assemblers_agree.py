@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Assembles each Z80 routine with every assembler users have and compares.
 
-    assemblers_agree.py [--asm80 PATH] ROUTINE.asm...
+    assemblers_agree.py [--asm80 PATH] [--talven PATH --compress PATH --tiles FILE] ROUTINE.asm...
 
 GNU as (binutils-z80, linked at 0), pasmo, z80asm and ASM80 must give the
-same bytes for each routine. An assembler that is not installed makes the
-run a skip (exit status 77), except under CI, where it is a failure.
+same bytes for each routine. With the tools named, their own output for the
+binary tiles FILE (TALVEN's tile source and compress's packed source) is
+assembled too: GNU as and ASM80 take it, to the same bytes, and pasmo and
+z80asm refuse its ".db %" lines, as the README says. An assembler that is not
+installed makes the run a skip (exit status 77), except under CI, where it
+is a failure.
 """
 
 import argparse
@@ -77,6 +81,9 @@ def asm80(program):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--asm80", default=shutil.which("asm80"))
+    parser.add_argument("--talven")
+    parser.add_argument("--compress")
+    parser.add_argument("--tiles")
     parser.add_argument("routines", nargs="+")
     args = parser.parse_args()
     if args.asm80:
@@ -91,15 +98,7 @@ def main():
 
     failed = False
     for routine in args.routines:
-        outputs = {}
-        for name, (_, assemble) in assemblers.items():
-            with tempfile.TemporaryDirectory() as folder:
-                shutil.copy(routine, folder)
-                try:
-                    outputs[name] = assemble(os.path.basename(routine), folder)
-                except RuntimeError as error:
-                    print(f"{os.path.basename(routine)}: {name}: {error}")
-                    outputs[name] = None
+        outputs = assemble_everywhere(assemblers, routine)
         reference = outputs["GNU as"]
         for name, output in outputs.items():
             if output is None:
@@ -108,7 +107,52 @@ def main():
             same = output == reference and len(output) > 0
             failed |= not same
             print(f"{os.path.basename(routine)}: {name} {len(output)} bytes" + ("" if same else ", differs from GNU as"))
+    if args.talven and args.compress and args.tiles:
+        failed |= not tool_output_as_stated(assemblers, args)
     return 1 if failed else 0
+
+
+def assemble_everywhere(assemblers, source, quiet=False):
+    """Each assembler's bytes for `source`, or None where it refused it."""
+    outputs = {}
+    for name, (_, assemble) in assemblers.items():
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copy(source, folder)
+            try:
+                outputs[name] = assemble(os.path.basename(source), folder)
+            except RuntimeError as error:
+                if not quiet:
+                    print(f"{os.path.basename(source)}: {name}: {error}")
+                outputs[name] = None
+    return outputs
+
+
+def tool_output_as_stated(assemblers, args):
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(args.tiles, os.path.join(folder, "tiles.bin"))
+        run([args.talven, "tiles.bin", "tiles.z80"], folder)
+        with open(os.path.join(folder, "screens.txt"), "w") as screens:
+            subprocess.run([args.compress, "tiles.z80", "packed.z80"], cwd=folder, input=b"\r\r",
+                           stdout=screens, check=True)
+        expected = {"tiles.z80": read(args.tiles), "packed.z80": None}
+        right = True
+        for source, want in expected.items():
+            outputs = assemble_everywhere(assemblers, os.path.join(folder, source), quiet=True)
+            taken = outputs["GNU as"] is not None and outputs["GNU as"] == outputs["ASM80"]
+            if want is not None:
+                taken &= outputs["GNU as"] == want
+            refused = outputs["pasmo"] is None and outputs["z80asm"] is None
+            # The README's way round it: "db" for ".db".
+            plain = os.path.join(folder, "plain-" + source)
+            with open(os.path.join(folder, source), "rb") as f, open(plain, "wb") as out:
+                out.write(f.read().replace(b" .db ", b" db "))
+            with_db = assemble_everywhere(assemblers, plain, quiet=True)
+            taken_with_db = with_db["pasmo"] == outputs["GNU as"] and with_db["z80asm"] == outputs["GNU as"]
+            print(f"{source}: GNU as and ASM80 " + ("take it alike" if taken else "differ") +
+                  ", pasmo and z80asm " + ("refuse it" if refused else "do not both refuse it") +
+                  (" and take it with db" if taken_with_db else ", and not with db either"))
+            right &= taken and refused and taken_with_db
+        return right
 
 
 if __name__ == "__main__":
