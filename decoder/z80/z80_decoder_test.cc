@@ -366,7 +366,7 @@ TEST_P(Z80RoutineTest, NoTilesWritesNothingAndKeepsDE) {
   call.stream = {0xFF, 0xFF};
   const Outcome out = Run(call);
   CheckCall(out, call, 0, "no tiles");
-  EXPECT_EQ(out.tstates, Run(call).tstates);
+  EXPECT_EQ(std::count(out.written.begin(), out.written.end(), true), 0);
 }
 
 // Tile counts that take every part of a 16-bit count, up to the largest
