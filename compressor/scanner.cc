@@ -9,8 +9,10 @@ namespace quillo {
 
 std::vector<TileRow> FindTileRows(std::string_view bytes, size_t block) {
   std::vector<TileRow> rows;
-  RowScanner scanner;
-  block = std::clamp<size_t>(block, 1, scanner.BlockCapacity());
+  // No larger buffer than the blocks need: tests and fuzzers call this for
+  // many small texts.
+  RowScanner scanner(std::clamp<size_t>(std::min(block, bytes.size()), 1, RowScanner::kBlockSize));
+  block = scanner.BlockCapacity();
   for (size_t done = 0; done < bytes.size();) {
     size_t n = std::min(block, bytes.size() - done);
     std::memcpy(scanner.BlockSpace(), bytes.data() + done, n);

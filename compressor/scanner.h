@@ -113,11 +113,14 @@ class RowScanner {
   // largest cost of the run).
   static constexpr size_t kBlockSize = 1 << 16;
 
-  RowScanner() : buffer_(kBlockSize + 16) {}
+  // Blocks of up to `block_size` bytes (at least 1); callers that feed small
+  // blocks ask for a small buffer.
+  explicit RowScanner(size_t block_size = kBlockSize)
+      : block_size_(block_size < 1 ? 1 : block_size), buffer_(block_size_ + 16) {}
 
   // Where the next block goes and how much of it may be filled.
   uint8_t* BlockSpace() { return buffer_.data() + carry_; }
-  size_t BlockCapacity() const { return kBlockSize; }
+  size_t BlockCapacity() const { return block_size_; }
 
   // Scans the `size` bytes just put into BlockSpace().
   template <typename OnRow>
@@ -138,6 +141,7 @@ class RowScanner {
   }
 
  private:
+  size_t block_size_;
   std::vector<uint8_t> buffer_;
   size_t carry_ = 0;  // bytes of an unfinished candidate at the buffer's start
   size_t skip_ = 0;   // bytes of the next block the scan passes over

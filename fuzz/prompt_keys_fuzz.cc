@@ -17,6 +17,8 @@ namespace {
 
 using namespace quillo;
 
+constexpr size_t kMostKeys = 128;
+
 void Check(bool holds) {
   if (!holds) std::abort();
 }
@@ -66,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t default_length = std::min<size_t>((data[2] | data[3] << 8) % 4096, size - 4);
   const std::string_view rest(reinterpret_cast<const char*>(data + 4), size - 4);
   const std::string default_name(rest.substr(0, default_length));
-  const std::string_view keys = rest.substr(default_length);
+  // Every state of the field (eight characters typed, the abort question,
+  // a window scrolled by it more than once) is a few dozen keys away; a
+  // longer run of keys only repeats them and made inputs ten times slower.
+  const std::string_view keys = rest.substr(default_length, kMostKeys);
 
   KeyDevice device(keys);
   Console console(device);
