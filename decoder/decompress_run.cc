@@ -88,10 +88,14 @@ void AppendCount(std::string& text, int64_t value) {
 
 // ---------------------------------------------------------------- lines
 
-std::optional<std::string_view> LineReader::Next() {
+std::optional<std::string_view> LineReader::Next(size_t longest) {
   carry_.clear();
   bool any = false;
+  too_long_ = false;
   unended_ = false;
+  // Up to `longest` characters and a CR; one byte past that without a line
+  // feed shows the line is too long, whatever follows (/dev/zero, say).
+  const size_t most = std::min(longest, kLongestLine) + 1;
   while (true) {
     if (position_ == end_) {
       if (!at_end_) {
@@ -102,7 +106,7 @@ std::optional<std::string_view> LineReader::Next() {
       if (at_end_) break;
     }
     const char* start = block_.data() + position_;
-    const size_t size = end_ - position_;
+    const size_t size = std::min(end_ - position_, most + 1 - carry_.size());
     const char* line_feed = static_cast<const char*>(std::memchr(start, '\n', size));
     const size_t length = line_feed ? static_cast<size_t>(line_feed - start) : size;
     position_ += line_feed ? length + 1 : length;
@@ -114,27 +118,31 @@ std::optional<std::string_view> LineReader::Next() {
       if (line.ends_with('\r')) line.remove_suffix(1);
       return line;
     }
-    carry_.append(start, std::min(length, kLongestLine + 1 - carry_.size()));
+    carry_.append(start, length);
     if (line_feed) break;
+    if (carry_.size() > most) {
+      too_long_ = true;
+      break;
+    }
   }
   if (!any) return std::nullopt;
-  unended_ = at_end_;
+  unended_ = at_end_ && !too_long_;
   ++line_number_;
   std::string_view line(carry_);
-  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (!too_long_ && line.ends_with('\r')) line.remove_suffix(1);
   return line;
 }
 
 // ---------------------------------------------------------------- input
 
 void CompressedSource::ReadHeader() {
-  auto first = lines_.Next();
+  auto first = lines_.Next(kFirstLine.size());
   if (!first || *first != kFirstLine) FailAtLine(Failure::kBadCompressedSource, 1);
   auto second = lines_.Next();
   if (!second) FailAtLine(Failure::kCompressedSourceCutShort, 2);
   std::string_view text = *second;
   std::optional<int64_t> tiles, bytes;
-  if (!TakeText(text, ";") || !(tiles = TakeCount(text)) || !TakeText(text, " tiles,") ||
+  if (lines_.TooLong() || !TakeText(text, ";") || !(tiles = TakeCount(text)) || !TakeText(text, " tiles,") ||
       !(bytes = TakeCount(text)) || !TakeText(text, " bytes.")) {
     FailAtLine(Failure::kBadCompressedSource, 2);
   }
@@ -143,9 +151,9 @@ void CompressedSource::ReadHeader() {
 }
 
 uint8_t CompressedSource::NextDataByte() {
-  auto line = lines_.Next();
+  auto line = lines_.Next(kDataLineLength);
   if (!line) FailAtLine(Failure::kCompressedSourceCutShort, lines_.LineNumber() + 1);
-  auto byte = DataByte(*line);
+  auto byte = lines_.TooLong() ? std::nullopt : DataByte(*line);
   if (!byte) {
     const bool cut = lines_.LastLineUnended() && IsStartOfDataLine(*line);
     FailAtLine(cut ? Failure::kCompressedSourceCutShort : Failure::kBadDataLine, lines_.LineNumber());

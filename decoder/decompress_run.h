@@ -44,15 +44,18 @@ using WriteLines = std::function<void(std::string_view lines)>;
 class LineReader {
  public:
   static constexpr size_t kBlockSize = 1 << 16;
-  // No line of a compressed source is this long; a longer one that spans
-  // two blocks is cut here, which is enough to see that it is wrong.
+  // No line of a compressed source is longer (line 2 with 64-bit counts
+  // takes 121 characters).
   static constexpr size_t kLongestLine = 128;
 
   explicit LineReader(ReadBlock read) : read_(std::move(read)), block_(kBlockSize) {}
 
   // The next line without its line end (LF or CR LF); none at the end of the
-  // input. The view lasts until the next call.
-  std::optional<std::string_view> Next();
+  // input. The view lasts until the next call. A line of more than `longest`
+  // characters is not read to its end: its first ones come back, TooLong()
+  // says so, and the reader is then left inside it.
+  std::optional<std::string_view> Next(size_t longest = kLongestLine);
+  bool TooLong() const { return too_long_; }
   // The line Next() returned last was the end of the input, with no line end.
   bool LastLineUnended() const { return unended_; }
   // The number of the line Next() returned last, from 1.
@@ -65,6 +68,7 @@ class LineReader {
   size_t end_ = 0;
   bool at_end_ = false;
   std::string carry_;  // a line that spans blocks
+  bool too_long_ = false;
   bool unended_ = false;
   int64_t line_number_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/run.h"
 #include "compressor/compress_run.h"
 #include "compressor/scanner.h"
@@ -152,6 +153,8 @@ TEST_F(DecompressRunTest, BadInputIsReportedAndLeavesNoOutput) {
        "Not a compressed tile source in module DECOMPRS at address 0050:0002"},
       {"a count too large to hold", Replace(example, " 2 tiles", " 9999999999999999999 tiles"),
        "Not a compressed tile source in module DECOMPRS at address 0050:0002"},
+      {"a second line longer than compress writes", Replace(example, "38%)", "38%)" + std::string(100, ' ')),
+       "Not a compressed tile source in module DECOMPRS at address 0050:0002"},
       {"data lines missing", header + " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n",
        "Compressed tile source cut short in module DECOMPRS at address 0050:0006"},
       {"a data line cut in the middle", example.substr(0, example.size() - 8),
@@ -289,6 +292,56 @@ TEST_F(DecompressRunTest, RealSourcesComeBackRowForRow) {
   EXPECT_GT(all_tiles, 0u);
 }
 
+// An input that goes on after `start` with `filler` bytes, and counts what
+// it hands out. It ends after 64 blocks, so that a reader that reads on
+// fails the test instead of hanging it.
+struct EndlessInput {
+  std::string start;
+  char filler;
+  size_t served = 0;
+
+  size_t Read(char* buffer, size_t size) {
+    if (served >= 64 * LineReader::kBlockSize) return 0;
+    for (size_t i = 0; i < size; ++i) buffer[i] = served + i < start.size() ? start[served + i] : filler;
+    served += size;
+    return size;
+  }
+};
+
+TEST(DecompressLinesTest, ALineLongerThanAnyValidOneIsRefusedWithoutReadingOn) {
+  struct Case {
+    const char* what;
+    std::string start;
+    char filler;
+    Failure failure;
+    uint16_t line;
+  };
+  const std::string header = std::string(kExample).substr(0, std::string(kExample).find(" .db"));
+  const Case cases[] = {
+      {"NUL bytes from the start", "", '\0', Failure::kBadCompressedSource, 1},
+      {"the first line going on", ";compressed with Quillo Compress", ' ', Failure::kBadCompressedSource, 1},
+      // Its start alone would pass: the counts are all that is checked.
+      {"the second line going on", ";compressed with Quillo Compress\r\n; 2 tiles, 6 bytes.", ' ',
+       Failure::kBadCompressedSource, 2},
+      {"a data line going on", header + " .db %0101", '0', Failure::kBadDataLine, 3},
+      {"carriage returns after a data line", header + " .db %01010101", '\r', Failure::kBadDataLine, 3},
+  };
+  for (const Case& c : cases) {
+    EndlessInput input{c.start, c.filler};
+    CompressedSource source([&](char* buffer, size_t size) { return input.Read(buffer, size); });
+    try {
+      source.ReadHeader();
+      source.DecodeTiles([](const Tile&) {});
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.failure, c.failure) << c.what;
+      EXPECT_EQ(failure.operation, kOpDecode) << c.what;
+      EXPECT_EQ(failure.detail, c.line) << c.what;
+    }
+    EXPECT_LE(input.served, LineReader::kBlockSize) << c.what;
+  }
+}
+
 // The real programs, as a build script runs them.
 class DecompressBinaryTest : public DecompressRunTest {
  protected:
@@ -326,6 +379,23 @@ TEST_F(DecompressBinaryTest, AFailureEndsWithStatusOneAndTheReport) {
   EXPECT_EQ(Shell(DECOMPRESS_BINARY " packed.z80 back.z80 > report.txt < /dev/null"), 1);
   EXPECT_EQ(ReadFile("report.txt"), "\r\nCompressed tile source cut short in module DECOMPRS at address 0050:0003\r\n");
   EXPECT_EQ(ReadFile("back.z80"), "old tiles");
+}
+
+TEST_F(DecompressBinaryTest, AnEndlessOrHugeFirstLineIsRefusedAtOnce) {
+  // Read to its end, the sparse file would take minutes, /dev/zero for ever.
+  std::vector<std::string> inputs = {"/dev/zero"};
+  WriteFile("huge.z80", "");
+  std::error_code error;
+  std::filesystem::resize_file("huge.z80", uint64_t{1} << 40, error);
+  if (!error) inputs.push_back("huge.z80");
+  for (const std::string& input : inputs) {
+    const int status = Shell("timeout 20 " DECOMPRESS_BINARY " " + input + " out.z80 > report.txt < /dev/null");
+    EXPECT_EQ(status, 1) << input;
+    EXPECT_EQ(ReadFile("report.txt"), "\r\nNot a compressed tile source in module DECOMPRS at address 0050:0001\r\n")
+        << input;
+    EXPECT_EQ(FilesHere(), (std::vector<std::string>{"huge.z80", "report.txt"})) << input;
+  }
+  if (error) GTEST_SKIP() << "only /dev/zero: this file system takes no sparse file of 1 TiB (" << error.message() << ")";
 }
 
 }  // namespace
