@@ -3,21 +3,58 @@
 #                                         DIR/share/man/man1, the Z80 routine
 #                                         and the examples in DIR/share/quillo-tiles
 #   cpack --config build/CPackConfig.cmake   a .deb and a .tar.gz (a .zip for Windows)
+#
+# Installed, the tools carry a prefix: Debian's ncompress already has a
+# /usr/bin/compress and its man page, and a bare "decompress" beside it
+# would be taken for its partner. In the build tree they keep their names.
 include(GNUInstallDirs)
 
 set(QUILLO_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quillo-tiles)
+set(QUILLO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillo-tiles)
+set(QUILLO_MAINTAINER "Quillo tile tools maintainers <maintainers@quillo-tiles.example>"
+    CACHE STRING "The packages' maintainer: a name and a mail address")
 
-install(TARGETS compress TALVEN decompress RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/compress.1 man/TALVEN.1 man/decompress.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+find_program(QUILLO_GZIP gzip REQUIRED)
+set(QUILLO_PAGES)
+foreach(pair compress:quillo-compress TALVEN:quillo-talven decompress:quillo-decompress)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 tool)
+  list(GET pair 1 installed)
+  install(PROGRAMS $<TARGET_FILE:${tool}> DESTINATION ${CMAKE_INSTALL_BINDIR}
+          RENAME ${installed}${CMAKE_EXECUTABLE_SUFFIX})
+  # Only install(TARGETS) strips by itself (cmake --install --strip, CPack).
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\"
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${installed}${CMAKE_EXECUTABLE_SUFFIX}\")
+endif()")
+  set(page ${CMAKE_BINARY_DIR}/man/${installed}.1.gz)
+  add_custom_command(OUTPUT ${page}
+                     COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/man/${tool}.1 -DOUTPUT=${page}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/gzip_page.cmake
+                     DEPENDS ${PROJECT_SOURCE_DIR}/man/${tool}.1 ${PROJECT_SOURCE_DIR}/cmake/gzip_page.cmake
+                     VERBATIM)
+  list(APPEND QUILLO_PAGES ${page})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${QUILLO_PAGES})
+install(FILES ${QUILLO_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The decoding routine to include in a Z80 program, read when installing.
 install(DIRECTORY decoder/z80/ DESTINATION ${QUILLO_DATA_DIR} OPTIONAL FILES_MATCHING PATTERN "*.asm")
 install(DIRECTORY examples DESTINATION ${QUILLO_DATA_DIR} PATTERN out EXCLUDE)  # not what make left in the example
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillo-tiles)
+configure_file(cmake/changelog.in ${CMAKE_BINARY_DIR}/dist/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/changelog.gz
+                   COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_BINARY_DIR}/dist/changelog
+                           -DOUTPUT=${CMAKE_BINARY_DIR}/dist/changelog.gz -P ${PROJECT_SOURCE_DIR}/cmake/gzip_page.cmake
+                   DEPENDS ${CMAKE_BINARY_DIR}/dist/changelog ${PROJECT_SOURCE_DIR}/cmake/gzip_page.cmake
+                   VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/dist/changelog.gz)
+install(FILES README.md cmake/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${QUILLO_DOC_DIR})
 
 set(CPACK_PACKAGE_NAME quillo-tiles)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Compress 8x8 tiles of Z80 assembler sources; binary tiles to source and back")
-set(CPACK_PACKAGE_CONTACT "Quillo tile tools maintainers")
+set(CPACK_PACKAGE_CONTACT ${QUILLO_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILLO_MAINTAINER})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -30,9 +67,9 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_PACKAGE_DESCRIPTION "Console tools for Z80 assembler programs that keep monochrome 8x8 tiles
-as .db lines: compress packs them, TALVEN turns binary tiles into source,
-decompress turns packed source back. With a Z80 routine that unpacks the
-tiles at run time.")
+as .db lines: quillo-compress packs them, quillo-talven turns binary tiles
+into source, quillo-decompress turns packed source back. With a Z80 routine
+that unpacks the tiles at run time.")
 # The library versions the tools need, as dpkg-shlibdeps reads them.
 find_program(QUILLO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUILLO_DPKG_SHLIBDEPS)

@@ -11,8 +11,9 @@
 namespace quillo {
 
 struct ToolInfo {
-  std::string_view name;
-  std::string_view usage;  // what it does, its command line, keys, exit statuses, the manual
+  std::string_view name;       // as the tool calls itself, and in a build tree
+  std::string_view installed;  // the command and man page it is installed as
+  std::string_view usage;      // what it does, its command line, keys, exit statuses, the manual
 };
 
 extern const ToolInfo kCompressInfo;

@@ -32,9 +32,12 @@ TEST(UsageTest, OnlyTheExactOptionAloneIsAnswered) {
 TEST(UsageTest, EachToolSaysWhatItIsHowToCallItAndWhereTheManualIs) {
   for (const ToolInfo* tool : {&kCompressInfo, &kTalvenInfo, &kDecompressInfo}) {
     const std::string usage(tool->usage);
-    EXPECT_EQ(usage.rfind("Usage: " + std::string(tool->name) + " ", 0), 0u) << usage;
+    // Called by the name it is installed as; the build tree's name is given too.
+    EXPECT_EQ(usage.rfind("Usage: " + std::string(tool->installed) + " ", 0), 0u) << usage;
+    EXPECT_NE(usage.find("in a build tree it is "), std::string::npos) << tool->name;
+    EXPECT_NE(usage.find("/" + std::string(tool->name) + "."), std::string::npos) << tool->name;
     EXPECT_NE(usage.find("Exit status: 0"), std::string::npos) << tool->name;
-    EXPECT_NE(usage.find("man " + std::string(tool->name)), std::string::npos) << tool->name;
+    EXPECT_NE(usage.find("man " + std::string(tool->installed) + " "), std::string::npos) << tool->name;
     EXPECT_EQ(usage.back(), '\n');
   }
   EXPECT_NE(std::string(kCompressInfo.usage).find("Abort program?"), std::string::npos);

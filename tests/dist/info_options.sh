@@ -40,8 +40,10 @@ for name in compress TALVEN decompress; do
     [ -z "$(ls -A "$dir")" ] || fail "$name $option made $(ls -A "$dir")"
     [ ! -s "$work/err" ] || fail "$name $option wrote to standard error: $(cat "$work/err")"
     if [ "$option" = --help ]; then
-      [[ $out == "Usage: $name "* ]] || fail "$name --help: $out"
-      grep -q "man $name" <<< "$out" || fail "$name --help names no man page"
+      # The help gives the installed name, the one a user types.
+      installed=quillo-${name,,}
+      [[ $out == "Usage: $installed "* ]] || fail "$name --help: $out"
+      grep -q "man $installed " <<< "$out" || fail "$name --help names no man page"
       grep -q "^Exit status: 0" <<< "$out" || fail "$name --help gives no exit status"
     else
       [ "$out" = "$name (Quillo tile tools) $version" ] || fail "$name --version: $out"

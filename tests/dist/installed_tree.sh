@@ -1,39 +1,53 @@
 #!/usr/bin/env bash
-# An installed tree (a prefix, an unpacked .deb or .tar.gz) holds the tools,
-# the man pages, the examples and the Z80 routine, and the tools in it work:
-# the sample tiles go through TALVEN, compress (keys piped) and decompress
-# and come back.
+# An installed tree (a prefix, an unpacked .deb or .tar.gz) holds the tools
+# under their installed names, their compressed man pages, the examples and
+# the Z80 routine, and the tools in it work: the sample tiles go through
+# quillo-talven, quillo-compress (keys piped) and quillo-decompress and come
+# back. Each tool's --help names the command and the man page installed.
 #   installed_tree.sh PREFIX SOURCE_DIR
 set -euo pipefail
 prefix=$1
 source_dir=$2
 data=$prefix/share/quillo-tiles
-expected=(bin/compress bin/TALVEN bin/decompress
-  share/man/man1/compress.1 share/man/man1/TALVEN.1 share/man/man1/decompress.1
-  share/quillo-tiles/examples/tiles.bin share/quillo-tiles/examples/sprites.z80)
+# The tool's own name (its --version) and the name it is installed as.
+declare -A installed=([compress]=quillo-compress [TALVEN]=quillo-talven [decompress]=quillo-decompress)
+expected=(share/quillo-tiles/examples/tiles.bin share/quillo-tiles/examples/sprites.z80
+  share/doc/quillo-tiles/copyright share/doc/quillo-tiles/changelog.gz)
+for tool in "${!installed[@]}"; do
+  expected+=("bin/${installed[$tool]}" "share/man/man1/${installed[$tool]}.1.gz")
+done
 for routine in "$source_dir"/decoder/z80/*.asm; do
   [ -e "$routine" ] && expected+=("share/quillo-tiles/$(basename "$routine")")
 done
 for f in "${expected[@]}"; do
   [ -e "$prefix/$f" ] || { echo "FAIL $prefix: no $f"; exit 1; }
 done
+# No command by a short name that another package may have.
+for tool in "${!installed[@]}"; do
+  [ ! -e "$prefix/bin/$tool" ] || { echo "FAIL $prefix: bin/$tool installed"; exit 1; }
+done
 
-for tool in compress TALVEN decompress; do
-  "$prefix/bin/$tool" --version | grep -q "^$tool (Quillo tile tools) " || { echo "FAIL $tool --version"; exit 1; }
+for tool in "${!installed[@]}"; do
+  name=${installed[$tool]}
+  "$prefix/bin/$name" --version | grep -q "^$tool (Quillo tile tools) " || { echo "FAIL $name --version"; exit 1; }
+  help=$("$prefix/bin/$name" --help)
+  [[ $help == "Usage: $name "* ]] || { echo "FAIL $name --help: $help"; exit 1; }
+  grep -q "^Manual: man $name " <<< "$help" || { echo "FAIL $name --help names another man page"; exit 1; }
+  # man finds the page where it was put, and the page is about this command.
+  page=$(MANPATH=$prefix/share/man man -w "$name") || { echo "FAIL man does not find $name"; exit 1; }
+  [ "$page" = "$prefix/share/man/man1/$name.1.gz" ] || { echo "FAIL man $name gives $page"; exit 1; }
+  MANWIDTH=80 man -l "$page" 2> /dev/null | grep -A1 '^NAME' | grep -q "^ *$name - " ||
+    { echo "FAIL the page $page does not name $name"; exit 1; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-"$prefix/bin/TALVEN" "$data/examples/tiles.bin" tiles.z80
-printf '\r\r' | "$prefix/bin/compress" tiles.z80 packed.z80 > transcript.txt
-"$prefix/bin/decompress" packed.z80 back.z80
+"$prefix/bin/quillo-talven" "$data/examples/tiles.bin" tiles.z80
+printf '\r\r' | "$prefix/bin/quillo-compress" tiles.z80 packed.z80 > transcript.txt
+"$prefix/bin/quillo-decompress" packed.z80 back.z80
 grep -q 'tiles,' packed.z80 || { echo "FAIL compress wrote no statistics"; exit 1; }
 # Both tile sources have two header lines of their own, then the same tiles.
 cmp <(tail -n +3 tiles.z80) <(tail -n +3 back.z80) || { echo "FAIL the tiles did not come back"; exit 1; }
 [ "$(grep -c '^; Tile' back.z80)" -gt 0 ] || { echo "FAIL no tiles"; exit 1; }
-# man finds the pages where they were put.
-for page in compress TALVEN decompress; do
-  MANPATH=$prefix/share/man man -w "$page" > /dev/null || { echo "FAIL man does not find $page"; exit 1; }
-done
 echo "ok   $prefix"

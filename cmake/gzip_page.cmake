@@ -1,0 +1,7 @@
+# cmake -DINPUT=PAGE -DOUTPUT=PAGE.gz -P gzip_page.cmake: the page at the
+# highest compression, with no name or time stamp in it, as Debian asks.
+execute_process(COMMAND gzip -9 -n -c "${INPUT}" OUTPUT_FILE "${OUTPUT}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(REMOVE "${OUTPUT}")
+  message(FATAL_ERROR "gzip ${INPUT}: ${status}")
+endif()
