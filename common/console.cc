@@ -1,5 +1,7 @@
 #include "common/console.h"
 
+#include <algorithm>
+
 #include "common/failure.h"
 #include "common/text.h"
 
@@ -96,7 +98,21 @@ std::string Console::WaitKey() {
 
 void Console::Bell() { device_.Bell(); }
 
-void Console::Sync() { device_.Sync(CursorRow(), CursorColumn(), visible_, start_, stop_); }
+void Console::ShowRows(bool last) {
+  const int rows = std::min(device_.RowsWanted(last), kScreenRows);
+  for (int row = 1; row <= rows; ++row) device_.ShowRow(row, RowText(row));
+}
+
+void Console::Sync() {
+  ShowRows(false);
+  device_.Sync(CursorRow(), CursorColumn(), visible_, start_, stop_);
+}
+
+void Console::End() {
+  ShowRows(true);
+  device_.Sync(CursorRow(), CursorColumn(), visible_, start_, stop_);
+  device_.End();
+}
 
 void Console::AdvanceToPrintZone() {
   PutText(std::string(PrintZoneSpaces(zone_column_), ' '));

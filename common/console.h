@@ -39,6 +39,15 @@ class ConsoleDevice {
   virtual void AwaitKey(int milliseconds) = 0;
   // Neither standard input nor standard output is redirected.
   virtual bool Interactive() const = 0;
+  // Rows 1 to n of the screen model that the device wants whole, through
+  // ShowRow, before the next Sync: a plain rendering prints the rows that
+  // changed, a terminal whose picture was lost (the run was stopped and went
+  // on) draws them all again. 0 for none. `last`: the run is over.
+  virtual int RowsWanted(bool /*last*/) { return 0; }
+  virtual void ShowRow(int /*row*/, std::string_view /*codes*/) {}
+  // The run is over: all is shown, the cursor stands at the start of a fresh
+  // line below the screen and the terminal is as it was found.
+  virtual void End() {}
 };
 
 // The device for this process's standard input and output (one file per
@@ -69,6 +78,14 @@ class Console {
   void Bell();
   // Hands the current picture to the device (done before keys are awaited).
   void Sync();
+  // The last picture, then the device's end: the cursor on a fresh line
+  // below the screen, the terminal as it was found.
+  void End();
+
+  // What the keys are taken for just now ("the input file name"), named in
+  // the note when they run out.
+  void SetQuestion(std::string_view question) { question_ = question; }
+  const std::string& Question() const { return question_; }
 
   // Writes spaces up to the next print zone.
   void AdvanceToPrintZone();
@@ -88,6 +105,7 @@ class Console {
 
  private:
   void PutCharacter(uint8_t code);
+  void ShowRows(bool last);
   void NewLine();
   void ResolveWrap();
 
@@ -104,6 +122,7 @@ class Console {
   int stop_ = 7;
   int64_t zone_column_ = 0;
   int64_t scrolls_ = 0;
+  std::string question_;
 };
 
 }  // namespace quillo

@@ -1,27 +1,40 @@
 // The console on a POSIX terminal or pipe.
 //
-// Output: on a terminal the screen model is drawn with ECMA-48 sequences,
-// moving only relative to where the program started (the terminal may be
-// larger than 80x25, and it is never cleared); otherwise a plain transcript
-// is written: the characters, CR LF per line end, byte 7 per bell.
+// Screen: on a terminal (standard output, or the terminal the keys come
+// from when standard output is redirected) the screen model is drawn with
+// ECMA-48 sequences, moving only relative to where the program started (the
+// terminal may be larger than 80x25, and it is never cleared). A terminal
+// without cursor control (TERM unset or "dumb") or narrower than 80 columns
+// gets a plain rendering instead: no control sequence at all, each row
+// printed as a whole line once it has changed, and keys taken a line at a
+// time as the terminal itself edits and echoes them.
+//
+// Transcript: when standard output is not a terminal, the characters, CR LF
+// per line end, byte 7 per bell, whatever the screen does.
 //
 // Keys: a terminal is put in raw mode without echo; its escape sequences for
 // cursor and function keys become code 0 plus the PC scan code, its erase
 // character becomes Backspace, UTF-8 becomes code page 437. From a pipe or
 // file every byte is a key, a lone LF (or CR LF) counting as Enter.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "common/console.h"
 #include "common/cp437.h"
-#include "common/exit_status.h"
 #include "common/failure.h"
 #include "common/platform.h"
 
@@ -30,11 +43,16 @@ namespace {
 
 constexpr int kEscapeWaitMs = 50;
 
-// Kept where the signal handler can reach them.
+// Kept where the signal handlers can reach them.
 termios g_saved_termios;
-volatile sig_atomic_t g_termios_saved = 0;
+volatile sig_atomic_t g_termios_saved = 0;  // the keys' terminal is in raw mode
+volatile sig_atomic_t g_screen_fd = -1;     // where the screen is shown, once it is
 volatile sig_atomic_t g_cursor_touched = 0;
 volatile sig_atomic_t g_shape_touched = 0;
+// From the terminal's cursor to the start of a fresh line below the screen:
+// a CR, then this many line ends; -1 when the cursor is there already.
+volatile sig_atomic_t g_lines_below = -1;
+volatile sig_atomic_t g_resumed = 0;
 
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -45,6 +63,40 @@ void WriteAll(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(put);
   }
 }
+
+void MoveBelowScreen() noexcept {
+  const int fd = g_screen_fd;
+  const int lines = g_lines_below;
+  if (fd < 0 || lines < 0) return;
+  g_lines_below = -1;
+  WriteAll(fd, "\r", 1);
+  for (int i = 0; i < lines; ++i) WriteAll(fd, "\r\n", 2);
+}
+
+bool TerminalWithoutCursorControl() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;
+}
+
+// Columns of the terminal on `fd`; 0 when it does not say.
+int TerminalColumns(int fd) {
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// The terminal the keys come from, for the screen when standard output is
+// redirected: the controlling terminal when it is that one, else by name.
+int OpenKeysTerminal() {
+  struct stat keys, tty;
+  if (fstat(STDIN_FILENO, &keys) != 0) return -1;
+  int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && fstat(fd, &tty) == 0 && tty.st_rdev == keys.st_rdev) return fd;
+  if (fd >= 0) close(fd);
+  const char* name = ttyname(STDIN_FILENO);
+  return name == nullptr ? -1 : open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+std::string Glyph(uint8_t code) { return code < 32 ? std::string(" ") : Utf8(Cp437ToUnicode(code)); }
 
 // Scan codes of the PC keyboard for the keys a terminal sends as sequences.
 int ScanCodeForSequence(const std::string& seq) {
@@ -98,54 +150,96 @@ class PosixConsole final : public ConsoleDevice {
   // Nothing is done to the terminal before the run shows something or asks
   // for a key, so a tool that ends silently leaves it wholly untouched.
   PosixConsole() {
-    render_ = isatty(STDOUT_FILENO) == 1;
+    stdout_terminal_ = isatty(STDOUT_FILENO) == 1;
     keys_from_terminal_ = isatty(STDIN_FILENO) == 1;
+    transcript_ = !stdout_terminal_;
+    if (stdout_terminal_ || keys_from_terminal_) {
+      const int columns = TerminalColumns(stdout_terminal_ ? STDOUT_FILENO : STDIN_FILENO);
+      narrow_ = columns > 0 && columns < kScreenColumns;
+      screen_ = TerminalWithoutCursorControl() || narrow_ ? kPlain : kDrawn;
+    }
   }
 
-  ~PosixConsole() override {
-    Flush();
-    RestoreTerminal();
-  }
+  ~PosixConsole() override { End(); }
 
   void Draw(int row, int column, uint8_t code) override {
-    if (!render_) {
-      out_.push_back(static_cast<char>(code));
-      return;
-    }
-    TakeScreen();
-    MoveTo(row, column);
-    out_ += code < 32 ? std::string(" ") : Utf8(Cp437ToUnicode(code));
-    term_column_ = column == kScreenColumns ? 0 : column + 1;
+    if (transcript_) transcript_out_.push_back(static_cast<char>(code));
+    drawn_max_ = std::max(drawn_max_, row);
+    if (screen_ == kDrawn) DrawOnScreen(row, column, code);
+    if (screen_ == kPlain) changed_[row] = true;
   }
 
   void LineEnd() override {
-    if (!render_) out_ += "\r\n";
+    if (transcript_) transcript_out_ += "\r\n";
   }
 
   void Scroll() override {
-    if (!render_) return;
-    TakeScreen();
-    MoveRow(kWindowRows);
-    out_ += "\r\n";
-    term_column_ = 1;
+    // What stood on each row now stands one higher.
+    if (drawn_max_ <= kWindowRows) drawn_max_ = std::max(0, drawn_max_ - 1);
+    if (screen_ == kDrawn) {
+      TakeScreen();
+      MoveRow(kWindowRows);
+      screen_out_ += "\r\n";
+      term_column_ = 1;
+    }
+    if (screen_ == kPlain) {
+      std::move(changed_.begin() + 2, changed_.begin() + kWindowRows + 1, changed_.begin() + 1);
+      changed_[kWindowRows] = false;
+      printed_until_ = std::max(0, printed_until_ - 1);
+    }
   }
 
-  void Bell() override { out_.push_back('\a'); }
+  void Bell() override {
+    if (transcript_) transcript_out_.push_back('\a');
+    if (screen_ != kNone) {
+      TakeScreen();
+      screen_out_.push_back('\a');
+    }
+  }
+
+  int RowsWanted(bool last) override {
+    if (g_resumed) Resume();
+    if (screen_ == kPlain) {
+      // Keys typed ahead are taken first: their line is printed once, after.
+      if (!pending_.empty() && !last) return 0;
+      for (int row = 1; row <= drawn_max_; ++row) {
+        if (changed_[row] || row > printed_until_) return drawn_max_;
+      }
+      return 0;
+    }
+    return std::exchange(lost_rows_, 0);
+  }
+
+  void ShowRow(int row, std::string_view codes) override {
+    if (screen_ == kDrawn) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        DrawOnScreen(row, column, static_cast<uint8_t>(codes[column - 1]));
+      }
+    }
+    if (screen_ == kPlain && (changed_[row] || row > printed_until_)) {
+      TakeScreen();
+      codes = codes.substr(0, codes.find_last_not_of(' ') + 1);
+      for (char c : codes) screen_out_ += Glyph(static_cast<uint8_t>(c));
+      screen_out_ += "\r\n";
+      changed_[row] = false;
+      printed_until_ = std::max(printed_until_, row);
+    }
+  }
 
   void Sync(int row, int column, bool visible, int start, int stop) override {
-    if (render_ && (screen_taken_ || visible)) {
+    if (screen_ == kDrawn && (screen_taken_ || visible)) {
       TakeScreen();
       MoveTo(row, column);
       if (visible && (start != shown_start_ || stop != shown_stop_)) {
         // A DOS cell is 16 scan lines: a cursor in its lower half is an
         // underline, anything taller a block.
-        out_ += start >= 8 ? "\x1b[3 q" : "\x1b[1 q";
+        screen_out_ += start >= 8 ? "\x1b[3 q" : "\x1b[1 q";
         g_shape_touched = 1;
         shown_start_ = start;
         shown_stop_ = stop;
       }
       if (visible != shown_visible_) {
-        out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
+        screen_out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
         shown_visible_ = visible;
       }
     }
@@ -166,43 +260,112 @@ class PosixConsole final : public ConsoleDevice {
     poll(&p, 1, milliseconds);
   }
 
-  bool Interactive() const override { return render_ && keys_from_terminal_; }
+  bool Interactive() const override { return stdout_terminal_ && keys_from_terminal_; }
+
+  void End() override {
+    Flush();
+    // A plain rendering ends each printed row, and the keys typed last
+    // (their Enter) with a line end: the cursor is on a fresh line.
+    if (screen_ == kPlain) g_lines_below = -1;
+    RestoreTerminal();
+    g_screen_fd = -1;
+    if (screen_fd_ > STDERR_FILENO) close(screen_fd_);
+    screen_fd_ = -1;
+    screen_ = kNone;
+  }
 
  private:
+  enum Screen { kNone, kDrawn, kPlain };
+
   // The cursor is hidden from the first thing shown until the run shows it.
   void TakeScreen() {
     if (screen_taken_) return;
+    if (screen_fd_ < 0) {
+      screen_fd_ = stdout_terminal_ ? STDOUT_FILENO : OpenKeysTerminal();
+      if (screen_fd_ < 0) {
+        screen_ = kNone;
+        return;
+      }
+      g_screen_fd = screen_fd_;
+      if (screen_ == kPlain && narrow_) {
+        screen_out_ += "The screen needs 80 columns; shown line by line.\r\n";
+      }
+    }
     screen_taken_ = true;
-    g_cursor_touched = 1;
-    out_ += "\x1b[?25l";
+    if (screen_ == kDrawn) {
+      g_cursor_touched = 1;
+      screen_out_ += "\x1b[?25l";
+      shown_visible_ = false;
+    }
   }
 
-  // Keys are read raw, without echo, from the first time one is asked for.
+  void DrawOnScreen(int row, int column, uint8_t code) {
+    TakeScreen();
+    if (screen_ != kDrawn) return;
+    MoveTo(row, column);
+    screen_out_ += Glyph(code);
+    term_column_ = column == kScreenColumns ? 0 : column + 1;
+  }
+
+  // Keys are read raw, without echo, from the first time one is asked for;
+  // under a plain rendering the terminal keeps its own line editing.
   void TakeKeyboard() {
     if (!keys_from_terminal_ || keyboard_taken_) return;
     keyboard_taken_ = true;
+    if (screen_ == kPlain) return;
     if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) return;
-    termios raw = g_saved_termios;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
+    raw_ = g_saved_termios;
+    raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
+    raw_.c_cc[VMIN] = 0;
+    raw_.c_cc[VTIME] = 0;
     erase_ = g_saved_termios.c_cc[VERASE];
+    raw_taken_ = true;
     g_termios_saved = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
+  }
+
+  // After a stop the terminal was the shell's, and what it showed of the
+  // screen is lost: raw mode again, and the whole screen drawn anew from the
+  // start of a fresh line.
+  void Resume() {
+    if (raw_taken_) {
+      g_termios_saved = 1;
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw_);  // in the background this stops again, until fg
+    }
+    g_resumed = 0;
+    if (!screen_taken_) return;
+    if (screen_ == kPlain) {
+      printed_until_ = 0;
+      return;
+    }
+    screen_out_.clear();  // drawn for the picture that is lost
+    MoveBelowScreen();    // unless the stop did (SIGSTOP does not)
+    screen_out_ = "\r";
+    term_row_ = 1;
+    term_column_ = 1;
+    lost_rows_ = drawn_max_;
+    screen_taken_ = false;  // hides the cursor again
+    shown_start_ = shown_stop_ = -1;
   }
 
   void Flush() {
-    WriteAll(STDOUT_FILENO, out_.data(), out_.size());
-    out_.clear();
+    WriteAll(STDOUT_FILENO, transcript_out_.data(), transcript_out_.size());
+    transcript_out_.clear();
+    if (screen_fd_ >= 0) WriteAll(screen_fd_, screen_out_.data(), screen_out_.size());
+    screen_out_.clear();
+    if (!screen_taken_) return;
+    if (screen_ == kDrawn) g_lines_below = term_row_ <= drawn_max_ ? drawn_max_ + 1 - term_row_ : 0;
+    // Under a plain rendering the user may be typing on the last line.
+    if (screen_ == kPlain) g_lines_below = keys_from_terminal_ ? 1 : 0;
   }
 
   void MoveRow(int row) {
     if (row > term_row_) {
-      for (int i = term_row_; i < row; ++i) out_ += "\r\n";
+      for (int i = term_row_; i < row; ++i) screen_out_ += "\r\n";
       term_column_ = 1;
     } else if (row < term_row_) {
-      out_ += "\x1b[" + std::to_string(term_row_ - row) + "A";
+      screen_out_ += "\x1b[" + std::to_string(term_row_ - row) + "A";
     }
     term_row_ = row;
   }
@@ -211,13 +374,13 @@ class PosixConsole final : public ConsoleDevice {
     MoveRow(row);
     if (column == term_column_) return;
     if (column == 1) {
-      out_ += "\r";
+      screen_out_ += "\r";
     } else if (term_column_ == 0) {
-      out_ += "\r\x1b[" + std::to_string(column - 1) + "C";
+      screen_out_ += "\r\x1b[" + std::to_string(column - 1) + "C";
     } else if (column > term_column_) {
-      out_ += "\x1b[" + std::to_string(column - term_column_) + "C";
+      screen_out_ += "\x1b[" + std::to_string(column - term_column_) + "C";
     } else {
-      out_ += "\x1b[" + std::to_string(term_column_ - column) + "D";
+      screen_out_ += "\x1b[" + std::to_string(term_column_ - column) + "D";
     }
     term_column_ = column;
   }
@@ -234,7 +397,7 @@ class PosixConsole final : public ConsoleDevice {
     if (got <= 0) {
       // The keys have run out (end of a pipe or file, a terminal hung up):
       // the run cannot go on.
-      if (pending_.empty()) throw RunEnd{kExitFailure};
+      if (pending_.empty()) KeysRanOut();
       return;
     }
     pending_.insert(pending_.end(), bytes, bytes + got);
@@ -278,6 +441,8 @@ class PosixConsole final : public ConsoleDevice {
       }
       return std::string("\0", 1) + static_cast<char>(ScanCodeForSequence(seq));
     }
+    // A line from a terminal left in its own mode ends in LF: the Enter.
+    if (c == '\n' && !raw_taken_) return "\r";
     if (c == erase_ && erase_ != 0) return "\b";
     if (c < 0x80) return std::string(1, static_cast<char>(c));
     // UTF-8: the character's code page 437 code, or a key without a code.
@@ -293,81 +458,61 @@ class PosixConsole final : public ConsoleDevice {
     return std::string(1, static_cast<char>(code));
   }
 
-  bool render_ = false;
+  bool stdout_terminal_ = false;
   bool keys_from_terminal_ = false;
+  bool transcript_ = false;
+  Screen screen_ = kNone;
+  bool narrow_ = false;  // a terminal too narrow to draw the screen on
+  int screen_fd_ = -1;
   bool screen_taken_ = false;
-  bool keyboard_taken_ = false;
-  bool last_was_cr_ = false;
-  uint8_t erase_ = 127;
-  std::string out_;
-  std::deque<uint8_t> pending_;
-  // Where the terminal's cursor stands, in screen-model coordinates; column
-  // 0 when unknown (after a character in the last column).
+  std::string screen_out_;
+  std::string transcript_out_;
+  // The lowest row drawn on, in screen-model rows (1 to 25; 0 for none).
+  int drawn_max_ = 0;
+  // Drawn screen: where the terminal's cursor stands, in screen-model
+  // coordinates; column 0 when unknown (after a character in the last column).
   int term_row_ = 1;
   int term_column_ = 1;
-  bool shown_visible_ = false;  // hidden by the constructor when rendering
+  bool shown_visible_ = false;
   int shown_start_ = -1;
   int shown_stop_ = -1;
+  int lost_rows_ = 0;  // rows to draw again after a stop
+  // Plain rendering: rows changed since printed, and the last row printed.
+  std::array<bool, kScreenRows + 1> changed_{};
+  int printed_until_ = 0;
+  bool keyboard_taken_ = false;
+  bool raw_taken_ = false;
+  termios raw_{};
+  bool last_was_cr_ = false;
+  uint8_t erase_ = 127;
+  std::deque<uint8_t> pending_;
 };
-
-int ExitStatusForSignal(int signal_number) {
-  switch (signal_number) {
-    case SIGINT: return kExitInterrupted;
-    case SIGTERM: return kExitTerminated;
-    case SIGHUP: return kExitHangup;
-  }
-  return 128 + signal_number;
-}
-
-void OnSignal(int signal_number) {
-  RemoveUnfinishedOutput();
-  if (g_cursor_touched) WriteAll(STDOUT_FILENO, "\r\n", 2);
-  RestoreTerminal();
-  _exit(ExitStatusForSignal(signal_number));
-}
-
-// A crash still gives the terminal back and leaves no half-written file;
-// then the signal takes its usual course (a core dump, say).
-void OnCrash(int signal_number) {
-  RemoveUnfinishedOutput();
-  RestoreTerminal();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
 
 }  // namespace
 
 void RestoreTerminal() noexcept {
+  MoveBelowScreen();
   if (g_termios_saved) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
     g_termios_saved = 0;
   }
+  const int fd = g_screen_fd;
+  if (fd < 0) return;
   // The shape is only reset when the run changed it (the user's own shape
   // cannot be asked for); the cursor is shown again.
   if (g_shape_touched) {
     static constexpr char kShape[] = "\x1b[0 q";
-    WriteAll(STDOUT_FILENO, kShape, sizeof kShape - 1);
+    WriteAll(fd, kShape, sizeof kShape - 1);
     g_shape_touched = 0;
   }
   if (g_cursor_touched) {
     static constexpr char kShow[] = "\x1b[?25h";
-    WriteAll(STDOUT_FILENO, kShow, sizeof kShow - 1);
+    WriteAll(fd, kShow, sizeof kShow - 1);
     g_cursor_touched = 0;
   }
 }
 
-void InstallSignalHandlers() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-  action.sa_handler = OnCrash;
-  // SIGQUIT (Ctrl-\) is the user's way to ask for a core dump: the same.
-  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) sigaction(s, &action, nullptr);
-  // A reader that went away (a pipe closed early) shows as a failed write.
-  signal(SIGPIPE, SIG_IGN);
-}
+void TerminalResumed() noexcept { g_resumed = 1; }
 
 std::unique_ptr<ConsoleDevice> OpenSystemConsole() { return std::make_unique<PosixConsole>(); }
 

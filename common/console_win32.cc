@@ -14,13 +14,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <csignal>
 #include <deque>
 #include <string>
 
 #include "common/console.h"
 #include "common/cp437.h"
-#include "common/exit_status.h"
 #include "common/failure.h"
 #include "common/platform.h"
 
@@ -39,6 +37,8 @@ DWORD g_saved_input_mode = 0;
 CONSOLE_CURSOR_INFO g_saved_cursor{};
 volatile LONG g_input_mode_saved = 0;
 volatile LONG g_cursor_saved = 0;
+// The buffer line of the fresh line below the screen, -1 when not known.
+volatile LONG g_exit_line = -1;
 
 void WriteAll(HANDLE handle, const char* data, size_t size) {
   while (size > 0) {
@@ -100,7 +100,8 @@ class Win32Console final : public ConsoleDevice {
     out_ = GetStdHandle(STD_OUTPUT_HANDLE);
     in_ = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    render_ = GetConsoleMode(out_, &mode) != 0;
+    stdout_console_ = GetConsoleMode(out_, &mode) != 0;
+    transcript_ = !stdout_console_;
     keys_from_console_ = GetConsoleMode(in_, &mode) != 0;
     stream_is_pipe_ = !keys_from_console_ && GetFileType(in_) == FILE_TYPE_PIPE;
     if (keys_from_console_) {
@@ -111,20 +112,24 @@ class Win32Console final : public ConsoleDevice {
                            kVirtualTerminalInput);
       SetConsoleMode(in_, raw | ENABLE_PROCESSED_INPUT);  // Ctrl-C stays the control handler's
     }
-    if (render_) render_ = StartScreen();
+    // With standard output redirected the screen goes to the console the
+    // keys come from.
+    if (stdout_console_) {
+      screen_ = out_;
+    } else if (keys_from_console_) {
+      screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+      own_screen_ = screen_ != INVALID_HANDLE_VALUE;
+    }
+    render_ = screen_ != INVALID_HANDLE_VALUE && StartScreen();
   }
 
-  ~Win32Console() override {
-    FlushRun();
-    Flush();
-    RestoreTerminal();
-  }
+  ~Win32Console() override { End(); }
 
   void Draw(int row, int column, uint8_t code) override {
-    if (!render_) {
-      out_bytes_.push_back(static_cast<char>(code));
-      return;
-    }
+    if (transcript_) out_bytes_.push_back(static_cast<char>(code));
+    if (!render_) return;
+    drawn_max_ = std::max(drawn_max_, row);
     if (!run_.empty() && (row != run_row_ || column != run_column_ + static_cast<int>(run_.size()))) FlushRun();
     if (run_.empty()) {
       run_row_ = row;
@@ -134,7 +139,7 @@ class Win32Console final : public ConsoleDevice {
   }
 
   void LineEnd() override {
-    if (!render_) out_bytes_ += "\r\n";
+    if (transcript_) out_bytes_ += "\r\n";
   }
 
   void Scroll() override {
@@ -144,30 +149,34 @@ class Win32Console final : public ConsoleDevice {
     FlushRun();
     ++origin_;
     BlankLine(Line(kWindowRows));
+    if (drawn_max_ <= kWindowRows) drawn_max_ = std::max(0, drawn_max_ - 1);
   }
 
   void Bell() override {
-    if (!render_) {
-      out_bytes_.push_back('\a');
-      return;
-    }
+    if (transcript_) out_bytes_.push_back('\a');
+    if (!render_) return;
     DWORD put = 0;
-    WriteConsoleW(out_, L"\a", 1, &put, nullptr);  // a processed BEL sounds and moves nothing
+    WriteConsoleW(screen_, L"\a", 1, &put, nullptr);  // a processed BEL sounds and moves nothing
   }
 
   void Sync(int row, int column, bool visible, int start, int stop) override {
     if (render_) {
       FlushRun();
-      SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(column - 1), Line(row)});
+      SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(column - 1), Line(row)});
       if (visible != shown_visible_ || start != shown_start_ || stop != shown_stop_) {
         // As on POSIX: a cursor in the lower half of a 16-line cell is an
         // underline, anything taller a block.
         CONSOLE_CURSOR_INFO info{static_cast<DWORD>(start >= 8 ? 25 : 100), visible ? TRUE : FALSE};
-        SetConsoleCursorInfo(out_, &info);
+        SetConsoleCursorInfo(screen_, &info);
         shown_visible_ = visible;
         shown_start_ = start;
         shown_stop_ = stop;
       }
+      // Where the prompt goes if the run ends now: a fresh line below all
+      // that was drawn (unless that lies past the buffer, seen to at End).
+      exit_row_ = row > drawn_max_ && column == 1 ? row : drawn_max_ + 1;
+      const int exit_line = origin_ + exit_row_ - 1;
+      InterlockedExchange(&g_exit_line, exit_line < buffer_lines_ ? exit_line : -1);
     }
     Flush();
   }
@@ -190,23 +199,37 @@ class Win32Console final : public ConsoleDevice {
     }
   }
 
-  bool Interactive() const override { return render_ && keys_from_console_; }
+  bool Interactive() const override { return stdout_console_ && keys_from_console_; }
+
+  void End() override {
+    FlushRun();
+    Flush();
+    if (render_ && exit_row_ > 0) InterlockedExchange(&g_exit_line, Line(exit_row_));
+    RestoreTerminal();
+    if (own_screen_) {
+      g_console_out = INVALID_HANDLE_VALUE;
+      CloseHandle(screen_);
+    }
+    own_screen_ = false;
+    screen_ = INVALID_HANDLE_VALUE;
+    render_ = false;
+  }
 
  private:
   // False when the console cannot be drawn on; the transcript is written then.
   bool StartScreen() {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(out_, &info)) return false;
-    g_console_out = out_;
+    if (!GetConsoleScreenBufferInfo(screen_, &info)) return false;
+    g_console_out = screen_;
     // The screen needs 80 columns and 25 rows of buffer; a larger one stays.
     COORD size{std::max<SHORT>(info.dwSize.X, kScreenColumns), std::max<SHORT>(info.dwSize.Y, kScreenRows)};
-    if (size.X != info.dwSize.X || size.Y != info.dwSize.Y) SetConsoleScreenBufferSize(out_, size);
+    if (size.X != info.dwSize.X || size.Y != info.dwSize.Y) SetConsoleScreenBufferSize(screen_, size);
     buffer_lines_ = size.Y;
     origin_ = info.dwCursorPosition.Y + (info.dwCursorPosition.X > 0 ? 1 : 0);
     ready_until_ = origin_ - 1;
-    if (GetConsoleCursorInfo(out_, &g_saved_cursor)) InterlockedExchange(&g_cursor_saved, 1);
+    if (GetConsoleCursorInfo(screen_, &g_saved_cursor)) InterlockedExchange(&g_cursor_saved, 1);
     CONSOLE_CURSOR_INFO hidden{g_saved_cursor.dwSize == 0 ? 25 : g_saved_cursor.dwSize, FALSE};
-    SetConsoleCursorInfo(out_, &hidden);
+    SetConsoleCursorInfo(screen_, &hidden);
     shown_visible_ = false;
     return true;
   }
@@ -230,26 +253,26 @@ class Win32Console final : public ConsoleDevice {
   // Everything below the first line moves up onto it; the last line is blank.
   void ScrollBufferUp() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    GetConsoleScreenBufferInfo(out_, &info);
+    GetConsoleScreenBufferInfo(screen_, &info);
     const SHORT right = static_cast<SHORT>(std::max<int>(info.dwSize.X, kScreenColumns) - 1);
     SMALL_RECT below_first{0, 1, right, static_cast<SHORT>(buffer_lines_ - 1)};
     CHAR_INFO fill;
     fill.Char.UnicodeChar = L' ';
     fill.Attributes = info.wAttributes;
-    ScrollConsoleScreenBufferW(out_, &below_first, nullptr, COORD{0, 0}, &fill);
+    ScrollConsoleScreenBufferW(screen_, &below_first, nullptr, COORD{0, 0}, &fill);
     --origin_;
     --ready_until_;
   }
 
   void BlankLine(SHORT line) {
     DWORD put = 0;
-    FillConsoleOutputCharacterW(out_, L' ', kScreenColumns, COORD{0, line}, &put);
+    FillConsoleOutputCharacterW(screen_, L' ', kScreenColumns, COORD{0, line}, &put);
   }
 
   void FlushRun() {
     if (run_.empty()) return;
     DWORD put = 0;
-    WriteConsoleOutputCharacterW(out_, run_.data(), static_cast<DWORD>(run_.size()),
+    WriteConsoleOutputCharacterW(screen_, run_.data(), static_cast<DWORD>(run_.size()),
                                  COORD{static_cast<SHORT>(run_column_ - 1), Line(run_row_)}, &put);
     run_.clear();
   }
@@ -286,7 +309,7 @@ class Win32Console final : public ConsoleDevice {
       if (PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr)) {
         if (available == 0) return;
       } else if (GetLastError() == ERROR_BROKEN_PIPE) {
-        throw RunEnd{kExitFailure};  // the writer has gone and the pipe is drained
+        KeysRanOut();  // the writer has gone and the pipe is drained
       } else {
         // A pipe that cannot be looked into (Wine's for a Unix pipe): its
         // next bytes are simply waited for.
@@ -297,7 +320,7 @@ class Win32Console final : public ConsoleDevice {
     DWORD got = 0;
     if (!ReadFile(in_, bytes, sizeof bytes, &got, nullptr) || got == 0) {
       // The keys have run out: the run cannot go on.
-      throw RunEnd{kExitFailure};
+      KeysRanOut();
     }
     pending_.insert(pending_.end(), bytes, bytes + got);
   }
@@ -319,6 +342,10 @@ class Win32Console final : public ConsoleDevice {
 
   HANDLE out_ = INVALID_HANDLE_VALUE;
   HANDLE in_ = INVALID_HANDLE_VALUE;
+  HANDLE screen_ = INVALID_HANDLE_VALUE;  // the console drawn on, if any
+  bool own_screen_ = false;               // opened here (CONOUT$)
+  bool stdout_console_ = false;
+  bool transcript_ = false;
   bool render_ = false;
   bool keys_from_console_ = false;
   bool stream_is_pipe_ = false;
@@ -335,63 +362,21 @@ class Win32Console final : public ConsoleDevice {
   int ready_until_ = -1;
   int buffer_lines_ = kScreenRows;
   bool shown_visible_ = true;
+  int drawn_max_ = 0;  // the lowest row drawn on
+  int exit_row_ = 0;   // the row the prompt goes to, once known
   int shown_start_ = -1;
   int shown_stop_ = -1;
 };
 
-void CleanEnd() noexcept {
-  RemoveUnfinishedOutput();
-  RestoreTerminal();
-}
-
-BOOL WINAPI OnConsoleControl(DWORD event) {
-  int status;
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      status = kExitInterrupted;
-      break;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      status = kExitHangup;
-      break;
-    default:
-      return FALSE;
-  }
-  if (g_cursor_saved) WriteAll(g_console_out, "\r\n", 2);
-  CleanEnd();
-  // Like _exit: no destructors racing the main thread, no buffers flushed.
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-  return TRUE;
-}
-
-// A crash still gives the console back and leaves no half-written file;
-// then the system deals with it as usual.
-LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
-  CleanEnd();
-  return EXCEPTION_CONTINUE_SEARCH;
-}
-
-void OnAbort(int signal_number) {
-  CleanEnd();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
 }  // namespace
 
 void RestoreTerminal() noexcept {
+  const LONG exit_line = InterlockedExchange(&g_exit_line, -1);
+  if (exit_line >= 0 && g_console_out != INVALID_HANDLE_VALUE) {
+    SetConsoleCursorPosition(g_console_out, COORD{0, static_cast<SHORT>(exit_line)});
+  }
   if (InterlockedExchange(&g_input_mode_saved, 0)) SetConsoleMode(g_console_in, g_saved_input_mode);
   if (InterlockedExchange(&g_cursor_saved, 0)) SetConsoleCursorInfo(g_console_out, &g_saved_cursor);
-}
-
-void InstallSignalHandlers() {
-  // No "insert a disk" boxes for a drive without one: the open just fails.
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-  SetUnhandledExceptionFilter(OnCrash);
-  std::signal(SIGABRT, OnAbort);
 }
 
 std::unique_ptr<ConsoleDevice> OpenSystemConsole() { return std::make_unique<Win32Console>(); }

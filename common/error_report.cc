@@ -16,6 +16,7 @@ void ReportError(Console& console, const RunFailure& failure, std::string_view m
   if (!console.Device().Interactive()) return;
   console.PutLine("");
   console.PutText("Hit any key to return to system");
+  console.SetQuestion("\"Hit any key\"");
   console.Sync();
   // Keys typed before the report was shown are not an answer to it.
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -30,6 +31,13 @@ std::string ErrorLine(std::string_view tool, const RunFailure& failure) {
   line += ": ";
   if (!failure.file.empty()) line += failure.file + ": ";
   line += FailureMessage(failure.failure);
+  return line;
+}
+
+std::string KeysRanOutLine(std::string_view tool, std::string_view question) {
+  std::string line(tool);
+  line += ": keys ran out";
+  if (!question.empty()) line += " at " + std::string(question);
   return line;
 }
 

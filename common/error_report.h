@@ -18,6 +18,10 @@ void ReportError(Console& console, const RunFailure& failure, std::string_view m
 // "tool: NAME: message", or "tool: message" when it concerns no file.
 std::string ErrorLine(std::string_view tool, const RunFailure& failure);
 
+// "tool: keys ran out at QUESTION" ("compress: keys ran out at the output
+// file name"), or without " at" when no question was asked.
+std::string KeysRanOutLine(std::string_view tool, std::string_view question);
+
 // Writes `line` and a line end on standard error.
 void WriteErrorLine(std::string_view line);
 

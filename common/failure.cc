@@ -1,5 +1,7 @@
 #include "common/failure.h"
 
+#include "common/exit_status.h"
+
 namespace quillo {
 
 std::string_view FailureMessage(Failure failure) {
@@ -25,5 +27,7 @@ std::string_view FailureMessage(Failure failure) {
 void Fail(Failure failure, uint16_t operation, uint16_t detail, std::string_view file) {
   throw RunFailure{failure, operation, detail, std::string(file)};
 }
+
+void KeysRanOut() { throw RunEnd{kExitFailure, true}; }
 
 }  // namespace quillo

@@ -57,11 +57,14 @@ struct RunFailure {
 };
 
 // Ends the run without a report: an abort the user confirmed, or keys that
-// ran out before the run was done.
+// ran out before the run was done (a note on standard error says where).
 struct RunEnd {
   int status;
+  bool keys_ran_out = false;
 };
 
 [[noreturn]] void Fail(Failure failure, uint16_t operation, uint16_t detail = 0, std::string_view file = {});
+// The keys have run out: the run ends with status 1.
+[[noreturn]] void KeysRanOut();
 
 }  // namespace quillo

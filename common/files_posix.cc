@@ -145,12 +145,19 @@ bool IsStandardOutput(const struct stat& st) {
   return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
 }
 
-// The one step that replaces the target. Once the move is made the run's
-// output is in place: a failed flush of the folder afterwards changes
-// nothing the user could act on, so it is not reported.
+// The one step that replaces the target. Signals wait for it: once the
+// move is made the run's output is in place and the run is done (they stay
+// held to its end), while a failed move lets them in. A failed flush of the
+// folder afterwards changes nothing the user could act on, so it is not
+// reported.
 void MoveIntoPlace(int folder, const std::string& temp, const std::string& target, bool flush_folder,
                    std::string_view file) {
-  if (renameat(folder, temp.c_str(), folder, target.c_str()) != 0) FailWithErrno(errno, kOpCloseOutput, file);
+  HoldSignals();
+  if (renameat(folder, temp.c_str(), folder, target.c_str()) != 0) {
+    const int error = errno;
+    ReleaseSignals();
+    FailWithErrno(error, kOpCloseOutput, file);
+  }
   g_unfinished_name[0] = '\0';
   if (flush_folder) fsync(folder);
 }

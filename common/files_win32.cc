@@ -265,12 +265,18 @@ OutputFile OutputFile::Create(std::string_view name) {
   for (int attempt = 0;; ++attempt) {
     std::wstring temp = folder + L".quillo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                         std::to_wstring(attempt) + L".tmp";
+    // Made and made known to the control handler as one step, so that
+    // Ctrl-C never leaves it behind.
+    HoldSignals();
     HANDLE handle = quillo::Open(temp, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
+    if (handle != INVALID_HANDLE_VALUE && temp.size() < std::size(g_unfinished_output)) {
+      std::memcpy(g_unfinished_output, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
+    }
+    const DWORD open_error = GetLastError();
+    ReleaseSignals();
+    SetLastError(open_error);
     if (handle != INVALID_HANDLE_VALUE) {
       file.fd_ = Adopt(handle, _O_WRONLY, kOpCreateOutput, shown);
-      if (temp.size() < std::size(g_unfinished_output)) {
-        std::memcpy(g_unfinished_output, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
-      }
       file.temp_path_ = Utf8Of(temp);
       break;
     }
@@ -315,6 +321,9 @@ void OutputFile::Commit() {
     // A file that was just closed (our own input, by the same name) can stay
     // held for a moment by a scanner or the system: a few tries before the
     // refusal counts.
+    // Ctrl-C now waits for the move: once the target is replaced the run is
+    // done (and it waits to the end), a failed move lets it in.
+    HoldSignals();
     for (int attempt = 0;; ++attempt) {
       if (MoveFileExW(WideOf(temp_path_).c_str(), WideOf(target_path_).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -322,6 +331,7 @@ void OutputFile::Commit() {
       }
       const DWORD error = GetLastError();
       if (attempt >= 20 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+        ReleaseSignals();
         FailWithError(error, kOpCloseOutput, name_);
       }
       Sleep(50);

@@ -1,15 +1,39 @@
-// What the platform file of each system provides besides consoles and files:
-// the clean end of a run that a signal cuts short.
+// What the platform files of each system provide besides consoles and files:
+// the ends of a run that a signal cuts short, a run that is stopped and goes
+// on, and the hold of those signals across the final move of an output.
+// process_posix.cc and process_win32.cc do the signals; the console and file
+// layers provide the clean-up hooks they call.
 #pragma once
 
 namespace quillo {
 
-// On SIGINT, SIGTERM or SIGHUP: restore the terminal, remove the unfinished
-// output and end with 130, 143 or 129.
+// Every signal whose default action ends the process (SIGINT, SIGTERM,
+// SIGHUP, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals, ...): restore the
+// terminal, remove the unfinished output and end with status 128 + the
+// signal's number. A crash (and SIGQUIT) does the same clean-up, then takes
+// its usual course. SIGPIPE and SIGXFSZ are ignored, so that the write fails
+// and is reported. SIGTSTP gives the terminal back before the run stops;
+// after SIGCONT the console takes it again and draws its screen anew. A
+// signal the run was started with ignored (nohup, a background job) stays
+// ignored. On Windows: Ctrl-C and Ctrl-Break end with 130, closing the
+// console with 129.
 void InstallSignalHandlers();
 
-// Async-signal-safe pieces of that clean end.
+// Holds back every signal the handlers above end the run on (on Windows the
+// console control handler waits) until ReleaseSignals(); the two nest. A
+// run that replaced its target holds them to its end, so that a status of
+// 128 + n always means the target is as it was.
+void HoldSignals() noexcept;
+void ReleaseSignals() noexcept;
+
+// The async-signal-safe clean-up hooks. RestoreTerminal (console layer):
+// the cursor to the start of a fresh line below what the run drew, the
+// terminal's modes as found, the cursor shown with its shape.
+// RemoveUnfinishedOutput (file layer): the output's temporary file removed.
 void RestoreTerminal() noexcept;
 void RemoveUnfinishedOutput() noexcept;
+// POSIX only: the run went on after a stop (SIGCONT); the console takes the
+// terminal again at its next call.
+void TerminalResumed() noexcept;
 
 }  // namespace quillo

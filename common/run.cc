@@ -1,6 +1,8 @@
 #include "common/run.h"
 
 #include <new>
+#include <optional>
+#include <string>
 
 #include "common/error_report.h"
 #include "common/exit_status.h"
@@ -9,8 +11,12 @@
 namespace quillo {
 
 int RunOnConsole(Console& console, std::string_view module, const std::function<void(Console&)>& body,
-                 const std::function<void(const RunFailure&)>& after_report) {
+                 const std::function<void(const RunFailure&)>& after_report,
+                 const std::function<void(std::string_view question)>& after_keys_ran_out) {
   int status = kExitSuccess;
+  std::optional<RunFailure> reported;
+  // Where the keys ran out, for a script that has to find out why it failed.
+  std::optional<std::string> ran_out_at;
   try {
     try {
       body(console);
@@ -20,17 +26,21 @@ int RunOnConsole(Console& console, std::string_view module, const std::function<
   } catch (const RunFailure& failure) {
     try {
       ReportError(console, failure, module);
-    } catch (const RunEnd&) {
+    } catch (const RunEnd& end) {
       // Keys ran out while the report waited for one.
+      if (end.keys_ran_out) ran_out_at = console.Question();
     }
-    // The report comes first where both streams go to one place (2>&1).
-    console.Sync();
-    if (after_report) after_report(failure);
+    reported = failure;
     status = kExitFailure;
   } catch (const RunEnd& end) {
     status = end.status;
+    if (end.keys_ran_out) ran_out_at = console.Question();
   }
-  console.Sync();
+  // The lines on standard error come after the screen, where the shell goes
+  // on, and after the report where both streams go to one place (2>&1).
+  console.End();
+  if (reported && after_report) after_report(*reported);
+  if (ran_out_at && after_keys_ran_out) after_keys_ran_out(*ran_out_at);
   return status;
 }
 
@@ -42,7 +52,8 @@ int RunTool(std::string_view tool, std::string_view module, const std::function<
   if (!StandardOutputIsTerminal()) {
     error_line = [tool](const RunFailure& failure) { WriteErrorLine(ErrorLine(tool, failure)); };
   }
-  return RunOnConsole(console, module, body, error_line);
+  return RunOnConsole(console, module, body, error_line,
+                      [tool](std::string_view question) { WriteErrorLine(KeysRanOutLine(tool, question)); });
 }
 
 }  // namespace quillo

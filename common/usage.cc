@@ -27,7 +27,8 @@ CR LF each count as one Enter:
   printf '\r\r' | quillo-compress tiles.z80 packed.z80 > transcript.txt
 
 Exit status: 0 done, or aborted with Y; 1 a failure was reported, or the
-keys ran out; 129, 130, 143 ended by SIGHUP, SIGINT (Ctrl-C), SIGTERM.
+keys ran out; 128 + n ended by signal n (129 SIGHUP, 130 SIGINT, Ctrl-C,
+143 SIGTERM, ...).
 
 Manual: man quillo-compress (man/compress.1 in the sources).
 )"};
@@ -43,8 +44,8 @@ quillo-compress reads: two header lines, then per tile a "; Tile N" line
 and eight ".db %" lines. It asks nothing and prints nothing when it
 succeeds.
 
-Exit status: 0 done; 1 a failure was reported; 129, 130, 143 ended by
-SIGHUP, SIGINT (Ctrl-C), SIGTERM.
+Exit status: 0 done; 1 a failure was reported; 128 + n ended by signal n
+(129 SIGHUP, 130 SIGINT, Ctrl-C, 143 SIGTERM, ...).
 
 Manual: man quillo-talven (man/TALVEN.1 in the sources).
 )"};
@@ -58,8 +59,8 @@ Turns a compressed source, as quillo-compress writes it, back into tile
 source laid out as quillo-talven writes it. It asks nothing and prints nothing when it
 succeeds; a bad input is reported and leaves no output behind.
 
-Exit status: 0 done; 1 a failure was reported; 129, 130, 143 ended by
-SIGHUP, SIGINT (Ctrl-C), SIGTERM.
+Exit status: 0 done; 1 a failure was reported; 128 + n ended by signal n
+(129 SIGHUP, 130 SIGINT, Ctrl-C, 143 SIGTERM, ...).
 
 Manual: man quillo-decompress (man/decompress.1 in the sources).
 )"};

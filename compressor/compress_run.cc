@@ -158,8 +158,10 @@ void RunCompressor(Console& console, const CommandLine& command_line) {
   console.PutLine("'Quillo' Compression, by Tavik Brenn.");
   console.PutLine("Compressor Programmed by Pemrix");
   console.PutLine("");
+  console.SetQuestion("the input file name");
   std::string input_name = PromptFileName(console, "Input File:", "Z80", defaults.input);
   for (int i = 0; i < 3; ++i) console.PutLine("");
+  console.SetQuestion("the output file name");
   std::string output_name = PromptFileName(console, "Output File:", "Z80", defaults.output);
   for (int i = 0; i < 3; ++i) console.PutLine("");
   // A default taken with Enter is opened or created as the user typed it.

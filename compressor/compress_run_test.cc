@@ -32,9 +32,9 @@ std::string Repeat(const char* row, int times) {
 // Runs the compressor in a folder of its own, as if started there.
 class CompressRunTest : public testing::ToolTest {
  protected:
-  int Run(std::string_view command_line, std::vector<std::string> keys) {
+  int Run(std::string_view command_line, std::vector<std::string> keys, bool interactive = false) {
     const CommandLine line = CommandLineText(command_line);
-    return RunTool(kCompressModule, std::move(keys), [&](Console& c) { RunCompressor(c, line); });
+    return RunTool(kCompressModule, std::move(keys), [&](Console& c) { RunCompressor(c, line); }, interactive);
   }
 };
 
@@ -160,6 +160,32 @@ TEST_F(CompressRunTest, KeysRunningOutEndWithFailureAndNoOutput) {
   WriteFile("in.z80", Repeat("00000000", 8));
   EXPECT_EQ(Run("in.z80 out.z80", {"\r"}), 1);
   EXPECT_FALSE(std::filesystem::exists("out.z80"));
+}
+
+// The run says where the keys ran out, also when they run out at the key a
+// failure report waits for at a terminal; an end that needs no more keys
+// says nothing.
+TEST_F(CompressRunTest, KeysRunningOutNameTheQuestion) {
+  struct Case {
+    const char* keys;
+    bool interactive;
+    int status;
+    std::vector<std::string> ran_out_at;
+  };
+  const Case cases[] = {
+      {"\r\r", false, 0, {}},
+      {"\r\x1bN", false, 1, {"the output file name"}},
+      {"\r\x1b", false, 1, {"the abort question"}},
+      {"a*b\r\r", false, 1, {}},
+      {"a*b\r\r", true, 1, {"\"Hit any key\""}},
+      {"a*b\r\rx", true, 1, {}},
+  };
+  WriteFile("in.z80", Repeat("00000000", 8));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)) + (c.interactive ? " at a terminal" : ""));
+    EXPECT_EQ(Run("in.z80 out.z80", testing::Keys(c.keys), c.interactive), c.status);
+    EXPECT_EQ(RanOutAt(), c.ran_out_at);
+  }
 }
 
 TEST_F(CompressRunTest, FailureReport) {

@@ -16,12 +16,15 @@ constexpr int kCursorStop = 16;
 }  // namespace
 
 int ConfirmYesNo(Console& console) {
+  const std::string asked_before = console.Question();
+  console.SetQuestion("the abort question");
   int answer = -1;
   while (answer == -1) {
     std::string key = console.WaitKey();
     if (key == "Y" || key == "y") answer = 1;
     else if (key == "N" || key == "n") answer = 0;
   }
+  console.SetQuestion(asked_before);
   return answer;
 }
 

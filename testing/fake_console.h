@@ -32,7 +32,7 @@ class FakeConsoleDevice final : public ConsoleDevice {
   std::string PollKey() override {
     // A few empty polls between keys, as a real keyboard gives.
     if (idle_polls_++ % 3 != 2) return "";
-    if (keys_.empty()) throw RunEnd{kExitFailure};
+    if (keys_.empty()) KeysRanOut();
     std::string key = std::move(keys_.front());
     keys_.pop_front();
     return key;

@@ -194,6 +194,10 @@ if command -v tmux > /dev/null; then
   # A failure at a console waits for a key before the run ends.
   console_check console_failure 1 '' \
     '=Input File:' 'a * b Enter' '=Output File:' 'Enter' '=Hit any key' '~0.5' 'x'
+  # Standard output redirected: the screens on the console, the transcript
+  # in the log (compared with the folder).
+  console_check console_redirected 0 'tiles.z80 out.z80 > log' \
+    '=Input File:' 'Enter' '=Output File:' 'Enter'
   # A default name long enough to scroll the window.
   console_check console_scrolled 0 "tiles.z80 $(printf 'n%.0s' $(seq 1500)).z80" \
     '=Input File:' 'Enter' '=Output File:' 'Escape' '=Abort program?' 'y'

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/process.h"
+#include "tests/e2e/transcripts.h"
 #include "testing/temp_dir.h"
 
 namespace quillo::e2e {
@@ -23,55 +24,6 @@ namespace {
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
-
-std::string DbRows(const char* row, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += std::string("\t.db %") + row + "\r\n";
-  return s;
-}
-
-// Eight blank rows, then eight rows 00011000: two tiles.
-const std::string kTwoTiles = DbRows("00000000", 8) + DbRows("00011000", 8);
-
-const char kTwoTilesPacked[] =
-    ";compressed with Quillo Compress\r\n"
-    "; 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n"
-    " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n"
-    " .db %10001111\r\n .db %11111111\r\n .db %11110000\r\n";
-
-const char kTwoTilesReport[] =
-    " 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n\r\n"
-    "Compression Details:\r\n"
-    " 0 uncompressable tiles.\r\n"
-    " 1            0-sim tiles,\r\n"
-    " 1            1-sim tiles,\r\n"
-    " 0            2-sim tiles,\r\n"
-    " 0            4-sim tiles.";
-
-const char kBanner[] = "\r\n\r\n'Quillo' Compression, by Tavik Brenn.\r\nCompressor Programmed by Pemrix\r\n\r\n";
-
-// The transcript of one name field: the blanked row, the hint, the field
-// drawn over them (cursor moves leave no trace), then what typing wrote.
-std::string Field(const std::string& prompt, const std::string& default_name, const std::string& echoed = "") {
-  return std::string(prompt.size() + 16, ' ') + "\r\n     (\"" + default_name + "\" if no file specified)" + prompt +
-         "________.Z80" + echoed;
-}
-
-std::string InputField(const std::string& default_name, const std::string& echoed = "") {
-  return Field("Input File:", default_name, echoed);
-}
-
-std::string OutputField(const std::string& default_name, const std::string& echoed = "") {
-  return Field("Output File:", default_name, echoed);
-}
-
-const char kThreeLineEnds[] = "\r\n\r\n\r\n";
-
-std::string BothFields(const std::string& input_default, const std::string& output_default,
-                       const std::string& input_echo = "", const std::string& output_echo = "") {
-  return kBanner + InputField(input_default, input_echo) + kThreeLineEnds + OutputField(output_default, output_echo) +
-         kThreeLineEnds;
-}
 
 class PipedCompressTest : public ::testing::Test {
  protected:
@@ -195,13 +147,19 @@ TEST_F(PipedCompressTest, KeysRunningOutEndWithStatusOneAndNoFile) {
   struct Case {
     const char* keys;
     std::string transcript;
+    const char* errors;  // one line that says where
   };
   const Case cases[] = {
-      {"", kBanner + InputField("Input.z80")},
-      {"til", kBanner + InputField("Input.z80", "til")},
-      {"\r", kBanner + InputField("Input.z80") + kThreeLineEnds + OutputField("Output.z80")},
-      {"\x1b", kBanner + InputField("Input.z80") + "Abort program?\r\n"},
-      {"\x1bN", kBanner + InputField("Input.z80") + "Abort program?\r\n"},
+      {"", kBanner + InputField("Input.z80"), "compress: keys ran out at the input file name\n"},
+      {"til", kBanner + InputField("Input.z80", "til"), "compress: keys ran out at the input file name\n"},
+      {"\r", kBanner + InputField("Input.z80") + kThreeLineEnds + OutputField("Output.z80"),
+       "compress: keys ran out at the output file name\n"},
+      {"\x1b", kBanner + InputField("Input.z80") + "Abort program?\r\n", "compress: keys ran out at the abort question\n"},
+      // N goes back to the field, where they run out.
+      {"\x1bN", kBanner + InputField("Input.z80") + "Abort program?\r\n",
+       "compress: keys ran out at the input file name\n"},
+      {"\r\x1b", kBanner + InputField("Input.z80") + kThreeLineEnds + OutputField("Output.z80") + "Abort program?\r\n",
+       "compress: keys ran out at the abort question\n"},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
@@ -209,7 +167,7 @@ TEST_F(PipedCompressTest, KeysRunningOutEndWithStatusOneAndNoFile) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.transcript, c.transcript);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, c.errors);
     EXPECT_TRUE(FolderNames(dir.path()).empty());  // not even Input.z80
   }
 }

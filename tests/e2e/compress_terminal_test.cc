@@ -2,12 +2,16 @@
 // private server, keys sent as a user types them, the screen read back.
 // Every check polls until the screen (and cursor) is as expected, so a busy
 // machine only makes the tests slower.
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "tests/e2e/process.h"
+#include "tests/e2e/transcripts.h"
 #include "testing/temp_dir.h"
 
 namespace quillo::e2e {
@@ -75,20 +80,42 @@ std::ostream& operator<<(std::ostream& out, const Cursor& c) {
 }
 
 // The pane runs compress under a small shell that notes the terminal mode
-// before and after and the exit status, then stays, so that the last screen
-// can still be read.
-// `lines` numbered lines are printed first, to start the tool lower down.
+// before and after and the exit status, writes a prompt "$ " where a shell's
+// would go, then stays, so that the last screen can still be read. It has
+// job control: a run stopped with Ctrl-Z waits (its terminal mode noted in
+// "stopped") until the test asks for `fg` by creating "go", then "$ fg" is
+// shown and it goes on.
+// `lines` numbered lines are printed first, to start the tool lower down;
+// with `out`, the tool's standard output goes to that file.
 const char kPaneScript[] =
-    "ctl=$1; lines=$2; shift 2; seq 1 \"$lines\"; trap : INT; stty -g > \"$ctl/before\"; \"$@\"; echo $? > \"$ctl/status.new\"; "
-    "stty -g > \"$ctl/after\"; stty -a > \"$ctl/after-all\"; mv \"$ctl/status.new\" \"$ctl/status\"; "
-    "exec sleep 3600";
+    "ctl=$1; lines=$2; out=$3; shift 3; seq 1 \"$lines\"; set -m; trap : INT; stty -g > \"$ctl/before\"; "
+    "if [ -n \"$out\" ]; then \"$@\" > \"$out\"; else \"$@\"; fi; s=$?; "
+    "while [ $s = 148 ]; do stty -g > \"$ctl/stopped.new\"; mv \"$ctl/stopped.new\" \"$ctl/stopped\"; "
+    "while [ ! -e \"$ctl/go\" ]; do sleep 0.02; done; rm \"$ctl/go\" \"$ctl/stopped\"; echo '$ fg'; fg > /dev/null; s=$?; done; "
+    "stty -g > \"$ctl/after\"; stty -a > \"$ctl/after-all\"; printf '$ '; echo $s > \"$ctl/status.new\"; "
+    "mv \"$ctl/status.new\" \"$ctl/status\"; exec sleep 3600";
+
+// The line the pane shows where a user would have typed `fg` (the shell's
+// own words about the job, which differ between shells, go elsewhere).
+const char kFgLine[] = "$ fg";
+
+struct PaneSetup {
+  int lines_before = 0;
+  int width = 80;
+  std::string stdout_file;       // in the work folder; empty: the terminal
+  std::vector<std::string> env;  // NAME=value for the tool
+};
 
 class TmuxPane {
  public:
-  TmuxPane(const std::filesystem::path& work_dir, const std::vector<std::string>& compress_args, int lines_before = 0) {
-    std::vector<std::string> command = {"new-session", "-d", "-x", "80", "-y", "25", "-c", work_dir.string(),
-                                        "--", "sh", "-c", kPaneScript, "sh", control_.path().string(),
-                                        std::to_string(lines_before), kCompressBinary};
+  TmuxPane(const std::filesystem::path& work_dir, const std::vector<std::string>& compress_args,
+           const PaneSetup& setup = {}) {
+    std::vector<std::string> command = {"new-session", "-d", "-x", std::to_string(setup.width), "-y", "25", "-c",
+                                        work_dir.string(), "--", "sh", "-c", kPaneScript, "sh",
+                                        control_.path().string(), std::to_string(setup.lines_before),
+                                        setup.stdout_file, "env"};
+    command.insert(command.end(), setup.env.begin(), setup.env.end());
+    command.push_back(kCompressBinary);
     command.insert(command.end(), compress_args.begin(), compress_args.end());
     Tmux(command);
   }
@@ -143,6 +170,20 @@ class TmuxPane {
     }
     return std::atoi(ReadFile(control_.File("status")).c_str());
   }
+
+  // After Ctrl-Z: the terminal mode while the run is stopped, "" when it
+  // did not stop in time.
+  std::string AwaitStopped() {
+    const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+    while (!std::filesystem::exists(control_.File("stopped"))) {
+      if (std::chrono::steady_clock::now() > deadline) return "";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ReadFile(control_.File("stopped"));
+  }
+  // The shell's `fg`.
+  void Resume() { WriteFile(control_.File("go"), ""); }
+
   std::string ModeBefore() const { return ReadFile(control_.File("before")); }
   std::string ModeAfter() const { return ReadFile(control_.File("after")); }
   std::string ModeAfterInWords() const { return ReadFile(control_.File("after-all")); }
@@ -168,14 +209,6 @@ class TmuxPane {
     EXPECT_EQ(seen_screen_, screen);                             \
     EXPECT_EQ(seen_cursor_, cursor);                             \
   } while (0)
-
-std::string DbRows(const char* row, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += std::string("\t.db %") + row + "\r\n";
-  return s;
-}
-
-const std::string kTwoTiles = DbRows("00000000", 8) + DbRows("00011000", 8);
 
 // The screen as compress draws it from the top of a fresh pane: the banner,
 // then the input field on row 6 with its hint on row 7.
@@ -256,8 +289,9 @@ TEST_F(TerminalTest, ScreensFromStartToReport) {
   screen[17] = " 0            2-sim tiles,";
   screen[18] = " 0            4-sim tiles.";
   EXPECT_EQ(pane.AwaitStatus(), 0);
-  // The cursor is left right after the report and shown again.
-  EXPECT_SCREEN(pane, screen, (Cursor{true, 27, 19}));
+  // The shell's prompt starts a fresh line below the report.
+  screen[19] = "$";
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 3, 20}));
   ExpectTerminalRestored(pane);
   EXPECT_EQ(ReadFile(dir_.File("out.z80")),
             ";compressed with Quillo Compress\r\n"
@@ -272,7 +306,7 @@ TEST_F(TerminalTest, ScreensFromStartToReport) {
 // lands in place.
 TEST_F(TerminalTest, StartedOnTheLastRowTheScreensScrollIntoPlace) {
   WriteFile(dir_.File("tiles.z80"), kTwoTiles);
-  TmuxPane pane(dir_.path(), {"tiles.z80", "out.z80"}, 30);
+  TmuxPane pane(dir_.path(), {"tiles.z80", "out.z80"}, {/*lines_before=*/30, 80, "", {}});
   Screen screen;
   for (int n = 13; n <= 30; ++n) screen.push_back(std::to_string(n));
   Screen start = StartScreen("TILES.Z80 ");
@@ -286,8 +320,9 @@ TEST_F(TerminalTest, StartedOnTheLastRowTheScreensScrollIntoPlace) {
   pane.Type("n");
   pane.Keys({"Enter", "Enter"});
   EXPECT_EQ(pane.AwaitStatus(), 0);
-  // The run has used 19 rows from the start's row: 18 lines have scrolled.
-  const Screen end = {"25", "26", "27", "28", "29", "30", "", "",
+  // The run has used 19 rows from the start's row and the prompt one more:
+  // 19 lines have scrolled.
+  const Screen end = {"26", "27", "28", "29", "30", "", "",
                       "'Quillo' Compression, by Tavik Brenn.",
                       "Compressor Programmed by Pemrix",
                       "",
@@ -304,8 +339,9 @@ TEST_F(TerminalTest, StartedOnTheLastRowTheScreensScrollIntoPlace) {
                       " 1            0-sim tiles,",
                       " 1            1-sim tiles,",
                       " 0            2-sim tiles,",
-                      " 0            4-sim tiles."};
-  EXPECT_SCREEN(pane, end, (Cursor{true, 27, 25}));
+                      " 0            4-sim tiles.",
+                      "$"};
+  EXPECT_SCREEN(pane, end, (Cursor{true, 3, 25}));
   ExpectTerminalRestored(pane);
 }
 
@@ -319,7 +355,8 @@ TEST_F(TerminalTest, AbortWithYesEndsAtOnceAndRestoresTheTerminal) {
   EXPECT_SCREEN(pane, screen, (Cursor{false, 1, 7}));
   pane.Type("Y");
   EXPECT_EQ(pane.AwaitStatus(), 0);
-  EXPECT_SCREEN(pane, screen, (Cursor{true, 1, 8}));
+  screen[7] = "$";
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 3, 8}));
   ExpectTerminalRestored(pane);
   EXPECT_EQ(FolderNames(dir_.path()), std::set<std::string>{"tiles.z80"});
 }
@@ -333,6 +370,9 @@ TEST_F(TerminalTest, CtrlCInTheFieldEndsWithStatus130AndNoFile) {
   EXPECT_SCREEN(pane, screen, (Cursor{true, 14, 6}));
   pane.Keys({"C-c"});
   EXPECT_EQ(pane.AwaitStatus(), 130);
+  // The prompt comes below the hint, not on it.
+  screen[7] = "$";
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 3, 8}));
   ExpectTerminalRestored(pane);
   EXPECT_TRUE(FolderNames(dir_.path()).empty());
 }
@@ -385,8 +425,245 @@ TEST_F(TerminalTest, FailureReportWaitsForAKeyThenRestoresTheTerminal) {
   // Keys typed in the moment after the report is shown are dropped, so the
   // key is repeated until the tool has taken one.
   EXPECT_EQ(pane.AwaitStatus({"x"}), 1);
+  screen[15] = "$";
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 3, 16}));
   ExpectTerminalRestored(pane);
   EXPECT_TRUE(FolderNames(dir_.path()).empty());
+}
+
+// The rows of a whole run from a fresh pane with the worked example's
+// defaults, the typed name `tiles` and the question left on the field row.
+Screen FullRunRows(const std::string& field_row) {
+  Screen rows = StartScreen("TILES.Z80 ");
+  rows[5] = field_row;
+  rows.resize(19);
+  rows[8] = "Output File:________.Z80";
+  rows[9] = "     (\"OUT.Z80\" if no file specified)";
+  rows[11] = " 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)";
+  rows[13] = "Compression Details:";
+  rows[14] = " 0 uncompressable tiles.";
+  rows[15] = " 1            0-sim tiles,";
+  rows[16] = " 1            1-sim tiles,";
+  rows[17] = " 0            2-sim tiles,";
+  rows[18] = " 0            4-sim tiles.";
+  return rows;
+}
+
+// Ctrl-Z gives the terminal back below the screen; after `fg` the run takes
+// it again, draws its screen anew below the shell's line and goes on where
+// it was: in the field, then at the abort question.
+TEST_F(TerminalTest, SuspendedInTheFieldAndAtTheQuestionGoesOnAfterFg) {
+  WriteFile(dir_.File("tiles.z80"), kTwoTiles);
+  TmuxPane pane(dir_.path(), {"tiles.z80", "out.z80"});
+  Screen screen = StartScreen("TILES.Z80 ");
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 12, 6}));
+  pane.Type("ti");
+  screen[5] = "Input File:ti______.Z80";
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 14, 6}));
+
+  pane.Keys({"C-z"});
+  EXPECT_EQ(pane.AwaitStopped(), pane.ModeBefore()) << "the terminal's mode while stopped";
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 1, 8}));
+  pane.Resume();
+  Screen first(screen.begin(), screen.begin() + 7);
+  screen[7] = kFgLine;
+  std::copy(first.begin(), first.end(), screen.begin() + 8);
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 14, 14}));
+
+  // Keys are raw again: Esc asks at once.
+  pane.Keys({"Escape"});
+  screen[13] = "Input File:ti______.Z80  Abort program?";
+  EXPECT_SCREEN(pane, screen, (Cursor{false, 1, 15}));
+  pane.Keys({"C-z"});
+  EXPECT_EQ(pane.AwaitStopped(), pane.ModeBefore());
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 1, 16}));
+  pane.Resume();
+  screen[15] = kFgLine;
+  std::copy(screen.begin() + 8, screen.begin() + 15, screen.begin() + 16);
+  EXPECT_SCREEN(pane, screen, (Cursor{false, 1, 23}));
+
+  pane.Type("n");
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 14, 22}));
+  pane.Type("les");
+  pane.Keys({"Enter", "Enter"});
+  EXPECT_EQ(pane.AwaitStatus(), 0);
+  // The third drawing runs past the pane's foot: the last 25 lines show.
+  Screen lines(screen.begin(), screen.begin() + 16);
+  Screen run = FullRunRows("Input File:tiles___.Z80  Abort program?");
+  lines.insert(lines.end(), run.begin(), run.end());
+  lines.push_back("$");
+  EXPECT_SCREEN(pane, Screen(lines.end() - 25, lines.end()), (Cursor{true, 3, 25}));
+  ExpectTerminalRestored(pane);
+  EXPECT_EQ(ReadFile(dir_.File("out.z80")), kTwoTilesPacked);
+  EXPECT_EQ(FolderNames(dir_.path()), (std::set<std::string>{"tiles.z80", "out.z80"}));
+}
+
+// `compress > log` at a terminal: the screens are drawn on the terminal, the
+// log gets the transcript as a pipe would.
+TEST_F(TerminalTest, WithStandardOutputRedirectedTheScreensStayOnTheTerminal) {
+  WriteFile(dir_.File("tiles.z80"), kTwoTiles);
+  TmuxPane pane(dir_.path(), {"tiles.z80", "out.z80"}, {0, 80, /*stdout_file=*/"log", {}});
+  Screen screen = StartScreen("TILES.Z80 ");
+  EXPECT_SCREEN(pane, screen, (Cursor{true, 12, 6}));
+  pane.Type("tiles");
+  pane.Keys({"Enter", "Enter"});
+  EXPECT_EQ(pane.AwaitStatus(), 0);
+  Screen end = FullRunRows("Input File:tiles___.Z80");
+  end.push_back("$");
+  end.resize(25);
+  EXPECT_SCREEN(pane, end, (Cursor{true, 3, 20}));
+  ExpectTerminalRestored(pane);
+  EXPECT_EQ(ReadFile(dir_.File("log")), BothFields("TILES.Z80 ", "OUT.Z80", "tiles") + kTwoTilesReport);
+  EXPECT_EQ(ReadFile(dir_.File("out.z80")), kTwoTilesPacked);
+}
+
+// A terminal without cursor control, or narrower than the screen: each row
+// is printed as a line once it has changed, and the name is typed on a line
+// of its own, as the terminal echoes and edits it.
+TEST_F(TerminalTest, PlainTerminalsGetTheScreenLineByLine) {
+  struct Case {
+    const char* name;
+    PaneSetup setup;
+    std::vector<std::string> first_lines;
+  };
+  const Case cases[] = {
+      {"TERM=dumb", {0, 80, "", /*env=*/{"TERM=dumb"}}, {}},
+      {"no TERM", {0, 80, "", {"-u", "TERM"}}, {}},
+      {"60 columns", {0, /*width=*/60, "", {}}, {"The screen needs 80 columns; shown line by line."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFile(dir.File("tiles.z80"), kTwoTiles);
+    TmuxPane pane(dir.path(), {"tiles.z80", "out.z80"}, c.setup);
+    Screen screen = c.first_lines;
+    Screen start = StartScreen("TILES.Z80 ");
+    screen.insert(screen.end(), start.begin(), start.begin() + 7);
+    const int typing_row = static_cast<int>(screen.size()) + 1;
+    screen.resize(25);
+    EXPECT_SCREEN(pane, screen, (Cursor{true, 1, typing_row}));
+    pane.Type("tilez");
+    pane.Keys({"BSpace"});
+    pane.Type("s");
+    pane.Keys({"Enter"});
+    Screen lines(screen.begin(), screen.begin() + typing_row - 1);
+    for (const char* line : {"tiles", "Input File:tiles___.Z80", "", "Output File:________.Z80",
+                             "     (\"OUT.Z80\" if no file specified)"}) {
+      lines.push_back(line);
+    }
+    screen = lines;
+    screen.resize(25);
+    EXPECT_SCREEN(pane, screen, (Cursor{true, 1, static_cast<int>(lines.size()) + 1}));
+    pane.Keys({"Enter"});
+    EXPECT_EQ(pane.AwaitStatus(), 0);
+    Screen run = FullRunRows("");
+    lines.push_back("");  // the echo of the Enter
+    lines.insert(lines.end(), run.begin() + 10, run.end());
+    lines.push_back("$");
+    const int prompt_row = static_cast<int>(lines.size());
+    lines.resize(25);
+    EXPECT_SCREEN(pane, lines, (Cursor{true, 3, prompt_row}));
+    ExpectTerminalRestored(pane);
+    EXPECT_EQ(ReadFile(dir.File("out.z80")), kTwoTilesPacked);
+  }
+}
+
+// What the tool writes, as it comes through a terminal (each LF becomes
+// CR LF on the way).
+std::string ThroughTerminal(std::string text) {
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+  return text;
+}
+
+// compress with TERM=dumb on a terminal of its own: each step waits for its
+// text to be shown, then types its line; with `piped_keys`, the keys come
+// from a pipe instead. Returns all the terminal got; the status in `status`.
+std::string RunOnDumbTerminal(const std::filesystem::path& dir,
+                              const std::vector<std::pair<std::string, std::string>>& steps, const char* piped_keys,
+                              int* status) {
+  int master = -1, slave = -1;
+  winsize size{25, 80, 0, 0};
+  int keys[2] = {-1, -1};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0 || (piped_keys && pipe(keys) != 0)) return "";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd : {0, 1, 2}) dup2(slave, fd);
+    if (piped_keys) dup2(keys[0], 0);
+    close(master);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("TERM", "dumb", 1);
+    execl(kCompressBinary, kCompressBinary, "tiles.z80", "out.z80", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  if (piped_keys) {
+    close(keys[0]);
+    [[maybe_unused]] ssize_t put = write(keys[1], piped_keys, std::strlen(piped_keys));
+    close(keys[1]);
+  }
+  std::string seen;
+  // Reads until `text` has come, or with "" until the terminal closes.
+  auto read_until = [&](const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+    while (text.empty() || seen.find(text) == std::string::npos) {
+      pollfd p{master, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[1024];
+      ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) return text.empty();
+      seen.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+  };
+  bool on_time = true;
+  for (const auto& [await, line] : steps) {
+    if (!(on_time = read_until(await))) break;
+    [[maybe_unused]] ssize_t put = write(master, line.data(), line.size());
+  }
+  if (!on_time || !read_until("")) kill(pid, SIGKILL);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  close(master);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return seen;
+}
+
+// The bytes a dumb terminal gets: the rows as lines (all at the end when
+// the keys are piped), the names as the terminal echoed them, and not one
+// control sequence.
+TEST(DumbTerminalTest, RowsAsLinesAndNoControlSequence) {
+  const std::string start =
+      "\r\n\r\n'Quillo' Compression, by Tavik Brenn.\r\nCompressor Programmed by Pemrix\r\n\r\n"
+      "Input File:________.Z80\r\n     (\"TILES.Z80 \" if no file specified)\r\n";
+  const std::string output_field = "Output File:________.Z80\r\n     (\"OUT.Z80\" if no file specified)\r\n";
+  const std::string report = std::string("\r\n") + kTwoTilesReport + "\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> steps;
+    const char* piped_keys;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"typed", {{ThroughTerminal(start), "tiles\n"}, {ThroughTerminal(output_field), "\n"}}, nullptr,
+       // The terminal echoed the name and each Enter.
+       ThroughTerminal(start) + "tiles\r\n" + ThroughTerminal("Input File:tiles___.Z80\r\n\r\n" + output_field) +
+           "\r\n" + ThroughTerminal(report)},
+      {"piped, keys left over", {}, "\r\rxyz", ThroughTerminal(start + "\r\n" + output_field + report)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFile(dir.File("tiles.z80"), kTwoTiles);
+    int status = -1;
+    const std::string seen = RunOnDumbTerminal(dir.path(), c.steps, c.piped_keys, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen, c.output);
+    EXPECT_EQ(seen.find('\x1b'), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.File("out.z80")), kTwoTilesPacked);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// A run cut short by SIGINT, SIGTERM, SIGHUP or SIGQUIT: its own end, the
-// terminal given back, no unfinished file left and the target as it was.
+// A run cut short by a signal: its own end (128 + the signal for every one
+// whose default is to end the process, a core dump after Ctrl-\), the
+// terminal given back, no unfinished file left and the target as it was; a
+// signal during the final move waits, and the run completes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -13,6 +15,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +38,17 @@ struct Ending {
 // The status is the exit status, or 256 + the signal for a run that ends by
 // the signal itself: Ctrl-\ (SIGQUIT) keeps its usual end, a core dump,
 // after the same clean-up.
-const Ending kEndings[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 256 + SIGQUIT}};
+const std::vector<Ending>& Endings() {
+  static const std::vector<Ending> endings = [] {
+    std::vector<Ending> list = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 256 + SIGQUIT}};
+    for (int s : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
+                  SIGRTMIN + 1, SIGRTMAX}) {
+      list.push_back({s, 128 + s});
+    }
+    return list;
+  }();
+  return endings;
+}
 
 // No core file in the folder the test looks at.
 void NoCoreFile() {
@@ -92,7 +108,7 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
       {kDecompress, "", ";compressed with Quillo Compress\r\n; 99999 tiles, 99999 bytes.\r\n" + Repeat(" .db %01010101\r\n", 4000)},
   };
   for (const Tool& tool : tools) {
-    for (const Ending& ending : kEndings) {
+    for (const Ending& ending : Endings()) {
       SCOPED_TRACE(std::string(tool.binary) + " " + strsignal(ending.signal_number));
       Snapshot before = TakeSnapshot(dir_.path().string());
       // Held open for writing here, so the tool's open does not wait and
@@ -119,10 +135,16 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
 
 // A big compressed source: the signal comes once the unfinished file has
 // taken its first bytes (the tool is stopped meanwhile, so the moment is
-// certain).
+// certain). Its bits are more than memory keeps: the scratch file in
+// $TMPDIR is in use too.
 TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
   WriteFile(dir_.File("in.z80"), RawTileSource(1 << 21));
-  for (const Ending& ending : kEndings) {
+  ScopedTempDir tmpdir;
+  const auto in_child = [&] {
+    NoCoreFile();
+    setenv("TMPDIR", tmpdir.path().c_str(), 1);
+  };
+  for (const Ending& ending : Endings()) {
     SCOPED_TRACE(strsignal(ending.signal_number));
     bool stopped_in_time = false;
     // A busy machine may let the run finish before it stops: then again.
@@ -131,7 +153,7 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
       int watch = inotify_init1(IN_CLOEXEC);
       ASSERT_GE(watch, 0);
       ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(), IN_MODIFY), 0);
-      ToolRun run(kCompress, {"in.z80", "out.z80"}, dir_.path().string(), NoCoreFile);
+      ToolRun run(kCompress, {"in.z80", "out.z80"}, dir_.path().string(), in_child);
       run.Keys("\r\r");
       run.CloseKeys();
       std::string modified;
@@ -160,6 +182,7 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
       kill(run.Pid(), SIGCONT);
       EXPECT_EQ(run.Finish(), ending.status);
       EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
+      EXPECT_TRUE(TakeSnapshot(tmpdir.path().string()).empty());
     }
     EXPECT_TRUE(stopped_in_time) << "the output was finished before the tool stopped, every time";
   }
@@ -167,7 +190,7 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
 
 // On a terminal: the signal gives back the terminal's modes and its cursor.
 TEST_F(SignalTest, SignalAtThePromptRestoresTheTerminal) {
-  for (const Ending& ending : kEndings) {
+  for (const Ending& ending : Endings()) {
     SCOPED_TRACE(strsignal(ending.signal_number));
     int master = -1, slave = -1;
     winsize size{25, 80, 0, 0};
@@ -184,6 +207,7 @@ TEST_F(SignalTest, SignalAtThePromptRestoresTheTerminal) {
       close(master);
       if (chdir(dir_.path().c_str()) != 0) _exit(126);
       NoCoreFile();
+      setenv("TERM", "xterm", 1);  // one with cursor control, whatever the test runs under
       execl(kCompress, kCompress, "in.z80", "out.z80", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -226,6 +250,129 @@ TEST_F(SignalTest, SignalAtThePromptRestoresTheTerminal) {
     EXPECT_FALSE(std::filesystem::exists(dir_.File("in.z80"))) << "no file was opened yet";
     close(master);
     close(slave);
+  }
+}
+
+// Started with a signal ignored (nohup, a background job of a shell without
+// job control), the run keeps it ignored and goes on to its normal end.
+TEST_F(SignalTest, SignalIgnoredAtTheStartStaysIgnored) {
+  ASSERT_EQ(mkfifo(dir_.File("in.fifo").c_str(), 0644), 0);
+  for (int signal_number : {SIGHUP, SIGINT, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    int fifo = open(dir_.File("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    ToolRun run(kTalven, {"in.fifo", "out.z80"}, dir_.path().string(), [&] { signal(signal_number, SIG_IGN); });
+    const std::string tile = "\x18\x3c\x7e\xff\xff\x7e\x3c\x18";
+    ASSERT_EQ(write(fifo, tile.data(), tile.size()), static_cast<ssize_t>(tile.size()));
+    ASSERT_TRUE(Drained(fifo));
+    kill(run.Pid(), signal_number);
+    close(fifo);  // the end of the input: the run finishes
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_TRUE(testing::ReadFile(dir_.File("out.z80")).starts_with(";IN.FIFO \r\n; Generated by TALVEN\r\n"));
+    WriteFile(dir_.File("out.z80"), "the old content\r\n");
+  }
+}
+
+struct ToolCase {
+  const char* binary;
+  const char* module;  // as the report names it
+  const char* input;
+  const char* keys;
+};
+
+const ToolCase kTools[] = {
+    {kCompress, "COMPRESS", "in.z80", "\r\r"},
+    {kTalven, "TALVEN  ", "in.bin", ""},
+    {kDecompress, "DECOMPRS", "in.cmp", ""},
+};
+
+// An output larger than the file-size limit (ulimit -f): the write that
+// passes it fails, which is a full disk; nothing is left, the target is as
+// it was.
+TEST_F(SignalTest, FileSizeLimitIsReportedAsDiskFull) {
+  // Each gives about 270 KB of output.
+  WriteFile(dir_.File("in.z80"), RawTileSource(1 << 14));
+  std::string binary(8192, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37 + i / 8);
+  WriteFile(dir_.File("in.bin"), binary);
+  ASSERT_EQ(RunTool(kTalven, {"in.bin", "in.cmp.z80"}, dir_.path().string()).status, 0);
+  ASSERT_EQ(RunTool(kCompress, {"in.cmp.z80", "in.cmp"}, dir_.path().string(), "\r\r").status, 0);
+  std::filesystem::remove(dir_.File("in.cmp.z80"));
+  ScopedTempDir tmpdir;
+  for (const ToolCase& tool : kTools) {
+    SCOPED_TRACE(tool.binary);
+    const Snapshot before = TakeSnapshot(dir_.path().string());
+    Result result = RunTool(tool.binary, {tool.input, "out.z80"}, dir_.path().string(), tool.keys, [&] {
+      const rlimit limit{64 << 10, 64 << 10};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      setenv("TMPDIR", tmpdir.path().c_str(), 1);
+    });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Report(result.output),
+              std::string("Disk full in module ") + tool.module + " at address 0021:001B");  // EFBIG
+    EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
+    EXPECT_TRUE(TakeSnapshot(tmpdir.path().string()).empty());
+  }
+}
+
+bool AwaitFile(const std::string& path) {
+  for (int i = 0; i < 4000 && !std::filesystem::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::filesystem::exists(path);
+}
+
+// True once `signal_number` waits, blocked, for the process; false when the
+// process ends instead (or in time does neither).
+bool AwaitPending(pid_t pid, int signal_number) {
+  for (int i = 0; i < 2000; ++i) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    uint64_t pending = 0;
+    bool ended = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("State:")) ended = line.find('Z') != std::string::npos;
+      if (line.starts_with("ShdPnd:")) pending = std::strtoull(line.c_str() + 7, nullptr, 16);
+    }
+    if (pending & (uint64_t{1} << (signal_number - 1))) return true;
+    if (ended) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The final move held, before the system's rename or after it (before it
+// returns), while SIGTERM comes: the signal waits, the move is made and the
+// run ends as it would have, with status 0 and the new target.
+TEST_F(SignalTest, SignalDuringTheFinalMoveWaitsAndTheRunCompletes) {
+  WriteFile(dir_.File("in.z80"), SourceRows({0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x7E, 0x3C, 0x18}));
+  WriteFile(dir_.File("in.bin"), "\x18\x3C\x7E\xFF\xFF\x7E\x3C\x18");
+  WriteFile(dir_.File("in.cmp"), std::string(kCompressedSource));
+  for (const ToolCase& tool : kTools) {
+    ASSERT_EQ(RunTool(tool.binary, {tool.input, "plain.z80"}, dir_.path().string(), tool.keys).status, 0);
+    const std::string expected = testing::ReadFile(dir_.File("plain.z80"));
+    std::filesystem::remove(dir_.File("plain.z80"));
+    for (const char* at : {"before", "after"}) {
+      SCOPED_TRACE(std::string(tool.binary) + ", held " + at + " the rename");
+      WriteFile(dir_.File("out.z80"), "the old content\r\n");
+      ScopedTempDir gate;
+      ToolRun run(tool.binary, {tool.input, "out.z80"}, dir_.path().string(), [&] {
+        setenv("LD_PRELOAD", QUILLO_HOLD_RENAME_LIBRARY, 1);
+        setenv("QUILLO_HOLD_RENAME", gate.path().c_str(), 1);
+        setenv("QUILLO_HOLD_RENAME_AT", at, 1);
+        // The sanitizers' runtime does not come first then; that is meant.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+      });
+      run.Keys(tool.keys);
+      run.CloseKeys();
+      ASSERT_TRUE(AwaitFile(gate.File("held")));
+      kill(run.Pid(), SIGTERM);
+      EXPECT_TRUE(AwaitPending(run.Pid(), SIGTERM)) << "the signal waits for the move";
+      WriteFile(gate.File("go"), "");
+      EXPECT_EQ(run.Finish(), 0);
+      EXPECT_EQ(testing::ReadFile(dir_.File("out.z80")), expected);
+      EXPECT_EQ(TakeSnapshot(dir_.path().string()).size(), 4u) << "the three inputs and out.z80";
+    }
   }
 }
 

@@ -1,0 +1,138 @@
+// Signals on POSIX: the clean end of a run that one cuts short, the stop at
+// Ctrl-Z and the resume after it, and the hold across the final move.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/platform.h"
+
+namespace quillo {
+namespace {
+
+// Signals from outside (a user, a timer, a limit) whose default action ends
+// the process: the run ends cleanly with 128 + the number.
+constexpr int kEndingSignals[] = {
+    SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+// Faults of the run itself, and Ctrl-\ (the user's way to ask for a core
+// dump): cleaned up, then their usual course.
+constexpr int kCrashSignals[] = {
+    SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS, SIGTRAP,
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// Every signal given a handler that ends the run; what HoldSignals blocks.
+sigset_t g_handled;
+int g_hold_depth = 0;
+sigset_t g_mask_before_hold;
+
+void OnEnd(int signal_number) {
+  RemoveUnfinishedOutput();
+  RestoreTerminal();
+  _exit(128 + signal_number);
+}
+
+void OnCrash(int signal_number) {
+  RemoveUnfinishedOutput();
+  RestoreTerminal();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);  // blocked in here: taken as the handler returns
+}
+
+// Ctrl-Z: the terminal goes back to the shell as it was found, then the run
+// stops as the default action would stop it; SIGCONT goes on from here.
+void OnStop(int signal_number) {
+  const int saved_errno = errno;
+  RestoreTerminal();
+  struct sigaction stop, ours;
+  std::memset(&stop, 0, sizeof stop);
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(signal_number, &stop, &ours);
+  raise(signal_number);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &just_this, nullptr);
+  sigaction(signal_number, &ours, nullptr);
+  errno = saved_errno;
+}
+
+// After any stop (also SIGSTOP, which cannot be caught) the terminal may
+// have been used by others: the console takes it again.
+void OnContinue(int) { TerminalResumed(); }
+
+// Installs `handler` unless the run was started with the signal ignored.
+bool Install(int signal_number, void (*handler)(int), const sigset_t& mask, int flags) {
+  struct sigaction old;
+  if (sigaction(signal_number, nullptr, &old) != 0) return false;
+  if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) return false;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  action.sa_mask = mask;
+  action.sa_flags = flags;
+  return sigaction(signal_number, &action, nullptr) == 0;
+}
+
+template <typename Each>
+void ForEachEndingSignal(Each each) {
+  for (int s : kEndingSignals) each(s);
+#ifdef SIGRTMIN
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+#endif
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  // No handler interrupts another: the first signal decides the end.
+  sigset_t mask;
+  sigemptyset(&mask);
+  ForEachEndingSignal([&](int s) { sigaddset(&mask, s); });
+  for (int s : kCrashSignals) sigaddset(&mask, s);
+  sigaddset(&mask, SIGTSTP);
+  sigemptyset(&g_handled);
+  ForEachEndingSignal([&](int s) {
+    if (Install(s, OnEnd, mask, 0)) sigaddset(&g_handled, s);
+  });
+  for (int s : kCrashSignals) {
+    if (Install(s, OnCrash, mask, 0)) sigaddset(&g_handled, s);
+  }
+  Install(SIGTSTP, OnStop, mask, SA_RESTART);
+  sigset_t none;
+  sigemptyset(&none);
+  Install(SIGCONT, OnContinue, none, SA_RESTART);
+  // A reader that went away (a pipe closed early), and a file that reaches
+  // the size limit (ulimit -f), show as failed writes, which are reported.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+// The mask is the calling thread's: the tools hold signals on their main
+// thread, when no other thread runs.
+void HoldSignals() noexcept {
+  if (g_hold_depth++ == 0) pthread_sigmask(SIG_BLOCK, &g_handled, &g_mask_before_hold);
+}
+
+void ReleaseSignals() noexcept {
+  if (g_hold_depth > 0 && --g_hold_depth == 0) pthread_sigmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+}
+
+}  // namespace quillo
