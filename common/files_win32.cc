@@ -318,12 +318,12 @@ void OutputFile::Commit() {
     // The guard has to go first: a file still open cannot be replaced.
     if (lock_fd_ >= 0) _close(lock_fd_);
     lock_fd_ = -1;
-    // A file that was just closed (our own input, by the same name) can stay
-    // held for a moment by a scanner or the system: a few tries before the
-    // refusal counts.
     // Ctrl-C now waits for the move: once the target is replaced the run is
     // done (and it waits to the end), a failed move lets it in.
     HoldSignals();
+    // A file that was just closed (our own input, by the same name) can stay
+    // held for a moment by a scanner or the system: a few tries before the
+    // refusal counts.
     for (int attempt = 0;; ++attempt) {
       if (MoveFileExW(WideOf(temp_path_).c_str(), WideOf(target_path_).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
