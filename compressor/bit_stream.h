@@ -8,7 +8,6 @@
 // scratch file, which is read back in order when the stream is written out.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "common/bits.h"
 #include "common/files.h"
 
 namespace quillo {
@@ -71,11 +71,8 @@ class BitStream {
 
  private:
   // Stored so that memory holds the stream's bytes in order.
-  static uint64_t ToStored(uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
-    return word;
-  }
-  static uint64_t FromStored(uint64_t word) { return ToStored(word); }
+  static uint64_t ToStored(uint64_t word) { return BigEndian64(word); }
+  static uint64_t FromStored(uint64_t word) { return BigEndian64(word); }
 
   void PushWord(uint64_t word) {
     words_[used_++] = ToStored(word);

@@ -1,6 +1,6 @@
-// The fast scan, encoder and bit stream against plain implementations of
-// the same rules (byte by byte, rows as "0"/"1" texts, one bit at a time),
-// on seeded random inputs built to hit the cases that matter.
+// The fast scan, encoder and bit stream against plain implementations that
+// do the same (byte by byte, rows as "0"/"1" texts, one bit at a time), on
+// seeded random inputs built to hit the cases that matter.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +12,7 @@
 #include "compressor/scanner.h"
 #include "compressor/tile_encoder.h"
 #include "testing/reference_scan.h"
+#include "testing/reference_tile_code.h"
 
 namespace quillo {
 namespace {
@@ -50,80 +51,6 @@ TEST(FastScanTest, LongStretchesWithoutRowsAndRowsAtEveryOffset) {
 
 // --------------------------------------------------------------- encoder
 
-using RowText = std::string;
-
-RowText TextOf(TileRow row) {
-  RowText s;
-  for (int b = 7; b >= 0; --b) s.push_back((row >> b) & 1 ? '1' : '0');
-  return s;
-}
-
-struct PlainCode {
-  TileClass tile_class;
-  std::string bits;
-};
-
-// The encoder as the rules state it, on rows as texts: SimTable slots -1
-// and 0 hold the solid rows, 1..n the references in order of appearance.
-PlainCode PlainCompress(const Tile& tile) {
-  std::array<RowText, 8> rows;
-  for (int i = 0; i < 8; ++i) rows[i] = TextOf(tile[i]);
-  const RowText zero = "00000000", one = "11111111";
-  std::vector<RowText> refs;
-  bool solid = false;
-  auto occurrences = [&](const RowText& r) {
-    int count = 0;
-    for (const RowText& x : rows) count += x == r;
-    return count;
-  };
-  for (const RowText& r : rows) {
-    if (r == zero || r == one) solid = true;
-    bool known = r == zero || r == one;
-    for (const RowText& ref : refs) known = known || ref == r;
-    if (!known && occurrences(r) >= 2) refs.push_back(r);
-  }
-  if (refs.size() == 3) {
-    if (occurrences(refs[0]) <= 2) refs.erase(refs.begin());
-    else refs.pop_back();
-  }
-  int covered = 0;
-  for (const RowText& r : rows) {
-    bool c = r == zero || r == one;
-    for (const RowText& ref : refs) c = c || ref == r;
-    covered += c;
-  }
-  const size_t n = refs.size();
-  TileClass cls = kRaw;
-  if (!((n == 0 && !solid) || (n == 1 && covered < 3) || (n == 2 && covered < 5))) {
-    cls = n == 0 ? kSim0 : n == 1 ? kSim1 : n == 2 ? kSim2 : kSim4;
-  }
-  static const char* const kHeaders[] = {"100", "0", "101", "110", "111"};
-  std::string bits = kHeaders[cls];
-  if (cls == kRaw) {
-    for (const RowText& r : rows) bits += r;
-    return {cls, bits};
-  }
-  for (const RowText& ref : refs) bits += ref;
-  for (const RowText& r : rows) {
-    if (cls == kSim4) {
-      for (size_t k = 0; k < 4; ++k) {
-        if (r == refs[k]) bits += std::string{char('0' + k / 2), char('0' + k % 2)};
-      }
-    } else if (r == zero) {
-      bits += cls == kSim0 ? "10" : "100";
-    } else if (r == one) {
-      bits += cls == kSim0 ? "11" : "101";
-    } else if (n >= 1 && r == refs[0]) {
-      bits += cls == kSim1 ? "11" : "110";
-    } else if (n >= 2 && r == refs[1]) {
-      bits += "111";
-    } else {
-      bits += "0" + r;
-    }
-  }
-  return {cls, bits};
-}
-
 std::string StreamBits(const BitStream& stream) {
   std::string bits;
   for (int64_t i = 0; i < stream.Size(); ++i) bits.push_back((stream.Byte(i / 8) >> (7 - i % 8)) & 1 ? '1' : '0');
@@ -144,12 +71,12 @@ Tile RandomTile(std::mt19937& random) {
   return tile;
 }
 
-TEST(FastEncoderTest, SameClassAndBitsAsThePlainEncoder) {
+TEST(FastEncoderTest, SameClassAndBitsAsTheReferenceEncoder) {
   std::mt19937 random(11);
   std::array<int, kTileClassCount> seen{};
   for (int round = 0; round < 100000; ++round) {
     const Tile tile = RandomTile(random);
-    const PlainCode expected = PlainCompress(tile);
+    const testing::ReferenceCode expected = testing::ReferenceEncode(tile);
     BitStream stream;
     TileStats stats;
     CompressTile(tile, stream, stats);
@@ -181,7 +108,7 @@ TEST(BitStreamTest, SpilledStreamReadsBackEveryBitInOrder) {
     ASSERT_EQ(stream.Size(), static_cast<int64_t>(expected.size()));
     std::string got;
     stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
-      for (size_t i = 0; i < size; ++i) got += TextOf(bytes[i]);
+      for (size_t i = 0; i < size; ++i) got += testing::TextOfRow(bytes[i]);
     });
     EXPECT_EQ(got, expected) << memory_words << " words in memory";
   }
@@ -194,7 +121,7 @@ TEST(BitStreamTest, StreamOfFewerBitsThanAWord) {
     stream.PadToByte();
     std::string got;
     stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
-      for (size_t i = 0; i < size; ++i) got += TextOf(bytes[i]);
+      for (size_t i = 0; i < size; ++i) got += testing::TextOfRow(bytes[i]);
     });
     std::string expected(static_cast<size_t>(count), '1');
     expected.resize((expected.size() + 7) / 8 * 8, '0');

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bits.h"
 #include "compressor/tile_encoder.h"
 
 namespace quillo {
@@ -25,7 +26,7 @@ inline bool IsBinaryRow(uint64_t digits) {
 
 // The row of eight "0"/"1" digits: the first digit becomes bit 7.
 inline TileRow RowFromDigits(uint64_t digits) {
-  if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
+  digits = LittleEndian64(digits);
   // Each digit's low bit lands in the top byte, the first digit highest.
   return static_cast<TileRow>(((digits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }

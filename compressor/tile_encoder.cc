@@ -4,6 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "common/bits.h"
+#include "tiles/tile_tables.h"
+
 namespace quillo {
 namespace {
 
@@ -24,8 +27,7 @@ void Unrolled(std::integer_sequence<int, offset...>, Step&& step) {
 uint64_t RowsWord(const Tile& tile) {
   uint64_t rows;
   std::memcpy(&rows, tile.data(), sizeof rows);
-  if constexpr (std::endian::native == std::endian::big) rows = __builtin_bswap64(rows);
-  return rows;
+  return LittleEndian64(rows);
 }
 
 // The high bit of each lane of `t` that is zero, exactly (no false hits
@@ -122,27 +124,17 @@ struct CodeWord {
   }
 };
 
-// Row codes of the classes with up to two references, by the kind of row:
-// 0 any other row ("0" + row), 1 all-0, 2 all-1, 4 reference 1, 8 reference 2.
-struct RowCode {
-  uint8_t bits;
-  uint8_t length;
-};
-using RowCodeTable = std::array<RowCode, 9>;
-constexpr RowCodeTable kSim0Codes = {{{0, 9}, {0b10, 2}, {0b11, 2}}};
-constexpr RowCodeTable kSim1Codes = {{{0, 9}, {0b100, 3}, {0b101, 3}, {}, {0b11, 2}}};
-constexpr RowCodeTable kSim2Codes = {{{0, 9}, {0b100, 3}, {0b101, 3}, {}, {0b110, 3}, {}, {}, {}, {0b111, 3}}};
-
 // Rows 0-3 go into `head` after the header and references (at most 55
 // bits in all), rows 4-7 into `tail` (at most 36).
 void PutRows(CodeWord& head, CodeWord& tail, uint64_t rows, const TileAnalysis& a, const RowCodeTable& codes) {
-  // Each row's kind in the low four bits of its lane.
+  // Each row's RowFlags in the low four bits of its lane: the lane flags
+  // (bit 7) moved down to kClearRow, kSetRow, kReference1Row, kReference2Row.
   const uint64_t kinds = (a.clear_lanes >> 7) | (a.set_lanes >> 6) | (a.reference_lanes[0] >> 5) |
                          (a.reference_lanes[1] >> 4);
   Unrolled<0>(std::make_integer_sequence<int, 8>{}, [&](int i) {
     const unsigned kind = static_cast<unsigned>(kinds >> (8 * i)) & 0x0F;
-    const RowCode code = codes[kind];
-    const unsigned other = kind == 0 ? static_cast<TileRow>(rows >> (8 * i)) : 0;
+    const TileCode code = codes[kind];
+    const unsigned other = kind == kOtherRow ? static_cast<TileRow>(rows >> (8 * i)) : 0;
     (i < 4 ? head : tail).Put(code.bits | other, code.length);
   });
 }
@@ -157,38 +149,39 @@ void CompressTileRows(uint64_t rows, BitStream& stream, TileStats& stats) {
   const TileAnalysis a = Analyse(rows);
   ++stats.classes[a.tile_class];
   const auto& ref = a.references;
+  const TileCode header = kHeaderCodes[a.tile_class];
   CodeWord head;
   CodeWord tail;
   switch (a.tile_class) {
     case kRaw:
-      // "100" and the 64 row bits, row 0 first.
-      stream.Append(0b100, 3);
-      stream.Append(__builtin_bswap64(rows), 64);
+      // The header and the 64 row bits, row 0 first.
+      stream.Append(header.bits, header.length);
+      stream.Append(ByteSwap64(rows), 64);
       return;
     case kSim0:
-      head.Put(0b0, 1);
-      PutRows(head, tail, rows, a, kSim0Codes);
+      head.Put(header.bits, header.length);
+      PutRows(head, tail, rows, a, kSim0RowCodes);
       break;
     case kSim1:
-      head.Put(0b101, 3);
+      head.Put(header.bits, header.length);
       head.Put(ref[0], 8);
-      PutRows(head, tail, rows, a, kSim1Codes);
+      PutRows(head, tail, rows, a, kSim1RowCodes);
       break;
     case kSim2:
-      head.Put(0b110, 3);
+      head.Put(header.bits, header.length);
       head.Put((ref[0] << 8) | ref[1], 16);
-      PutRows(head, tail, rows, a, kSim2Codes);
+      PutRows(head, tail, rows, a, kSim2RowCodes);
       break;
     case kSim4:
-      // Every row is one of the four references: a two-bit index each.
-      head.Put(0b111, 3);
+      // Every row is one of the four references: its index in two bits.
+      head.Put(header.bits, header.length);
       head.Put((uint64_t{ref[0]} << 24) | (uint64_t{ref[1]} << 16) | (uint64_t{ref[2]} << 8) | ref[3], 32);
       {
         // Each row's index in the low two bits of its lane.
         const uint64_t indexes =
             (a.reference_lanes[1] >> 7) | (a.reference_lanes[2] >> 6) | ((a.reference_lanes[3] >> 7) * 3);
         Unrolled<0>(std::make_integer_sequence<int, 8>{},
-                    [&](int i) { head.Put(static_cast<unsigned>(indexes >> (8 * i)) & 3, 2); });
+                    [&](int i) { head.Put(static_cast<unsigned>(indexes >> (8 * i)) & 3, kSim4RowBits); });
       }
       break;
     case kTileClassCount:

@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
-
-#include "decoder/tile_decoder.h"
 
 namespace quillo {
 namespace {
 
-// Rows named as in the tables: E F G H distinct non-solid rows, x y z w
-// further non-solid rows, 0 and 1 the solid rows.
+// Rows by a letter: E F G H distinct non-solid rows, a to h further ones
+// (one bit set each), 0 and 1 the solid rows.
 TileRow R(char name) {
   switch (name) {
     case '0': return 0x00;
@@ -69,15 +66,6 @@ TEST_P(ClassTest, ClassAndCodeLength) {
   EXPECT_EQ(stream.Size(), c.bits) << c.rows;
   EXPECT_EQ(stats.classes[c.tile_class], 1) << c.rows;
   EXPECT_EQ(ClassifyTile(tile), c.tile_class) << c.rows;
-  // Whatever the class, the code reads back as the same tile.
-  stream.PadToByte();
-  std::vector<uint8_t> bytes;
-  for (int64_t i = 0; i < stream.Size() / 8; ++i) bytes.push_back(stream.Byte(i));
-  BitReader reader(bytes);
-  auto decoded = DecodeTile(reader);
-  ASSERT_TRUE(decoded.has_value()) << c.rows;
-  EXPECT_EQ(decoded->tile, tile) << c.rows;
-  EXPECT_EQ(reader.Position(), c.bits) << c.rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,35 +113,6 @@ TEST(CompressTileTest, ExactBitsOfEachClass) {
     CompressTile(MakeTile(c.rows), stream, stats);
     EXPECT_EQ(Bits(stream, stream.Size()), c.bits) << c.rows;
   }
-}
-
-TEST(CompressTileTest, RandomTilesOfEveryClassReadBackInOrder) {
-  std::mt19937 random(1234);
-  // Rows from a small pool make repeats, solid rows and every class likely.
-  const TileRow pool[] = {0x00, 0xFF, 0x18, 0x3C, 0x7E, 0x81, 0x42, 0x24};
-  std::vector<Tile> tiles;
-  BitStream stream;
-  TileStats stats;
-  for (int t = 0; t < 5000; ++t) {
-    Tile tile;
-    const int spread = 1 + t % 8;
-    for (TileRow& row : tile) {
-      row = t % 5 == 0 ? static_cast<TileRow>(random()) : pool[random() % spread];
-    }
-    tiles.push_back(tile);
-    CompressTile(tile, stream, stats);
-  }
-  for (int k = 0; k < kTileClassCount; ++k) EXPECT_GT(stats.classes[k], 0) << "class " << k;
-  stream.PadToByte();
-  std::vector<uint8_t> bytes;
-  for (int64_t i = 0; i < stream.Size() / 8; ++i) bytes.push_back(stream.Byte(i));
-  BitReader reader(bytes);
-  for (const Tile& tile : tiles) {
-    auto decoded = DecodeTile(reader);
-    ASSERT_TRUE(decoded.has_value());
-    ASSERT_EQ(decoded->tile, tile);
-  }
-  EXPECT_GT(reader.Position() + 8, stream.Size());
 }
 
 }  // namespace

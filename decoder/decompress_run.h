@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "compressor/tile_encoder.h"
+#include "tiles/tile_format.h"
 
 namespace quillo {
 

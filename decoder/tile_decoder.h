@@ -1,6 +1,6 @@
-// Reading the tile code back (the layout is described in
-// compressor/tile_encoder.h): each tile's code ends where its own contents
-// say, so tiles are read one after another from the first bit.
+// Reading the tile code back (tiles/tile_format.h): each tile's code ends
+// where its own bits say, so tiles are read one after another from the
+// first bit.
 #pragma once
 
 #include <cstddef>
@@ -8,13 +8,9 @@
 #include <optional>
 #include <span>
 
-#include "compressor/tile_encoder.h"
+#include "tiles/tile_format.h"
 
 namespace quillo {
-
-// The longest tile code (raw); a reader holding this many bits can decode
-// the next tile whatever its class.
-inline constexpr int kLongestTileBits = 67;
 
 // Bits of a byte sequence, the most significant bit of each byte first.
 // Reads go through a 64-bit window loaded at the current position; bits

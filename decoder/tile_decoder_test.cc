@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "testing/reference_tile_code.h"
 
 namespace quillo {
 namespace {
@@ -22,15 +25,11 @@ std::vector<uint8_t> Pack(std::string_view bits) {
   return bytes;
 }
 
+// The tile's code as the encoder writes it, packed; its length in bits.
 std::vector<uint8_t> Encoded(const Tile& tile, int64_t& bit_count) {
-  BitStream stream;
-  TileStats stats;
-  CompressTile(tile, stream, stats);
-  bit_count = stream.Size();
-  stream.PadToByte();
-  std::vector<uint8_t> bytes;
-  for (int64_t i = 0; i < stream.Size() / 8; ++i) bytes.push_back(stream.Byte(i));
-  return bytes;
+  const std::string bits = testing::ReferenceEncode(tile).bits;
+  bit_count = static_cast<int64_t>(bits.size());
+  return testing::BytesOfText(bits);
 }
 
 // One tile of each class, as the encoder picks it.
@@ -45,7 +44,7 @@ const Tile kTileOfClass[] = {
 TEST(DecodeTileTest, AStreamCutInsideATileReadsAsNoTile) {
   for (int c = 0; c < kTileClassCount; ++c) {
     const Tile& tile = kTileOfClass[c];
-    ASSERT_EQ(ClassifyTile(tile), c);
+    ASSERT_EQ(testing::ReferenceEncode(tile).tile_class, c);
     int64_t length = 0;
     const std::vector<uint8_t> bytes = Encoded(tile, length);
     // Whole bytes up to the one that holds the last bit: every shorter
@@ -116,6 +115,30 @@ TEST(DecodeTileTest, CodesTheEncoderWouldNotChooseStillDecode) {
     ASSERT_TRUE(decoded.has_value()) << c.what;
     EXPECT_EQ(decoded->tile_class, c.tile_class) << c.what;
     EXPECT_EQ(decoded->tile, c.tile) << c.what;
+  }
+}
+
+TEST(DecodeTileTest, ArbitraryBytesReadAsTheCodeReadsThem) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> bytes(1 + random() % 64);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    if (round % 2) {
+      // Mostly "1" bits: the classes with references and their row codes.
+      for (uint8_t& byte : bytes) byte |= static_cast<uint8_t>(random() | random());
+    }
+    const std::string bits = testing::TextOfBytes(bytes);
+    BitReader reader(bytes);
+    size_t position = 0;
+    for (int tile = 0;; ++tile) {
+      const auto expected = testing::ReferenceDecode(bits, position);
+      const auto decoded = DecodeTile(reader);
+      ASSERT_EQ(decoded.has_value(), expected.has_value()) << "round " << round << ", tile " << tile;
+      if (!expected) break;
+      ASSERT_EQ(decoded->tile, expected->tile) << "round " << round << ", tile " << tile;
+      ASSERT_EQ(decoded->tile_class, expected->tile_class) << "round " << round << ", tile " << tile;
+      ASSERT_EQ(reader.Position(), static_cast<int64_t>(position)) << "round " << round << ", tile " << tile;
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compressor/tile_encoder.h"
+#include "tiles/tile_format.h"
 
 namespace quillo::testing {
 

@@ -1,7 +1,10 @@
 // DecodeTiles and DecodeTilesFast, the Z80 routines, run in an emulated Z80
-// on streams that the encoder writes and on arbitrary bytes; their output is
-// compared with the tiles that went in (or with the host decoder's), and
-// their size, stack and T-states with the figures the README states.
+// on streams as the encoder writes them and on arbitrary bytes; their output
+// is compared with the tiles that went in (or with the tiles the code reads
+// from those bytes), and their size, stack and T-states with the figures
+// the README states. The streams and readings come from the plain reference
+// of the tile code, which compress's encoder and decompress's decoder are
+// checked against in their own tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "compressor/bit_stream.h"
-#include "compressor/scanner.h"
-#include "compressor/tile_encoder.h"
-#include "decoder/tile_decoder.h"
 #include "decoder/z80/z80_machine.h"
+#include "testing/reference_scan.h"
+#include "testing/reference_tile_code.h"
+#include "tiles/tile_format.h"
 
 namespace quillo {
 namespace {
@@ -82,14 +84,10 @@ constexpr uint16_t kIY = 0x1357, kAlternate = 0x2468;
 uint8_t Pattern(size_t address) { return static_cast<uint8_t>(address * 7 + 0x5A); }
 
 std::vector<uint8_t> Encode(std::span<const Tile> tiles) {
-  BitStream stream;
-  TileStats stats;
-  for (const Tile& tile : tiles) CompressTile(tile, stream, stats);
-  stream.PadToByte();
-  std::vector<uint8_t> bytes;
-  for (int64_t i = 0; i < stream.Size() / 8; ++i) bytes.push_back(stream.Byte(i));
-  return bytes;
+  return testing::ReferenceStream(std::vector<Tile>(tiles.begin(), tiles.end()));
 }
+
+TileClass ClassOf(const Tile& tile) { return testing::ReferenceEncode(tile).tile_class; }
 
 struct Call {
   std::vector<uint8_t> stream;
@@ -204,7 +202,7 @@ class Z80RoutineTest : public ::testing::TestWithParam<Routine> {
     for (size_t t = 0; t < tiles.size(); ++t) {
       if (out.TileAt(static_cast<uint16_t>(call.dest + 8 * t)) != tiles[t]) {
         ADD_FAILURE() << what << ": tile " << t << " of " << tiles.size() << " differs (class "
-                      << kClassNames[ClassifyTile(tiles[t])] << ")";
+                      << kClassNames[ClassOf(tiles[t])] << ")";
         break;
       }
     }
@@ -238,7 +236,7 @@ std::vector<Tile> RandomTiles(TileClass wanted, int count, std::mt19937& random)
   std::vector<Tile> tiles;
   while (static_cast<int>(tiles.size()) < count) {
     const Tile tile = RandomTile(random);
-    if (ClassifyTile(tile) == wanted) tiles.push_back(tile);
+    if (ClassOf(tile) == wanted) tiles.push_back(tile);
   }
   return tiles;
 }
@@ -264,7 +262,7 @@ std::vector<Tile> LongestTiles(TileClass wanted, int count, std::mt19937& random
     if (wanted == kSim1) tile[2] = tile[1];
     if (wanted == kSim2) tile[2] = tile[1], tile[4] = tile[3];
     std::shuffle(tile.begin(), tile.end(), random);
-    if (ClassifyTile(tile) == wanted) tiles.push_back(tile);
+    if (ClassOf(tile) == wanted) tiles.push_back(tile);
   }
   return tiles;
 }
@@ -292,7 +290,7 @@ std::vector<CorpusFile> CorpusFiles() {
     if (ext != ".asm" && ext != ".z80") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::vector<TileRow> rows = FindTileRows(text);
+    const std::vector<TileRow> rows = testing::ReferenceRows(text);
     CorpusFile file{entry.path().filename().string(), std::vector<Tile>(rows.size() / 8)};
     for (size_t i = 0; i < file.tiles.size() * 8; ++i) file.tiles[i / 8][i % 8] = rows[i];
     files.push_back(std::move(file));
@@ -395,10 +393,10 @@ TEST_P(Z80RoutineTest, StreamEndingAtTheTopOfMemoryIsReadToItsLastByte) {
 }
 
 // Any bytes are a stream: each tile's code ends where its own bits say. The
-// routines decode them as the host decoder does, write exactly 8 bytes a
-// tile and read exactly the bytes those tiles' codes take, never more than
-// 91 bits a tile (a 2-sim header, two references and eight "0"+row codes).
-TEST_P(Z80RoutineTest, ArbitraryBytesDecodeAsTheHostDecoderReadsThem) {
+// routines decode them as the code reads, write exactly 8 bytes a tile and
+// read exactly the bytes those tiles' codes take, never more than 91 bits a
+// tile (a 2-sim header, two references and eight "0"+row codes).
+TEST_P(Z80RoutineTest, ArbitraryBytesDecodeAsTheCodeReads) {
   std::mt19937 random(77);
   for (int round = 0; round < 40; ++round) {
     const uint16_t count = static_cast<uint16_t>(1 + random() % 300);
@@ -411,14 +409,15 @@ TEST_P(Z80RoutineTest, ArbitraryBytesDecodeAsTheHostDecoderReadsThem) {
       // reference codes): the branches that random bytes take least.
       for (uint8_t& byte : call.stream) byte |= static_cast<uint8_t>(random() | random());
     }
-    BitReader reader(call.stream);
+    const std::string bits = testing::TextOfBytes(call.stream);
+    size_t position = 0;
     std::vector<Tile> expected;
     for (int t = 0; t < count; ++t) {
-      const std::optional<DecodedTile> tile = DecodeTile(reader);
+      const std::optional<testing::ReferenceTile> tile = testing::ReferenceDecode(bits, position);
       ASSERT_TRUE(tile);
       expected.push_back(tile->tile);
     }
-    const size_t bytes_needed = static_cast<size_t>((reader.Position() + 7) / 8);
+    const size_t bytes_needed = (position + 7) / 8;
     ASSERT_LE(bytes_needed, (size_t{count} * 91 + 7) / 8);
     const Outcome out = Run(call);
     const std::string what = "round " + std::to_string(round);

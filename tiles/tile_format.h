@@ -1,0 +1,52 @@
+// The tile code: how compress packs monochrome 8x8 tiles into bits, and
+// what decompress and the Z80 routines (decoder/z80/) read back.
+//
+// A tile is eight rows, top row first. A row is a byte: bit 7 is the
+// leftmost pixel, a set bit a "1" digit of its ".db %" line.
+//
+// Every tile becomes one code, appended to the bit stream with nothing
+// between codes. The stream is packed into bytes, its first bit the most
+// significant bit of the first byte, and the last byte is filled up with 0
+// bits. A code is a header naming the tile's class, the class's reference
+// rows (8 bits each), then one code per row, rows 0 to 7:
+//
+//   class   header  then                  row codes
+//   raw     100     -                     the 8 bits of each row
+//   0-sim   0       -                     all-0 10, all-1 11, other 0+row
+//   1-sim   101     ref1                  all-0 100, all-1 101, ref1 11, other 0+row
+//   2-sim   110     ref1 ref2             all-0 100, all-1 101, ref1 110, ref2 111, other 0+row
+//   4-sim   111     ref1 ref2 ref3 ref4   ref1 00, ref2 01, ref3 10, ref4 11
+//
+// Each code ends where its own bits say, so tiles are read one after the
+// other from the first bit; any bits are a valid code up to the end of the
+// stream. The encoder picks the class (compressor/tile_encoder.h), and its
+// codes take 17 bits (eight solid rows) to 67 (raw).
+//
+// The table is written out twice beside this header, once for each
+// direction (tile_tables.h), so that the two can be held against each other.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace quillo {
+
+// A row as a byte: bit 7 is the leftmost pixel.
+using TileRow = uint8_t;
+// Rows 0 to 7, top row first.
+using Tile = std::array<TileRow, 8>;
+
+enum TileClass { kRaw, kSim0, kSim1, kSim2, kSim4, kTileClassCount };
+
+// The compressor's counts: tiles read, and tiles of each class (the class
+// counts add up to the tile count).
+struct TileStats {
+  int64_t tiles = 0;
+  std::array<int64_t, kTileClassCount> classes{};
+};
+
+// The longest code the encoder writes (raw); a reader holding this many
+// bits can decode the next tile of such a stream whatever its class.
+inline constexpr int kLongestTileBits = 67;
+
+}  // namespace quillo
