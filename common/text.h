@@ -2,6 +2,7 @@
 // the line end and the 14-column print zones.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ inline constexpr int kPrintZoneWidth = 14;
 // A number as text: one space before a number >= 0, "-" before a negative one,
 // then its decimal digits without leading zeros.
 std::string NumberText(int64_t value);
+
+// The most characters a NumberText takes (the sign and 19 digits).
+inline constexpr size_t kNumberTextMax = 20;
+
+// Writes the NumberText of `value` at `out` (up to kNumberTextMax
+// characters, no allocation); returns the end of what it wrote.
+char* PutNumberText(char* out, int64_t value);
 
 // Changes only the letters a to z; every other byte stays as it is.
 std::string UpperCase(std::string_view text);

@@ -13,6 +13,7 @@ TEST(NumberTextTest, SignPlaceThenDigits) {
   EXPECT_EQ(NumberText(-1), "-1");
   EXPECT_EQ(NumberText(1234567890123), " 1234567890123");
   EXPECT_EQ(NumberText(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
+  EXPECT_EQ(NumberText(std::numeric_limits<int64_t>::max()), " 9223372036854775807");
 }
 
 TEST(PrintZoneTest, AdvancesToTheNextMultipleOfFourteen) {

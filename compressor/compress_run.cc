@@ -1,33 +1,15 @@
 #include "compressor/compress_run.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "common/files.h"
-#include "common/ordered_worker.h"
 #include "common/text.h"
+#include "common/tile_source_writer.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"
 
 namespace quillo {
 namespace {
-
-// " .db %dddddddd" and the line end, for every byte value.
-using DataLine = std::array<char, 16>;
-
-std::array<DataLine, 256> MakeDataLines() {
-  std::array<DataLine, 256> lines{};
-  for (int value = 0; value < 256; ++value) {
-    DataLine& line = lines[value];
-    std::string_view head = " .db %";
-    std::copy(head.begin(), head.end(), line.begin());
-    for (int bit = 0; bit < 8; ++bit) line[6 + bit] = (value >> (7 - bit)) & 1 ? '1' : '0';
-    line[14] = '\r';
-    line[15] = '\n';
-  }
-  return lines;
-}
 
 std::string FirstPiece(const TileStats& stats, int64_t bit_count) {
   return NumberText(stats.tiles) + " tiles," + NumberText(bit_count / 8) + " bytes.  ";
@@ -72,40 +54,8 @@ void WriteConsoleReport(Console& console, const TileStats& stats, int64_t bit_co
 }
 
 void WriteDataLines(OutputFile& output, BitStream& stream) {
-  static const std::array<DataLine, 256> kDataLines = MakeDataLines();
-  // Lines are assembled a block at a time while the block before is written.
-  constexpr size_t kLinesPerBlock = 1 << 16;
-  // One block waits while one is written: memory stays at a few blocks.
-  OrderedWorker<std::string> writer([&](std::string& lines) { output.WriteLines(lines); }, 1);
-  std::string block;
-  size_t lines = 0;
-  auto fresh_block = [&] {
-    block = writer.Spare();
-    block.resize(kLinesPerBlock * sizeof(DataLine));
-    lines = 0;
-  };
-  auto hand_over = [&] {
-    block.resize(lines * sizeof(DataLine));
-    writer.Push(std::move(block));
-  };
-  fresh_block();
-  stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
-    while (size > 0) {
-      const size_t n = std::min(size, kLinesPerBlock - lines);
-      char* out = block.data() + lines * sizeof(DataLine);
-      for (size_t i = 0; i < n; ++i) {
-        std::memcpy(out + i * sizeof(DataLine), kDataLines[bytes[i]].data(), sizeof(DataLine));
-      }
-      lines += n;
-      bytes += n;
-      size -= n;
-      if (lines == kLinesPerBlock) {
-        hand_over();
-        fresh_block();
-      }
-    }
-  });
-  if (lines > 0) hand_over();
+  TileSourceWriter writer(RowLayout::kData, [&](std::string_view lines) { output.WriteLines(lines); });
+  stream.ReadBytes([&](const uint8_t* bytes, size_t size) { writer.Rows({bytes, size}); });
   writer.Finish();
 }
 
@@ -134,10 +84,6 @@ int64_t CompressionRatio(int64_t bit_count, int64_t tiles) {
   const int64_t twice_remainder = 2 * (numerator % denominator);
   if (twice_remainder > denominator || (twice_remainder == denominator && quotient % 2 == 1)) ++quotient;
   return quotient;
-}
-
-std::string StatisticsLine(const TileStats& stats, int64_t bit_count) {
-  return FirstPiece(stats, bit_count) + SecondPiece(stats, bit_count) + ThirdPiece(stats, bit_count);
 }
 
 DefaultNames DefaultFileNames(const CommandLine& command_line) {

@@ -33,10 +33,6 @@ struct DefaultNames {
 
 DefaultNames DefaultFileNames(const CommandLine& command_line);
 
-// The statistics line without its leading ";": the same text goes into the
-// file and onto the console.
-std::string StatisticsLine(const TileStats& stats, int64_t bit_count);
-
 // B x 100 / (tiles x 64), rounded to the nearest integer, halves to even.
 int64_t CompressionRatio(int64_t bit_count, int64_t tiles);
 

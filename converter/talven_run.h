@@ -29,9 +29,6 @@ inline constexpr std::string_view kTalvenModule = "TALVEN  ";
 // one of four bytes only when length / 8 (rounded down) is even.
 int64_t TileCount(int64_t length);
 
-// ".db %" and the eight bits of `byte`, bit 7 first: thirteen characters.
-std::string FormatRow(uint8_t byte);
-
 // The whole run: the input name and the output name from the command line,
 // the input read front to back in fixed-size blocks while the output is
 // written. Writes nothing on the console; failures end it through Fail().

@@ -130,15 +130,6 @@ TEST(TileCountTest, RoundsTheLastIndexHalvesToEven) {
   }
 }
 
-// ---------------------------------------------------------------- FormatRow
-
-TEST(FormatRowTest, BitSevenFirst) {
-  const std::map<uint8_t, std::string> kCases = {
-      {0, ".db %00000000"}, {1, ".db %00000001"}, {128, ".db %10000000"}, {255, ".db %11111111"}, {0x5A, ".db %01011010"},
-  };
-  for (const auto& [byte, row] : kCases) EXPECT_EQ(FormatRow(byte), row);
-}
-
 // ---------------------------------------------------------------- the run
 
 // Runs TALVEN in a folder of its own, as if started there.

@@ -1,12 +1,12 @@
 #include "decoder/decompress_run.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/text.h"
 #include "decoder/tile_decoder.h"
 
 namespace quillo {
@@ -60,28 +60,6 @@ bool IsStartOfDataLine(std::string_view line) {
     if (i < kDataHead.size() ? line[i] != kDataHead[i] : line[i] != '0' && line[i] != '1') return false;
   }
   return true;
-}
-
-// 14 spaces, ".db %", the digits and the line end, for every byte value.
-using RowLine = std::array<char, 29>;
-
-std::array<RowLine, 256> MakeRowLines() {
-  std::array<RowLine, 256> lines{};
-  constexpr std::string_view kHead = "              .db %";
-  for (int value = 0; value < 256; ++value) {
-    RowLine& line = lines[value];
-    std::copy(kHead.begin(), kHead.end(), line.begin());
-    for (int bit = 0; bit < 8; ++bit) line[kHead.size() + bit] = (value >> (7 - bit)) & 1 ? '1' : '0';
-    line[27] = '\r';
-    line[28] = '\n';
-  }
-  return lines;
-}
-
-void AppendCount(std::string& text, int64_t value) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, result.ptr);
 }
 
 }  // namespace
@@ -192,24 +170,10 @@ void CompressedSource::DecodeTiles(const std::function<void(const Tile&)>& on_ti
 
 // ---------------------------------------------------------------- output
 
-void TileSourceWriter::Header(int64_t tiles) {
-  pending_ += ";decompressed with Quillo Decompress\r\n; ";
-  AppendCount(pending_, tiles);
-  pending_ += " tiles\r\n";
-}
-
-void TileSourceWriter::Add(const Tile& tile) {
-  static const std::array<RowLine, 256> kRowLines = MakeRowLines();
-  pending_ += "; Tile ";
-  AppendCount(pending_, next_tile_++);
-  pending_ += "\r\n";
-  for (TileRow row : tile) pending_.append(kRowLines[row].data(), kRowLines[row].size());
-  if (pending_.size() >= (1 << 16)) Finish();
-}
-
-void TileSourceWriter::Finish() {
-  if (!pending_.empty()) write_(pending_);
-  pending_.clear();
+void WriteTileSource(CompressedSource& source, TileSourceWriter& writer) {
+  writer.Line(";decompressed with Quillo Decompress");
+  writer.Line(";" + NumberText(source.Tiles()) + " tiles");
+  source.DecodeTiles([&](const Tile& tile) { writer.Tiles(tile); });
 }
 
 // ---------------------------------------------------------------- run
@@ -224,9 +188,8 @@ void Decompress(InputFile& input, std::string_view output_name) {
   source.ReadHeader();
 
   OutputFile output = OutputFile::Create(output_name);
-  TileSourceWriter writer([&](std::string_view lines) { output.WriteLines(lines); });
-  writer.Header(source.Tiles());
-  source.DecodeTiles([&](const Tile& tile) { writer.Add(tile); });
+  TileSourceWriter writer(RowLayout::kTile, [&](std::string_view lines) { output.WriteLines(lines); });
+  WriteTileSource(source, writer);
   writer.Finish();
   input.Close();
   output.Commit();

@@ -8,7 +8,8 @@
 // Exactly the stated tiles are decoded from exactly the stated data lines;
 // whatever follows those lines is not read.
 //
-// The tile source, laid out as TALVEN writes one (every line ends in CR LF):
+// The tile source, laid out as TALVEN writes one (every line ends in CR LF;
+// common/tile_source_writer.h):
 //   ;decompressed with Quillo Decompress
 //   ; <tiles> tiles
 //   ; Tile <n>                     n = 0, 1, ...
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/tile_source_writer.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {
@@ -36,8 +38,6 @@ inline constexpr std::string_view kDecompressModule = "DECOMPRS";
 
 // Puts the next bytes of the input into `buffer`, at most `size`; 0 at its end.
 using ReadBlock = std::function<size_t(char* buffer, size_t size)>;
-// Takes whole lines of output.
-using WriteLines = std::function<void(std::string_view lines)>;
 
 // Lines of an input read in blocks: only one block and one short line are
 // ever held.
@@ -93,21 +93,9 @@ class CompressedSource {
   int64_t data_lines_left_ = 0;
 };
 
-// The tile source, gathered into large pieces before they are written.
-class TileSourceWriter {
- public:
-  explicit TileSourceWriter(WriteLines write) : write_(std::move(write)) {}
-
-  void Header(int64_t tiles);
-  void Add(const Tile& tile);
-  // Hands over what is still gathered.
-  void Finish();
-
- private:
-  WriteLines write_;
-  std::string pending_;
-  int64_t next_tile_ = 0;
-};
+// The tile source of `source`, its header read: the two header lines, then
+// its tiles in order.
+void WriteTileSource(CompressedSource& source, TileSourceWriter& writer);
 
 // decompress COMPRESSED.Z80 TILES.Z80: the names split as for the other
 // tools, the files opened and created under the names as typed.

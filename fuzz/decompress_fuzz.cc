@@ -1,11 +1,12 @@
 // Arbitrary bytes as a compressed source: the decoder must never crash, and
-// never hand over more tiles than the header states (exactly that many when
-// it accepts the input).
+// the tile source it writes when it accepts the input holds exactly the
+// tiles the header states.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/failure.h"
+#include "common/text.h"
 #include "decoder/decompress_run.h"
 
 int DecompressFuzzOne(const uint8_t* data, size_t size) {
@@ -20,21 +21,19 @@ int DecompressFuzzOne(const uint8_t* data, size_t size) {
     offset += count;
     return count;
   });
-  int64_t stated = 0, written = 0;
+  int64_t stated = 0;
   size_t output_bytes = 0;
-  TileSourceWriter writer([&](std::string_view lines) { output_bytes += lines.size(); });
   try {
     source.ReadHeader();
     stated = source.Tiles();
-    writer.Header(stated);
-    source.DecodeTiles([&](const Tile& tile) {
-      if (++written > stated) std::abort();
-      writer.Add(tile);
-    });
+    TileSourceWriter writer(RowLayout::kTile, [&](std::string_view lines) { output_bytes += lines.size(); });
+    WriteTileSource(source, writer);
     writer.Finish();
-    if (written != stated) std::abort();
+    // The two header lines, then per tile its "; Tile N" line and eight row lines.
+    size_t expected = std::strlen(";decompressed with Quillo Decompress\r\n") + NumberText(stated).size() + 9;
+    for (int64_t t = 0; t < stated; ++t) expected += 8 + NumberText(t).size() + 8 * 29;
+    if (output_bytes != expected) std::abort();
   } catch (const RunFailure&) {
-    if (written > stated) std::abort();
   }
   if (offset > size) std::abort();
   return 0;

@@ -1,0 +1,119 @@
+#include "common/tile_source_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "common/text.h"
+
+namespace quillo {
+namespace {
+
+// Every row line of a layout, `indent` spaces first.
+template <size_t indent>
+using RowLines = std::array<std::array<char, indent + 15>, 256>;
+
+template <size_t indent>
+constexpr RowLines<indent> MakeRowLines() {
+  RowLines<indent> lines{};
+  constexpr std::string_view kHead = ".db %";
+  for (size_t value = 0; value < lines.size(); ++value) {
+    auto& line = lines[value];
+    size_t at = 0;
+    while (at < indent) line[at++] = ' ';
+    for (char c : kHead) line[at++] = c;
+    for (int bit = 7; bit >= 0; --bit) line[at++] = (value >> bit) & 1 ? '1' : '0';
+    line[at++] = kLineEnd[0];
+    line[at++] = kLineEnd[1];
+  }
+  return lines;
+}
+
+constexpr RowLines<1> kDataLines = MakeRowLines<1>();
+constexpr RowLines<kPrintZoneWidth> kTileLines = MakeRowLines<kPrintZoneWidth>();
+
+// Copies the lines of `count` rows to `out`; returns the end. Each line has
+// a fixed size, so each copy is a couple of moves.
+template <size_t kLength>
+char* CopyLines(char* out, const uint8_t* rows, size_t count, const std::array<std::array<char, kLength>, 256>& lines) {
+  for (size_t i = 0; i < count; ++i, out += kLength) std::memcpy(out, lines[rows[i]].data(), kLength);
+  return out;
+}
+
+char* CopyLines(RowLayout layout, char* out, const uint8_t* rows, size_t count) {
+  return layout == RowLayout::kData ? CopyLines(out, rows, count, kDataLines)
+                                    : CopyLines(out, rows, count, kTileLines);
+}
+
+size_t LineLength(RowLayout layout) {
+  return layout == RowLayout::kData ? kDataLines[0].size() : kTileLines[0].size();
+}
+
+char* Copy(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+}  // namespace
+
+TileSourceWriter::TileSourceWriter(RowLayout layout, Write write)
+    : layout_(layout),
+      write_(std::move(write)),
+      worker_([this](Block& block) { write_(std::string_view(block.bytes.get(), block.size)); }, 1),
+      block_{std::unique_ptr<char[]>(new char[kBlockRoom])} {}
+
+void TileSourceWriter::Line(std::string_view text) {
+  Put(text);
+  Put(kLineEnd);
+}
+
+void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
+  const size_t length = LineLength(layout_);
+  while (!rows.empty()) {
+    // Up to the block size, the last line running into the room past it.
+    const size_t fit = (kBlockSize - block_.size + length - 1) / length;
+    const size_t count = std::min(fit, rows.size());
+    char* const start = block_.bytes.get() + block_.size;
+    block_.size += static_cast<size_t>(CopyLines(layout_, start, rows.data(), count) - start);
+    rows = rows.subspan(count);
+    HandOverIfFull();
+  }
+}
+
+void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
+  constexpr std::string_view kTileHead = "; Tile";
+  for (size_t at = 0; at + 8 <= rows.size(); at += 8) {
+    char* const start = block_.bytes.get() + block_.size;
+    char* out = Copy(start, kTileHead);
+    out = PutNumberText(out, next_tile_++);
+    out = Copy(out, kLineEnd);
+    out = CopyLines(layout_, out, rows.data() + at, 8);
+    block_.size += static_cast<size_t>(out - start);
+    HandOverIfFull();
+  }
+}
+
+void TileSourceWriter::Finish() {
+  if (block_.size > 0) HandOver();
+  worker_.Finish();
+}
+
+void TileSourceWriter::Put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const size_t count = std::min(bytes.size(), kBlockRoom - block_.size);
+    std::memcpy(block_.bytes.get() + block_.size, bytes.data(), count);
+    block_.size += count;
+    bytes.remove_prefix(count);
+    HandOverIfFull();
+  }
+}
+
+void TileSourceWriter::HandOverIfFull() {
+  if (block_.size >= kBlockSize) HandOver();
+}
+
+void TileSourceWriter::HandOver() {
+  worker_.Push(std::move(block_));
+  block_ = worker_.Spare();
+  if (!block_.bytes) block_.bytes.reset(new char[kBlockRoom]);
+}
+
+}  // namespace quillo

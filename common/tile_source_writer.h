@@ -1,0 +1,75 @@
+// Tile source as the tools write it, every line ending in CR LF. A row line
+// is ".db %" and the eight bits of a row, bit 7 (the leftmost pixel) first,
+// in one of two layouts:
+//    .db %01010101                  RowLayout::kData: compress's packed bytes
+//                 .db %00011000     RowLayout::kTile: one print zone (14
+//                                   spaces) in, TALVEN's and decompress's rows
+// and each tile's eight row lines follow a "; Tile N" line, N from 0 (as
+// NumberText: "; Tile 0").
+//
+// Lines are formatted into blocks of about 1 MiB, each row line copied whole
+// from a table of all 256, and each full block goes to `write` on a second
+// thread while the next is formatted (common/ordered_worker.h), so memory
+// stays at a few blocks whatever the size. A failure of `write` (a full
+// disk, say) reaches the caller at a later call or at Finish(); without
+// Finish() (the run is failing) what still waits is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "common/ordered_worker.h"
+
+namespace quillo {
+
+enum class RowLayout { kData, kTile };
+
+class TileSourceWriter {
+ public:
+  // Takes whole lines, in order; called on the writer's own thread.
+  using Write = std::function<void(std::string_view lines)>;
+
+  TileSourceWriter(RowLayout layout, Write write);
+
+  // `text` and the line end.
+  void Line(std::string_view text);
+  // A row line for each byte of `rows`.
+  void Rows(std::span<const uint8_t> rows);
+  // For each eight bytes of `rows` (a multiple of 8), a "; Tile N" line and
+  // the tile's eight row lines; the numbers go on from one call to the next.
+  void Tiles(std::span<const uint8_t> rows);
+  // Hands over the last block and returns once everything is written;
+  // rethrows a failure of `write`.
+  void Finish();
+
+ private:
+  // As large as the output file's buffer, so that a block goes to the system
+  // without being copied into that buffer first.
+  static constexpr size_t kBlockSize = size_t{1} << 20;
+  // A block is handed over once it holds kBlockSize bytes: room for what one
+  // call puts in at a time past that (a tile's lines, a row line).
+  static constexpr size_t kBlockRoom = kBlockSize + 512;
+
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    void clear() { size = 0; }
+  };
+
+  void Put(std::string_view bytes);
+  void HandOverIfFull();
+  void HandOver();
+
+  const RowLayout layout_;
+  const Write write_;
+  int64_t next_tile_ = 0;
+  // One block waits while one is written.
+  OrderedWorker<Block> worker_;
+  Block block_;
+};
+
+}  // namespace quillo

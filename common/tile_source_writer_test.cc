@@ -1,0 +1,93 @@
+#include "common/tile_source_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quillo {
+namespace {
+
+// What a writer hands over, block by block.
+struct Written {
+  std::vector<std::string> blocks;
+  std::string All() const {
+    std::string all;
+    for (const std::string& block : blocks) all += block;
+    return all;
+  }
+};
+
+TileSourceWriter::Write Into(Written& written) {
+  return [&written](std::string_view lines) { written.blocks.emplace_back(lines); };
+}
+
+TEST(TileSourceWriterTest, RowLinesInBothLayouts) {
+  struct Case {
+    uint8_t row;
+    const char* digits;
+  };
+  const Case cases[] = {{0x00, "00000000"}, {0x01, "00000001"}, {0x80, "10000000"}, {0xFF, "11111111"},
+                        {0x5A, "01011010"}};
+  for (const Case& c : cases) {
+    Written data, tile;
+    TileSourceWriter data_writer(RowLayout::kData, Into(data));
+    TileSourceWriter tile_writer(RowLayout::kTile, Into(tile));
+    data_writer.Rows({&c.row, 1});
+    tile_writer.Rows({&c.row, 1});
+    data_writer.Finish();
+    tile_writer.Finish();
+    EXPECT_EQ(data.All(), std::string(" .db %") + c.digits + "\r\n");
+    EXPECT_EQ(tile.All(), std::string("              .db %") + c.digits + "\r\n");
+  }
+}
+
+TEST(TileSourceWriterTest, LinesAndTilesInOrderAcrossBlocks) {
+  // Enough tiles for several blocks, given in calls of different sizes, a
+  // line between them and one longer than a block.
+  std::vector<uint8_t> rows;
+  for (int i = 0; i < 8 * 20000; ++i) rows.push_back(static_cast<uint8_t>(i * 37));
+  const std::string long_line(3 << 20, 'x');
+  Written written;
+  TileSourceWriter writer(RowLayout::kTile, Into(written));
+  writer.Line(";TILES.BIN ");
+  writer.Tiles({rows.data(), 8});
+  writer.Tiles({rows.data() + 8, 8 * 9999});
+  writer.Line(long_line);
+  writer.Tiles({rows.data() + 8 * 10000, 8 * 10000});
+  writer.Line("");
+  writer.Finish();
+
+  std::string expected = ";TILES.BIN \r\n";
+  for (size_t t = 0; t < 20000; ++t) {
+    if (t == 10000) expected += long_line + "\r\n";
+    expected += "; Tile " + std::to_string(t) + "\r\n";
+    for (size_t r = 0; r < 8; ++r) {
+      const uint8_t row = rows[8 * t + r];
+      std::string digits;
+      for (int bit = 7; bit >= 0; --bit) digits.push_back((row >> bit) & 1 ? '1' : '0');
+      expected += "              .db %" + digits + "\r\n";
+    }
+  }
+  expected += "\r\n";
+  ASSERT_TRUE(written.All() == expected);
+  // Every block but the last is large enough to pass the output file's
+  // buffer by.
+  ASSERT_GT(written.blocks.size(), 2u);
+  for (size_t b = 0; b + 1 < written.blocks.size(); ++b) EXPECT_GE(written.blocks[b].size(), 1u << 20) << b;
+}
+
+TEST(TileSourceWriterTest, AFailedWriteReachesTheCaller) {
+  TileSourceWriter writer(RowLayout::kData, [](std::string_view) { throw std::runtime_error("disk full"); });
+  const std::vector<uint8_t> rows(1 << 20);
+  EXPECT_THROW(
+      {
+        writer.Rows(rows);
+        writer.Finish();
+      },
+      std::runtime_error);
+}
+
+}  // namespace
+}  // namespace quillo
