@@ -1,6 +1,7 @@
 // --help and --version: asked for as the one argument, answered on standard
 // output before anything else happens (no console, no file). Every other
-// command line is the tool's own, also a name that starts with "-".
+// command line is the tool's own, also a name that starts with "-". Each
+// tool's text is beside the tool (compressor/compress_help.cc, ...).
 #pragma once
 
 #include <cstdio>
@@ -15,10 +16,6 @@ struct ToolInfo {
   std::string_view installed;  // the command and man page it is installed as
   std::string_view usage;      // what it does, its command line, keys, exit statuses, the manual
 };
-
-extern const ToolInfo kCompressInfo;
-extern const ToolInfo kTalvenInfo;
-extern const ToolInfo kDecompressInfo;
 
 // The text asked for, or none when the command line is not one of the two.
 std::optional<std::string> InfoText(int argc, const char* const* argv, const ToolInfo& tool);

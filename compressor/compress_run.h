@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/command_line.h"
+#include "common/usage.h"
 #include "common/console.h"
 #include "compressor/bit_stream.h"
 #include "compressor/tile_encoder.h"
@@ -21,6 +22,9 @@
 namespace quillo {
 
 inline constexpr std::string_view kCompressModule = "COMPRESS";
+
+// What --help and --version answer (compress_help.cc).
+extern const ToolInfo kCompressInfo;
 
 // The default names the command line gives: as shown and returned by the
 // prompt, and as spelled for a file that has to be created.

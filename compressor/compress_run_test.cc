@@ -8,6 +8,7 @@
 
 #include "common/run.h"
 #include "testing/fake_console.h"
+#include "testing/help_text.h"
 #include "testing/tool_test.h"
 #include "testing/temp_dir.h"
 
@@ -203,6 +204,11 @@ TEST_F(CompressRunTest, FailureReport) {
     EXPECT_EQ(Run("", c.keys), 1);
     EXPECT_TRUE(Transcript().ends_with(c.report)) << Transcript();
   }
+}
+
+TEST(CompressHelpTest, SaysHowToCallItTheKeysAndWhereTheManualIs) {
+  testing::ExpectHelpText(kCompressInfo);
+  EXPECT_NE(std::string(kCompressInfo.usage).find("Abort program?"), std::string::npos);
 }
 
 }  // namespace

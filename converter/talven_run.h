@@ -17,10 +17,14 @@
 #include <string_view>
 
 #include "common/command_line.h"
+#include "common/usage.h"
 
 namespace quillo {
 
 inline constexpr std::string_view kTalvenModule = "TALVEN  ";
+
+// What --help and --version answer (talven_help.cc).
+extern const ToolInfo kTalvenInfo;
 
 // Tiles written for an input of `length` bytes: the last tile index is
 // (length - 8) / 8 rounded to the nearest integer, an exact half to the even

@@ -17,6 +17,7 @@
 
 #include "common/run.h"
 #include "testing/fake_console.h"
+#include "testing/help_text.h"
 #include "testing/tool_test.h"
 #include "testing/temp_dir.h"
 
@@ -400,6 +401,8 @@ TEST(TalvenProgramTest, MegabytesInFixedMemory) {
   EXPECT_LT(huge.max_rss_kib - small.max_rss_kib, 4 * 1024)
       << "8 bytes: " << small.max_rss_kib << " KiB, 16 MiB: " << huge.max_rss_kib << " KiB";
 }
+
+TEST(TalvenHelpTest, SaysHowToCallItAndWhereTheManualIs) { testing::ExpectHelpText(kTalvenInfo); }
 
 }  // namespace
 }  // namespace quillo

@@ -29,12 +29,16 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/usage.h"
 #include "common/tile_source_writer.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {
 
 inline constexpr std::string_view kDecompressModule = "DECOMPRS";
+
+// What --help and --version answer (decompress_help.cc).
+extern const ToolInfo kDecompressInfo;
 
 // Puts the next bytes of the input into `buffer`, at most `size`; 0 at its end.
 using ReadBlock = std::function<size_t(char* buffer, size_t size)>;

@@ -12,6 +12,7 @@
 
 #include "common/failure.h"
 #include "common/run.h"
+#include "testing/help_text.h"
 #include "testing/temp_dir.h"
 #include "testing/tile_source_text.h"
 #include "testing/tool_test.h"
@@ -293,6 +294,8 @@ TEST_F(DecompressBinaryTest, AnEndlessOrHugeFirstLineIsRefusedAtOnce) {
   }
   if (error) GTEST_SKIP() << "only /dev/zero: this file system takes no sparse file of 1 TiB (" << error.message() << ")";
 }
+
+TEST(DecompressHelpTest, SaysHowToCallItAndWhereTheManualIs) { testing::ExpectHelpText(kDecompressInfo); }
 
 }  // namespace
 }  // namespace quillo
