@@ -89,8 +89,6 @@ class Console {
 
   // Writes spaces up to the next print zone.
   void AdvanceToPrintZone();
-  // Characters of code 32 or above written since the last line end.
-  int64_t ZoneColumn() const { return zone_column_; }
 
   // Times the text window has scrolled, for callers that track a row.
   int64_t ScrollCount() const { return scrolls_; }

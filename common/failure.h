@@ -32,11 +32,8 @@ std::string_view FailureMessage(Failure failure);
 // names the step of the run (see Operation), `detail` the system's own error
 // number (errno) or 0.
 enum Operation : uint16_t {
-  kOpCommandLine = 0x0001,
   kOpOpenInput = 0x0010,
   kOpReadInput = 0x0011,
-  kOpInputLength = 0x0012,
-  kOpCloseInput = 0x0013,
   kOpCreateOutput = 0x0020,
   kOpWriteOutput = 0x0021,
   kOpCloseOutput = 0x0022,

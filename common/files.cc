@@ -46,7 +46,6 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   std::swap(replaces_file_, other.replaces_file_);
   std::swap(name_, other.name_);
   std::swap(buffer_, other.buffer_);
-  std::swap(zone_column_, other.zone_column_);
   return *this;
 }
 
@@ -71,30 +70,13 @@ void OutputFile::Append(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
-void OutputFile::PutText(std::string_view text) {
-  for (char c : text) {
-    if (c == '\r') {
-      zone_column_ = 0;
-    } else if (static_cast<unsigned char>(c) >= 32) {
-      ++zone_column_;
-    }
-  }
-  Append(text);
-}
+void OutputFile::PutText(std::string_view text) { Append(text); }
 
 void OutputFile::PutLine(std::string_view text) {
-  PutText(text);
-  PutText(kLineEnd);
+  Append(text);
+  Append(kLineEnd);
 }
 
-void OutputFile::AdvanceToPrintZone() {
-  static constexpr std::string_view kSpaces = "              ";
-  PutText(kSpaces.substr(0, PrintZoneSpaces(zone_column_)));
-}
-
-void OutputFile::WriteLines(std::string_view lines) {
-  zone_column_ = 0;
-  Append(lines);
-}
+void OutputFile::WriteLines(std::string_view lines) { Append(lines); }
 
 }  // namespace quillo

@@ -70,11 +70,11 @@ class OutputFile {
   // as it was.
   ~OutputFile();
 
-  // Text through the buffer; PrintZone columns are counted as on a console.
+  // Text through the buffer.
   void PutText(std::string_view text);
   void PutLine(std::string_view text);
-  void AdvanceToPrintZone();
-  // Whole lines (ending in a line end) straight into the buffer.
+  // Whole lines (ending in a line end); a block of 1 MiB or more goes to
+  // the system without being copied into the buffer.
   void WriteLines(std::string_view lines);
   // Moves the complete file into place. When it replaces an existing file,
   // its data reaches the disk before the move and the move before Commit()
@@ -100,7 +100,6 @@ class OutputFile {
   bool replaces_file_ = false;  // an existing file is replaced: flushed before the move
   std::string name_;            // as the user gave it, for reports
   std::string buffer_;
-  int64_t zone_column_ = 0;
 };
 
 // An unnamed file for data that has to wait for the end of a run but should

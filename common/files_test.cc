@@ -144,11 +144,10 @@ TEST_F(FilesTest, OutputReplacesTargetOnlyWhenCommitted) {
   {
     OutputFile out = OutputFile::Create(Path("out.z80"));
     out.PutText("a");
-    out.AdvanceToPrintZone();
     out.PutLine("b");
     out.Commit();
   }
-  EXPECT_EQ(ReadFile(Path("out.z80")), "a             b\r\n");
+  EXPECT_EQ(ReadFile(Path("out.z80")), "ab\r\n");
   struct stat st;
   ASSERT_EQ(stat(Path("out.z80").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
