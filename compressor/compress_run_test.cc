@@ -48,7 +48,7 @@ std::string Screens(const std::string& in_default, const std::string& out_defaul
          out_default + "\" if no file specified)Output File:________.Z80\r\n\r\n\r\n";
 }
 
-TEST_F(CompressRunTest, WorkedExampleFileAndReport) {
+TEST_F(CompressRunTest, TwoTileSampleFileAndReport) {
   WriteFile("tiles.z80", Repeat("00000000", 8) + Repeat("00011000", 8));
   EXPECT_EQ(Run("tiles.z80 out.z80", {"\r", "\r"}), 0);
   EXPECT_EQ(ReadFile("out.z80"),

@@ -96,15 +96,15 @@ std::vector<Rows> TilesOf(std::string_view bytes, int64_t tiles) {
 
 // ---------------------------------------------------------------- TileCount
 
-// The count as defined: the last tile index is (L - 8) / 8 rounded to
-// nearest, halves to even (the default rounding of the floating point unit).
-int64_t TileCountByDefinition(int64_t length) {
+// The count worked out in floating point: the last tile index is (L - 8) / 8
+// rounded to nearest, halves to even (the unit's default rounding).
+int64_t TileCountInFloatingPoint(int64_t length) {
   EXPECT_EQ(std::fegetround(), FE_TONEAREST);
   const double last = std::nearbyint(static_cast<double>(length - 8) / 8.0);
   return last < 0 ? 0 : static_cast<int64_t>(last) + 1;
 }
 
-TEST(TileCountTest, LengthsOfTheTable) {
+TEST(TileCountTest, TilesForRangesOfLengths) {
   struct Case {
     int64_t from, to, tiles;
   };
@@ -122,12 +122,12 @@ TEST(TileCountTest, LengthsOfTheTable) {
 
 TEST(TileCountTest, RoundsTheLastIndexHalvesToEven) {
   for (int64_t length = 0; length <= 5000; ++length) {
-    ASSERT_EQ(TileCount(length), TileCountByDefinition(length)) << "length " << length;
+    ASSERT_EQ(TileCount(length), TileCountInFloatingPoint(length)) << "length " << length;
   }
   // Lengths that no 16-bit or 32-bit count holds.
   for (int64_t length : {int64_t{1} << 31, (int64_t{1} << 32) + 4, (int64_t{1} << 40) + 12, (int64_t{1} << 40) + 20,
                          (int64_t{1} << 45) + 5}) {
-    EXPECT_EQ(TileCount(length), TileCountByDefinition(length)) << "length " << length;
+    EXPECT_EQ(TileCount(length), TileCountInFloatingPoint(length)) << "length " << length;
   }
 }
 
@@ -166,7 +166,7 @@ const char kShipTiles[] =
     "              .db %00011000\r\n"
     "; Tile 1\r\n";
 
-TEST_F(TalvenRunTest, WorkedExampleByteForByte) {
+TEST_F(TalvenRunTest, ShipAndASecondTileByteForByte) {
   struct Case {
     std::string input;
     std::string tile1;

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a tile source. The rows the block scan finds, fed in
-// blocks of a size the input picks, are the rows a byte-by-byte walk of the
-// scan rules finds; every complete tile, encoded, decodes back to itself and
+// blocks of a size the input picks, are the rows the plain byte-by-byte scan
+// (testing/reference_scan.h) finds; every complete tile, encoded, decodes back to itself and
 // to the class it was counted in.
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// The scan for tile rows as its rules read, one byte position at a time:
+// The scan for tile rows done the plain way, one byte position at a time:
 // bytes numbered from 1, bytes past the end read as 0. Slow and plain, so
 // that the block scan can be checked against it (tests and fuzzers).
 #pragma once

@@ -1,5 +1,5 @@
 ; DecodeTiles: unpacks tiles coded as the Quillo compressor writes them
-; (the code is described in compressor/tile_encoder.h). The small one;
+; (the code is described in tiles/tile_format.h). The small one;
 ; decode_tiles_fast.asm has DecodeTilesFast, the same call in three times
 ; the bytes, twice as fast on real tiles and three times on raw ones.
 ;

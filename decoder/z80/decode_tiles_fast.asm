@@ -1,5 +1,5 @@
 ; DecodeTilesFast: unpacks tiles coded as the Quillo compressor writes them
-; (the code is described in compressor/tile_encoder.h), for programs that
+; (the code is described in tiles/tile_format.h), for programs that
 ; decode while they run. decode_tiles.asm has DecodeTiles, the same call in
 ; a third of the bytes.
 ;

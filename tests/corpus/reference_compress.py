@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """A second, deliberately plain compressor for checking compress against.
 
-It follows the written rules one step at a time (a byte scan with a position
-P counted from 1, a table of reference rows, a bit stream held as text) and
-shares nothing with the C++ code, so that the two agree only when both read
-the rules the same way. Speed does not matter here.
+It does what the README and the headers describe (the scan in
+compressor/scanner.h, the code in tiles/tile_format.h) one step at a time: a
+byte scan with a position P counted from 1, a table of reference rows, a bit
+stream held as text. It shares nothing with the C++ code, so that the two
+agree only when both do the same. Speed does not matter here.
 
     reference_compress.py INPUT OUTPUT [REPORT]
 

@@ -39,7 +39,7 @@ class PipedCompressTest : public ::testing::Test {
   ScopedTempDir dir_;
 };
 
-TEST_F(PipedCompressTest, WorkedExampleWritesFileAndTranscriptByteForByte) {
+TEST_F(PipedCompressTest, TwoTilesWriteFileAndTranscriptByteForByte) {
   Write("tiles.z80", kTwoTiles);
   RunResult run = Run({"tiles.z80", "out.z80"}, "\r\r");
   EXPECT_EQ(run.status, 0);

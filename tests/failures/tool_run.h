@@ -237,7 +237,7 @@ inline Snapshot TakeSnapshot(const std::string& dir) {
   return snapshot;
 }
 
-// The compressed source of the worked example: a 0-sim and a 1-sim tile.
+// Two tiles as compress packs them: a 0-sim and a 1-sim tile.
 inline constexpr std::string_view kCompressedSource =
     ";compressed with Quillo Compress\r\n"
     "; 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n"
