@@ -146,14 +146,14 @@ void CompressedSource::DecodeTiles(const std::function<void(const Tile&)>& on_ti
   // next one.
   constexpr size_t kChunk = 4096;
   std::vector<uint8_t> bytes;
-  bytes.reserve(kChunk + kLongestTileBits / 8 + 1);
+  bytes.reserve(kChunk + kLongestCodeBits / 8 + 1);
   int64_t start_bit = 0;
   int64_t tiles_left = tiles_;
   while (true) {
     while (bytes.size() < kChunk && data_lines_left_ > 0) bytes.push_back(NextDataByte());
     const bool data_done = data_lines_left_ == 0;
     BitReader reader(bytes, start_bit);
-    while (tiles_left > 0 && (data_done || reader.Left() >= kLongestTileBits)) {
+    while (tiles_left > 0 && (data_done || reader.Left() >= kLongestCodeBits)) {
       auto tile = DecodeTile(reader);
       if (!tile) FailAtLine(Failure::kTileDataTooShort, lines_.LineNumber() + 1);
       on_tile(tile->tile);

@@ -193,6 +193,36 @@ TEST_F(DecompressRunTest, TheSameNameReplacesTheCompressedSource) {
   EXPECT_EQ(ReadFile("t.z80"), DecompressedSource(kTwoTiles));
 }
 
+// Codes as long as any bits make (a 2-sim tile of eight "0"+row codes, 91
+// bits, more than the encoder ever writes) among short ones, so that some
+// of them start near the end of what the reader holds at a time.
+TEST_F(DecompressRunTest, LongCodesTheEncoderDoesNotWriteAreReadAcrossBlocks) {
+  std::mt19937 random(12);
+  std::vector<Tile> tiles;
+  std::string bits;
+  while (bits.size() < 8 * 100000) {
+    if (random() % 3 == 0) {
+      tiles.push_back(Tile{});
+      bits += "0" "1010101010101010";  // 0-sim, eight blank rows
+      continue;
+    }
+    Tile tile;
+    bits += "110" + testing::TextOfRow(0x18) + testing::TextOfRow(0x3C);
+    for (TileRow& row : tile) {
+      row = static_cast<TileRow>(0x40 + random() % 0x40);
+      bits += "0" + testing::TextOfRow(row);
+    }
+    tiles.push_back(tile);
+  }
+  const std::vector<uint8_t> bytes = testing::BytesOfText(bits);
+  std::string source = ";compressed with Quillo Compress\r\n; " + std::to_string(tiles.size()) + " tiles, " +
+                       std::to_string(bytes.size()) + " bytes.\r\n";
+  for (uint8_t byte : bytes) source += " .db %" + testing::TextOfRow(byte) + "\r\n";
+  WriteFile("packed.z80", source);
+  ASSERT_EQ(Decompress("packed.z80 tiles.z80"), 0) << Transcript();
+  EXPECT_TRUE(ReadFile("tiles.z80") == DecompressedSource(tiles));
+}
+
 // An input that goes on after `start` with `filler` bytes, and counts what
 // it hands out. It ends after 64 blocks, so that a reader that reads on
 // fails the test instead of hanging it.

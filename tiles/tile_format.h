@@ -45,8 +45,11 @@ struct TileStats {
   std::array<int64_t, kTileClassCount> classes{};
 };
 
-// The longest code the encoder writes (raw); a reader holding this many
-// bits can decode the next tile of such a stream whatever its class.
+// The longest code the encoder writes (raw).
 inline constexpr int kLongestTileBits = 67;
+// The longest code any bits make (a 2-sim header, two references and eight
+// "0"+row codes); a reader holding this many bits can decode the next tile
+// of any stream whatever its class.
+inline constexpr int kLongestCodeBits = 91;
 
 }  // namespace quillo

@@ -418,7 +418,7 @@ TEST_P(Z80RoutineTest, ArbitraryBytesDecodeAsTheCodeReads) {
       expected.push_back(tile->tile);
     }
     const size_t bytes_needed = (position + 7) / 8;
-    ASSERT_LE(bytes_needed, (size_t{count} * 91 + 7) / 8);
+    ASSERT_LE(bytes_needed, (size_t{count} * kLongestCodeBits + 7) / 8);
     const Outcome out = Run(call);
     const std::string what = "round " + std::to_string(round);
     CheckCall(out, call, bytes_needed, what);
