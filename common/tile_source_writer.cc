@@ -55,10 +55,7 @@ char* Copy(char* out, std::string_view text) { return std::copy(text.begin(), te
 }  // namespace
 
 TileSourceWriter::TileSourceWriter(RowLayout layout, Write write)
-    : layout_(layout),
-      write_(std::move(write)),
-      worker_([this](Block& block) { write_(std::string_view(block.bytes.get(), block.size)); }, 1),
-      block_{std::unique_ptr<char[]>(new char[kBlockRoom])} {}
+    : layout_(layout), write_(std::move(write)) {}
 
 void TileSourceWriter::Line(std::string_view text) {
   Put(text);
@@ -71,7 +68,7 @@ void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
     // Up to the block size, the last line running into the room past it.
     const size_t fit = (kBlockSize - block_.size + length - 1) / length;
     const size_t count = std::min(fit, rows.size());
-    char* const start = block_.bytes.get() + block_.size;
+    char* const start = Reserve(count * length);
     block_.size += static_cast<size_t>(CopyLines(layout_, start, rows.data(), count) - start);
     rows = rows.subspan(count);
     HandOverIfFull();
@@ -80,8 +77,9 @@ void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
 
 void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
   constexpr std::string_view kTileHead = "; Tile";
+  const size_t most = kTileHead.size() + kNumberTextMax + kLineEnd.size() + 8 * LineLength(layout_);
   for (size_t at = 0; at + 8 <= rows.size(); at += 8) {
-    char* const start = block_.bytes.get() + block_.size;
+    char* const start = Reserve(most);
     char* out = Copy(start, kTileHead);
     out = PutNumberText(out, next_tile_++);
     out = Copy(out, kLineEnd);
@@ -92,14 +90,31 @@ void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
 }
 
 void TileSourceWriter::Finish() {
+  if (!worker_) {
+    if (block_.size > 0) write_(std::string_view(block_.bytes.get(), block_.size));
+    block_.clear();
+    return;
+  }
   if (block_.size > 0) HandOver();
-  worker_.Finish();
+  worker_->Finish();
+}
+
+char* TileSourceWriter::Reserve(size_t more) {
+  const size_t needed = block_.size + more;
+  if (needed > block_.capacity) {
+    const size_t capacity = std::min(std::max({needed, 2 * block_.capacity, size_t{4096}}), kBlockRoom);
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (block_.size > 0) std::memcpy(bytes.get(), block_.bytes.get(), block_.size);
+    block_.bytes = std::move(bytes);
+    block_.capacity = capacity;
+  }
+  return block_.bytes.get() + block_.size;
 }
 
 void TileSourceWriter::Put(std::string_view bytes) {
   while (!bytes.empty()) {
     const size_t count = std::min(bytes.size(), kBlockRoom - block_.size);
-    std::memcpy(block_.bytes.get() + block_.size, bytes.data(), count);
+    std::memcpy(Reserve(count), bytes.data(), count);
     block_.size += count;
     bytes.remove_prefix(count);
     HandOverIfFull();
@@ -111,9 +126,13 @@ void TileSourceWriter::HandOverIfFull() {
 }
 
 void TileSourceWriter::HandOver() {
-  worker_.Push(std::move(block_));
-  block_ = worker_.Spare();
-  if (!block_.bytes) block_.bytes.reset(new char[kBlockRoom]);
+  if (!worker_) {
+    worker_.emplace([this](Block& block) { write_(std::string_view(block.bytes.get(), block.size)); }, 1);
+  }
+  worker_->Push(std::move(block_));
+  // The output is large: blocks after the first have their full size at once.
+  block_ = worker_->Spare();
+  if (!block_.bytes) block_ = Block{std::unique_ptr<char[]>(new char[kBlockRoom]), 0, kBlockRoom};
 }
 
 }  // namespace quillo

@@ -10,15 +10,18 @@
 // Lines are formatted into blocks of about 1 MiB, each row line copied whole
 // from a table of all 256, and each full block goes to `write` on a second
 // thread while the next is formatted (common/ordered_worker.h), so memory
-// stays at a few blocks whatever the size. A failure of `write` (a full
-// disk, say) reaches the caller at a later call or at Finish(); without
-// Finish() (the run is failing) what still waits is dropped.
+// stays at a few blocks whatever the size. The thread starts with the first
+// full block: an output smaller than a block is written by Finish() itself.
+// A failure of `write` (a full disk, say) reaches the caller at a later call
+// or at Finish(); without Finish() (the run is failing) what still waits is
+// dropped.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -57,9 +60,13 @@ class TileSourceWriter {
   struct Block {
     std::unique_ptr<char[]> bytes;
     size_t size = 0;
+    size_t capacity = 0;
     void clear() { size = 0; }
   };
 
+  // Room for `more` bytes in the block: the first block grows as it fills,
+  // so that a small output takes little memory.
+  char* Reserve(size_t more);
   void Put(std::string_view bytes);
   void HandOverIfFull();
   void HandOver();
@@ -67,9 +74,9 @@ class TileSourceWriter {
   const RowLayout layout_;
   const Write write_;
   int64_t next_tile_ = 0;
-  // One block waits while one is written.
-  OrderedWorker<Block> worker_;
   Block block_;
+  // One block waits while one is written.
+  std::optional<OrderedWorker<Block>> worker_;
 };
 
 }  // namespace quillo

@@ -79,14 +79,18 @@ TEST(TileSourceWriterTest, LinesAndTilesInOrderAcrossBlocks) {
 }
 
 TEST(TileSourceWriterTest, AFailedWriteReachesTheCaller) {
-  TileSourceWriter writer(RowLayout::kData, [](std::string_view) { throw std::runtime_error("disk full"); });
-  const std::vector<uint8_t> rows(1 << 20);
-  EXPECT_THROW(
-      {
-        writer.Rows(rows);
-        writer.Finish();
-      },
-      std::runtime_error);
+  // Written by Finish() itself, and from the writing thread.
+  for (size_t size : {size_t{1}, size_t{1} << 20}) {
+    TileSourceWriter writer(RowLayout::kData, [](std::string_view) { throw std::runtime_error("disk full"); });
+    const std::vector<uint8_t> rows(size);
+    EXPECT_THROW(
+        {
+          writer.Rows(rows);
+          writer.Finish();
+        },
+        std::runtime_error)
+        << size << " rows";
+  }
 }
 
 }  // namespace
