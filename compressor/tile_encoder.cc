@@ -119,6 +119,7 @@ struct CodeWord {
     bits = (bits << count) | code;
     length += count;
   }
+  void Put(TileCode code) { Put(code.bits, code.length); }
   void AppendTo(BitStream& stream) const {
     if (length > 0) stream.Append(bits, length);
   }
@@ -149,32 +150,31 @@ void CompressTileRows(uint64_t rows, BitStream& stream, TileStats& stats) {
   const TileAnalysis a = Analyse(rows);
   ++stats.classes[a.tile_class];
   const auto& ref = a.references;
-  const TileCode header = kHeaderCodes[a.tile_class];
   CodeWord head;
   CodeWord tail;
   switch (a.tile_class) {
     case kRaw:
       // The header and the 64 row bits, row 0 first.
-      stream.Append(header.bits, header.length);
+      stream.Append(kHeaderCodes[kRaw].bits, kHeaderCodes[kRaw].length);
       stream.Append(ByteSwap64(rows), 64);
       return;
     case kSim0:
-      head.Put(header.bits, header.length);
+      head.Put(kHeaderCodes[kSim0]);
       PutRows(head, tail, rows, a, kSim0RowCodes);
       break;
     case kSim1:
-      head.Put(header.bits, header.length);
+      head.Put(kHeaderCodes[kSim1]);
       head.Put(ref[0], 8);
       PutRows(head, tail, rows, a, kSim1RowCodes);
       break;
     case kSim2:
-      head.Put(header.bits, header.length);
+      head.Put(kHeaderCodes[kSim2]);
       head.Put((ref[0] << 8) | ref[1], 16);
       PutRows(head, tail, rows, a, kSim2RowCodes);
       break;
     case kSim4:
       // Every row is one of the four references: its index in two bits.
-      head.Put(header.bits, header.length);
+      head.Put(kHeaderCodes[kSim4]);
       head.Put((uint64_t{ref[0]} << 24) | (uint64_t{ref[1]} << 16) | (uint64_t{ref[2]} << 8) | ref[3], 32);
       {
         // Each row's index in the low two bits of its lane.
