@@ -85,9 +85,10 @@ TEST_F(SourceRoundTripTest, RealSourcesComeBackRowForRow) {
   if (files.empty()) GTEST_SKIP() << "no corpus of real tile sources (tests/corpus) here";
   size_t all_tiles = 0;
   for (const auto& file : files) {
-    const std::vector<Tile> tiles = testing::TilesOfRows(FindTileRows(ReadFile(file.string())));
+    const std::string source = ReadFile(file.string());
+    const std::vector<Tile> tiles = testing::TilesOfRows(FindTileRows(source));
     all_tiles += tiles.size();
-    std::filesystem::copy_file(file, "source.z80", std::filesystem::copy_options::overwrite_existing);
+    WriteFile("source.z80", source);
     ASSERT_EQ(Compress("source.z80 packed.z80"), 0) << file << Transcript();
     ASSERT_EQ(Decompress("packed.z80 back.z80"), 0) << file << Transcript();
     EXPECT_EQ(ReadFile("back.z80"), testing::DecompressedSource(tiles)) << file;
