@@ -431,7 +431,7 @@ TEST_F(TerminalTest, FailureReportWaitsForAKeyThenRestoresTheTerminal) {
   EXPECT_TRUE(FolderNames(dir_.path()).empty());
 }
 
-// The rows of a whole run from a fresh pane with the worked example's
+// The rows of a whole run from a fresh pane with the two-tile sample's
 // defaults, the typed name `tiles` and the question left on the field row.
 Screen FullRunRows(const std::string& field_row) {
   Screen rows = StartScreen("TILES.Z80 ");
