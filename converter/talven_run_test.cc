@@ -1,10 +1,6 @@
 #include "converter/talven_run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cfenv>
@@ -18,8 +14,9 @@
 #include "common/run.h"
 #include "testing/fake_console.h"
 #include "testing/help_text.h"
-#include "testing/tool_test.h"
+#include "testing/process_runner.h"
 #include "testing/temp_dir.h"
+#include "testing/tool_test.h"
 
 namespace quillo {
 namespace {
@@ -328,54 +325,27 @@ TEST_F(TalvenRunTest, WholeFileOfAnyLength) {
 
 // ---------------------------------------------------------------- the program
 
-struct Outcome {
-  int status = -1;
-  std::string console;  // what the program wrote on standard output
-  long max_rss_kib = 0;
-};
-
 // Runs the TALVEN program in `folder` with these arguments, standard input
 // and output redirected.
-Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-  const std::string console_file = (folder / ".console").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TALVEN_BINARY));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TALVEN_BINARY, argv.data());
-    _exit(127);
-  }
-  Outcome outcome;
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.max_rss_kib = usage.ru_maxrss;
-  outcome.console = ReadFile(console_file);
-  std::filesystem::remove(console_file);
-  return outcome;
+testing::Result RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+  return testing::RunProcess({.program = TALVEN_BINARY, .args = arguments, .dir = folder});
 }
 
 TEST(TalvenProgramTest, ConvertsSilentlyAndFailsWithStatusOne) {
   ScopedTempDir dir;
   WriteFile(dir.File("ship.bin"), Bytes({0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x7E, 0x3C, 0x18, 0, 0x81, 0x42, 0x24, 0x18}));
-  Outcome ok = RunProgram(dir.path(), {"ship.bin", "ship.z80"});
+  testing::Result ok = RunProgram(dir.path(), {"ship.bin", "ship.z80"});
   EXPECT_EQ(ok.status, 0);
-  EXPECT_EQ(ok.console, "");
+  EXPECT_EQ(ok.output, "");
   EXPECT_EQ(ReadFile(dir.File("ship.z80")).substr(0, 11), ";SHIP.BIN \r");
 
-  Outcome no_output = RunProgram(dir.path(), {"ship.bin "});
+  testing::Result no_output = RunProgram(dir.path(), {"ship.bin "});
   EXPECT_EQ(no_output.status, 1);
-  EXPECT_EQ(no_output.console, Report("Bad file name or number", "0020:0000"));
+  EXPECT_EQ(no_output.output, Report("Bad file name or number", "0020:0000"));
 
-  Outcome no_names = RunProgram(dir.path(), {});
+  testing::Result no_names = RunProgram(dir.path(), {});
   EXPECT_EQ(no_names.status, 1);
-  EXPECT_EQ(no_names.console, Report("Bad file name or number", "0010:0000"));
+  EXPECT_EQ(no_names.output, Report("Bad file name or number", "0010:0000"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
@@ -384,8 +354,8 @@ TEST(TalvenProgramTest, MegabytesInFixedMemory) {
   // Checked line by line: a length whose last tile is partial.
   const std::string bytes = RandomBytes((3 << 20) + 5, 4);
   WriteFile(dir.File("big.bin"), bytes);
-  Outcome big = RunProgram(dir.path(), {"big.bin", "big.z80"});
-  ASSERT_EQ(big.status, 0) << big.console;
+  testing::Result big = RunProgram(dir.path(), {"big.bin", "big.z80"});
+  ASSERT_EQ(big.status, 0) << big.output;
   ParsedSource parsed;
   ASSERT_EQ(ParseSource(ReadFile(dir.File("big.z80")), parsed), "");
   EXPECT_EQ(parsed.tiles, TilesOf(bytes, TileCount(static_cast<int64_t>(bytes.size()))));
@@ -394,8 +364,8 @@ TEST(TalvenProgramTest, MegabytesInFixedMemory) {
   // Memory: 16 MiB in (about 500 MB out, to a device) costs what 8 bytes do.
   WriteFile(dir.File("small.bin"), RandomBytes(8, 5));
   WriteFile(dir.File("huge.bin"), RandomBytes(16 << 20, 6));
-  Outcome small = RunProgram(dir.path(), {"small.bin", "/dev/null"});
-  Outcome huge = RunProgram(dir.path(), {"huge.bin", "/dev/null"});
+  testing::Result small = RunProgram(dir.path(), {"small.bin", "/dev/null"});
+  testing::Result huge = RunProgram(dir.path(), {"huge.bin", "/dev/null"});
   ASSERT_EQ(small.status, 0);
   ASSERT_EQ(huge.status, 0);
   EXPECT_LT(huge.max_rss_kib - small.max_rss_kib, 4 * 1024)

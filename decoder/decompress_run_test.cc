@@ -1,7 +1,6 @@
 #include "decoder/decompress_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "common/failure.h"
 #include "common/run.h"
 #include "testing/help_text.h"
+#include "testing/process_runner.h"
 #include "testing/temp_dir.h"
 #include "testing/tile_source_text.h"
 #include "testing/tool_test.h"
@@ -273,12 +273,12 @@ TEST(DecompressLinesTest, ALineLongerThanAnyValidOneIsRefusedWithoutReadingOn) {
   }
 }
 
-// The real programs, as a build script runs them.
+// The real programs, as a build script runs them, in the test's folder.
 class DecompressBinaryTest : public DecompressRunTest {
  protected:
-  static int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  static testing::Result RunProgram(const char* program, const std::vector<std::string>& args,
+                                    const std::string& keys = "") {
+    return testing::RunProcess({.program = program, .args = args, .keys = keys});
   }
 };
 
@@ -293,18 +293,21 @@ TEST_F(DecompressBinaryTest, BinaryTilesGoRoundTheThreeTools) {
     }
   }
   WriteFile("tiles.bin", binary);
-  ASSERT_EQ(Shell(std::string(TALVEN_BINARY) + " tiles.bin tiles.z80"), 0);
-  ASSERT_EQ(Shell("printf '\\r\\r' | " COMPRESS_BINARY " tiles.z80 packed.z80 > transcript.txt"), 0);
-  ASSERT_EQ(Shell(DECOMPRESS_BINARY " packed.z80 back.z80 > report.txt"), 0);
-  EXPECT_EQ(ReadFile("report.txt"), "");
+  ASSERT_EQ(RunProgram(TALVEN_BINARY, {"tiles.bin", "tiles.z80"}).status, 0);
+  ASSERT_EQ(RunProgram(COMPRESS_BINARY, {"tiles.z80", "packed.z80"}, "\r\r").status, 0);
+  const testing::Result decompressed = RunProgram(DECOMPRESS_BINARY, {"packed.z80", "back.z80"});
+  ASSERT_EQ(decompressed.status, 0);
+  EXPECT_EQ(decompressed.output, "");
   EXPECT_EQ(ReadFile("back.z80"), DecompressedSource(tiles));
 }
 
 TEST_F(DecompressBinaryTest, AFailureEndsWithStatusOneAndTheReport) {
   WriteFile("packed.z80", std::string(kTwoTileSample).substr(0, 100));
   WriteFile("back.z80", "old tiles");
-  EXPECT_EQ(Shell(DECOMPRESS_BINARY " packed.z80 back.z80 > report.txt < /dev/null"), 1);
-  EXPECT_EQ(ReadFile("report.txt"), "\r\nCompressed tile source cut short in module DECOMPRS at address 0050:0003\r\n");
+  const testing::Result result = RunProgram(DECOMPRESS_BINARY, {"packed.z80", "back.z80"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output,
+            "\r\nCompressed tile source cut short in module DECOMPRS at address 0050:0003\r\n");
   EXPECT_EQ(ReadFile("back.z80"), "old tiles");
 }
 
@@ -316,11 +319,11 @@ TEST_F(DecompressBinaryTest, AnEndlessOrHugeFirstLineIsRefusedAtOnce) {
   std::filesystem::resize_file("huge.z80", uint64_t{1} << 40, error);
   if (!error) inputs.push_back("huge.z80");
   for (const std::string& input : inputs) {
-    const int status = Shell("timeout 20 " DECOMPRESS_BINARY " " + input + " out.z80 > report.txt < /dev/null");
-    EXPECT_EQ(status, 1) << input;
-    EXPECT_EQ(ReadFile("report.txt"), "\r\nNot a compressed tile source in module DECOMPRS at address 0050:0001\r\n")
+    const testing::Result result = RunProgram(DECOMPRESS_BINARY, {input, "out.z80"});
+    EXPECT_EQ(result.status, 1) << input;
+    EXPECT_EQ(result.output, "\r\nNot a compressed tile source in module DECOMPRS at address 0050:0001\r\n")
         << input;
-    EXPECT_EQ(FilesHere(), (std::vector<std::string>{"huge.z80", "report.txt"})) << input;
+    EXPECT_EQ(FilesHere(), std::vector<std::string>{"huge.z80"}) << input;
   }
   if (error) GTEST_SKIP() << "only /dev/zero: this file system takes no sparse file of 1 TiB (" << error.message() << ")";
 }

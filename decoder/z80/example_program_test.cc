@@ -3,10 +3,8 @@
 // assembles the program with both routines; run in the emulator, the
 // program unpacks the art twice, byte for byte.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "decoder/z80/z80_machine.h"
+#include "testing/process_runner.h"
 #include "testing/temp_dir.h"
 
 namespace quillo {
@@ -21,13 +20,6 @@ namespace {
 
 using testing::ReadFile;
 using testing::ScopedTempDir;
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // "ADDRESS TYPE NAME" lines, as nm writes them.
 std::map<std::string, uint16_t> Symbols(const std::string& text) {
@@ -40,22 +32,23 @@ std::map<std::string, uint16_t> Symbols(const std::string& text) {
 }
 
 TEST(ExampleProgramTest, MakeBuildsAProgramThatUnpacksTheArtWithBothRoutines) {
-  if (Shell("command -v make >/dev/null") != 0) GTEST_SKIP() << "make is not installed";
+  if (testing::RunProcess({.program = "make", .args = {"--version"}}).status != 0)
+    GTEST_SKIP() << "make is not installed";
   ScopedTempDir dir;
   const std::filesystem::path folder = dir.path() / "unpack-tiles";
   std::filesystem::copy(QUILLO_SOURCE_DIR "/examples/unpack-tiles", folder);
-  const std::string log = dir.File("make.txt");
-  ASSERT_EQ(Shell("make -C " + Quoted(folder.string()) + " ROOT=" + Quoted(QUILLO_SOURCE_DIR) +
-                  " TALVEN=" + Quoted(TALVEN_BINARY) + " COMPRESS=" + Quoted(COMPRESS_BINARY) + " >" +
-                  Quoted(log) + " 2>&1"),
-            0)
-      << ReadFile(log);
+  const testing::Result make =
+      testing::RunProcess({.program = "make",
+                           .args = {"-C", folder.string(), "ROOT=" QUILLO_SOURCE_DIR, "TALVEN=" TALVEN_BINARY,
+                                    "COMPRESS=" COMPRESS_BINARY}});
+  const std::string log = make.output + make.errors;
+  ASSERT_EQ(make.status, 0) << log;
 
   const std::vector<uint8_t> program = z80::LoadBinary(folder / "out/unpack.bin");
   const std::map<std::string, uint16_t> symbols = Symbols(ReadFile((folder / "out/unpack.sym").string()));
   const std::string art = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
   ASSERT_FALSE(program.empty());
-  ASSERT_TRUE(symbols.count("small_tiles") && symbols.count("fast_tiles")) << ReadFile(log);
+  ASSERT_TRUE(symbols.count("small_tiles") && symbols.count("fast_tiles")) << log;
   ASSERT_EQ(art.size() % 8, 0u);
 
   z80::Machine machine;

@@ -2,10 +2,9 @@
 // build script would run it: the files it leaves, its transcript and its exit
 // status.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
@@ -14,16 +13,27 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/process.h"
-#include "tests/e2e/transcripts.h"
+#include "testing/process_runner.h"
 #include "testing/temp_dir.h"
+#include "tests/e2e/transcripts.h"
 
 namespace quillo::e2e {
 namespace {
 
+using testing::FolderNames;
+using testing::KeysFrom;
 using testing::ReadFile;
+using testing::Result;
 using testing::ScopedTempDir;
 using testing::WriteFile;
+
+const char kCompressBinary[] = QUILLO_COMPRESS_BINARY;
+
+Result RunCompress(const std::filesystem::path& work_dir, const std::vector<std::string>& args,
+                   const std::string& keys, KeysFrom keys_from = KeysFrom::kPipe) {
+  return testing::RunProcess(
+      {.program = kCompressBinary, .args = args, .dir = work_dir, .keys = keys, .keys_from = keys_from});
+}
 
 class PipedCompressTest : public ::testing::Test {
  protected:
@@ -31,9 +41,9 @@ class PipedCompressTest : public ::testing::Test {
   void Write(const std::string& name, const std::string& bytes) const { WriteFile(Path(name), bytes); }
   std::string Read(const std::string& name) const { return ReadFile(Path(name)); }
   std::set<std::string> Names() const { return FolderNames(dir_.path()); }
-  RunResult Run(const std::vector<std::string>& args, const std::string& keys,
-                KeySource source = KeySource::kPipe) const {
-    return RunCompress(dir_.path(), args, keys, source);
+  Result Run(const std::vector<std::string>& args, const std::string& keys,
+             KeysFrom keys_from = KeysFrom::kPipe) const {
+    return RunCompress(dir_.path(), args, keys, keys_from);
   }
 
   ScopedTempDir dir_;
@@ -41,9 +51,9 @@ class PipedCompressTest : public ::testing::Test {
 
 TEST_F(PipedCompressTest, TwoTilesWriteFileAndTranscriptByteForByte) {
   Write("tiles.z80", kTwoTiles);
-  RunResult run = Run({"tiles.z80", "out.z80"}, "\r\r");
+  Result run = Run({"tiles.z80", "out.z80"}, "\r\r");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.transcript, BothFields("TILES.Z80 ", "OUT.Z80") + kTwoTilesReport);
+  EXPECT_EQ(run.output, BothFields("TILES.Z80 ", "OUT.Z80") + kTwoTilesReport);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(Read("out.z80"), kTwoTilesPacked);
   // The upper-cased defaults find the lower-case input and create the
@@ -71,15 +81,15 @@ TEST_F(PipedCompressTest, EveryLineEndOfAKeyScriptIsOneEnter) {
       {"tiles\npacked\n", {}, "packed.Z80", typed},
       {"tiles\r\npacked\r\n", {}, "packed.Z80", typed},
   };
-  for (KeySource source : {KeySource::kPipe, KeySource::kFile}) {
+  for (KeysFrom source : {KeysFrom::kPipe, KeysFrom::kFile}) {
     for (const Case& c : cases) {
       ScopedTempDir dir;
       WriteFile(dir.File("tiles.z80"), kTwoTiles);
-      RunResult run = RunCompress(dir.path(), c.args, c.keys, source);
-      SCOPED_TRACE(::testing::Message() << (source == KeySource::kPipe ? "pipe " : "file ")
+      Result run = RunCompress(dir.path(), c.args, c.keys, source);
+      SCOPED_TRACE(::testing::Message() << (source == KeysFrom::kPipe ? "pipe " : "file ")
                                         << ::testing::PrintToString(std::string(c.keys)));
       EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(run.transcript, c.transcript + kTwoTilesReport);
+      EXPECT_EQ(run.output, c.transcript + kTwoTilesReport);
       EXPECT_EQ(ReadFile(dir.File(c.output)), kTwoTilesPacked);
       EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"tiles.z80", c.output}));
     }
@@ -100,10 +110,10 @@ TEST_F(PipedCompressTest, SameNameForInputAndOutputReplacesTheSource) {
   for (const Case& c : cases) {
     ScopedTempDir dir;
     WriteFile(dir.File("t.z80"), kTwoTiles);
-    RunResult run = RunCompress(dir.path(), c.args, c.keys);
+    Result run = RunCompress(dir.path(), c.args, c.keys);
     SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.transcript.ends_with(kTwoTilesReport));
+    EXPECT_TRUE(run.output.ends_with(kTwoTilesReport));
     EXPECT_EQ(ReadFile(dir.File("t.z80")), kTwoTilesPacked);
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"t.z80"});
   }
@@ -132,10 +142,10 @@ TEST_F(PipedCompressTest, AbortLeavesEveryFileAsItWas) {
     ScopedTempDir dir;
     WriteFile(dir.File("tiles.z80"), kTwoTiles);
     WriteFile(dir.File("out.z80"), "old output\r\n");
-    RunResult run = RunCompress(dir.path(), c.args, c.keys);
+    Result run = RunCompress(dir.path(), c.args, c.keys);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.transcript, c.transcript);
+    EXPECT_EQ(run.output, c.transcript);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"tiles.z80", "out.z80"}));
     EXPECT_EQ(ReadFile(dir.File("tiles.z80")), kTwoTiles);
@@ -163,10 +173,10 @@ TEST_F(PipedCompressTest, KeysRunningOutEndWithStatusOneAndNoFile) {
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
-    RunResult run = RunCompress(dir.path(), {}, c.keys);
+    Result run = RunCompress(dir.path(), {}, c.keys);
     SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.transcript, c.transcript);
+    EXPECT_EQ(run.output, c.transcript);
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_TRUE(FolderNames(dir.path()).empty());  // not even Input.z80
   }
@@ -229,7 +239,7 @@ TEST_F(PipedCompressTest, FailuresAreReportedWithStatusOne) {
     WriteFile(dir.File("out.z80"), "old output\r\n");
     std::filesystem::create_directory(dir.File("folder.Z80"));
     const std::set<std::string> before = FolderNames(dir.path());
-    RunResult run;
+    Result run;
     {
       std::optional<HeldLock> lock;
       if (*c.locked) lock.emplace(dir.File(c.locked));
@@ -237,7 +247,7 @@ TEST_F(PipedCompressTest, FailuresAreReportedWithStatusOne) {
     }
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.transcript.ends_with(c.ending)) << run.transcript;
+    EXPECT_TRUE(run.output.ends_with(c.ending)) << run.output;
     EXPECT_EQ(run.errors, c.errors);
     // Nothing made, nothing left half-written, the old output untouched.
     EXPECT_EQ(FolderNames(dir.path()), before);
@@ -246,10 +256,10 @@ TEST_F(PipedCompressTest, FailuresAreReportedWithStatusOne) {
 }
 
 TEST_F(PipedCompressTest, FailureTranscriptIsTheScreensThenTheReport) {
-  RunResult run = Run({}, "a*b\r\r");
+  Result run = Run({}, "a*b\r\r");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.transcript, BothFields("Input.z80", "Output.z80", "a*b") +
-                                "\r\nBad file name in module COMPRESS at address 0010:0000\r\n");
+  EXPECT_EQ(run.output, BothFields("Input.z80", "Output.z80", "a*b") +
+                            "\r\nBad file name in module COMPRESS at address 0010:0000\r\n");
   EXPECT_TRUE(Names().empty());
 }
 
@@ -262,11 +272,14 @@ TEST_F(PipedCompressTest, SignalsEndTheRunWithTheirStatusAndNoFile) {
   for (const Case& c : cases) {
     ScopedTempDir dir;
     // The keys stay open: the tool waits in the output field.
-    Process process(dir.path(), {}, "in\r", KeySource::kPipe, /*close_keys=*/false);
+    testing::Process process(
+        {.program = kCompressBinary, .dir = dir.path(), .keys = "in\r", .close_keys = false});
     ASSERT_TRUE(process.AwaitOutput("Output File:________.Z80"));
     process.Signal(c.signal_number);
     SCOPED_TRACE(c.signal_number);
-    EXPECT_EQ(process.Wait(), c.status);
+    const Result result = process.Wait();
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.signal, 0) << "the tool's own end, not the signal's";
     EXPECT_TRUE(FolderNames(dir.path()).empty());
   }
 }

@@ -2,16 +2,9 @@
 // private server, keys sent as a user types them, the screen read back.
 // Every check polls until the screen (and cursor) is as expected, so a busy
 // machine only makes the tests slower.
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -20,51 +13,24 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/process.h"
-#include "tests/e2e/transcripts.h"
+#include "testing/process_runner.h"
 #include "testing/temp_dir.h"
+#include "tests/e2e/transcripts.h"
 
 namespace quillo::e2e {
 namespace {
 
+using testing::FolderNames;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
+const char kCompressBinary[] = QUILLO_COMPRESS_BINARY;
+
+// How long a screen may take to show what a step expects.
 constexpr auto kScreenTimeout = std::chrono::seconds(10);
 
-// Runs a program with `args` and returns its standard output; "" when it
-// cannot be started.
-std::string Capture(const std::vector<std::string>& args, int* status = nullptr) {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
-  close(fds[0]);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
-bool TmuxInstalled() {
-  int status = -1;
-  Capture({"tmux", "-V"}, &status);
-  return status == 0;
-}
+bool TmuxInstalled() { return testing::RunProcess({.program = "tmux", .args = {"-V"}}).status == 0; }
 
 using Screen = std::vector<std::string>;  // 25 rows, trailing spaces dropped
 
@@ -162,7 +128,7 @@ class TmuxPane {
   // The exit status of compress, once it has ended; -1 on timeout. With
   // `keys`, they are sent again every half second while it runs.
   int AwaitStatus(const std::vector<std::string>& keys = {}) {
-    const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kProcessTimeout;
     for (int polls = 0; !std::filesystem::exists(control_.File("status")); ++polls) {
       if (std::chrono::steady_clock::now() > deadline) return -1;
       if (!keys.empty() && polls % 25 == 0) Keys(keys);
@@ -174,7 +140,7 @@ class TmuxPane {
   // After Ctrl-Z: the terminal mode while the run is stopped, "" when it
   // did not stop in time.
   std::string AwaitStopped() {
-    const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kProcessTimeout;
     while (!std::filesystem::exists(control_.File("stopped"))) {
       if (std::chrono::steady_clock::now() > deadline) return "";
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -192,9 +158,9 @@ class TmuxPane {
   std::string Tmux(const std::vector<std::string>& args) {
     // A server of its own, its socket in the test's folder: nothing is
     // shared with other tests or left behind.
-    std::vector<std::string> command = {"tmux", "-u", "-S", control_.File("tmux"), "-f", "/dev/null"};
+    std::vector<std::string> command = {"-u", "-S", control_.File("tmux"), "-f", "/dev/null"};
     command.insert(command.end(), args.begin(), args.end());
-    return quillo::e2e::Capture(command);
+    return testing::RunProcess({.program = "tmux", .args = command}).output;
   }
 
   ScopedTempDir control_;
@@ -581,54 +547,21 @@ std::string ThroughTerminal(std::string text) {
 std::string RunOnDumbTerminal(const std::filesystem::path& dir,
                               const std::vector<std::pair<std::string, std::string>>& steps, const char* piped_keys,
                               int* status) {
-  int master = -1, slave = -1;
-  winsize size{25, 80, 0, 0};
-  int keys[2] = {-1, -1};
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0 || (piped_keys && pipe(keys) != 0)) return "";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd : {0, 1, 2}) dup2(slave, fd);
-    if (piped_keys) dup2(keys[0], 0);
-    close(master);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("TERM", "dumb", 1);
-    execl(kCompressBinary, kCompressBinary, "tiles.z80", "out.z80", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(slave);
-  if (piped_keys) {
-    close(keys[0]);
-    [[maybe_unused]] ssize_t put = write(keys[1], piped_keys, std::strlen(piped_keys));
-    close(keys[1]);
-  }
-  std::string seen;
-  // Reads until `text` has come, or with "" until the terminal closes.
-  auto read_until = [&](const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
-    while (text.empty() || seen.find(text) == std::string::npos) {
-      pollfd p{master, POLLIN, 0};
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buffer[1024];
-      ssize_t got = read(master, buffer, sizeof buffer);
-      if (got <= 0) return text.empty();
-      seen.append(buffer, static_cast<size_t>(got));
-    }
-    return true;
-  };
-  bool on_time = true;
+  testing::Process process({.program = kCompressBinary,
+                            .args = {"tiles.z80", "out.z80"},
+                            .dir = dir,
+                            .keys = piped_keys ? piped_keys : "",
+                            .keys_from = piped_keys ? testing::KeysFrom::kPipe : testing::KeysFrom::kTerminal,
+                            .env = {{"TERM", "dumb"}},
+                            .output_on_terminal = true,
+                            .errors_on_terminal = true});
   for (const auto& [await, line] : steps) {
-    if (!(on_time = read_until(await))) break;
-    [[maybe_unused]] ssize_t put = write(master, line.data(), line.size());
+    if (!process.AwaitOutput(await)) break;
+    process.Keys(line);
   }
-  if (!on_time || !read_until("")) kill(pid, SIGKILL);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  close(master);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return seen;
+  const testing::Result result = process.Wait();
+  *status = result.status;
+  return result.output;
 }
 
 // The bytes a dumb terminal gets: the rows as lines (all at the end when

@@ -3,14 +3,12 @@
 // file created, changed or left behind that should not be.
 #include <fcntl.h>
 #include <grp.h>
-#include <pty.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
@@ -18,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/failures/tool_run.h"
+#include "tests/failures/tools.h"
 
 namespace quillo::failures {
 namespace {
@@ -38,7 +36,7 @@ class FailureTest : public ::testing::Test {
     std::string keys;
     Reported reported;
     std::function<void(FailureTest&)> setup = {};
-    std::function<void()> in_child = {};
+    std::function<void()> in_child = {};  // in the tool's process, before it starts
   };
 
   // Each case in a folder of its own: in.z80 (two tiles), in.bin (two
@@ -71,17 +69,20 @@ class FailureTest : public ::testing::Test {
     if (c.setup) c.setup(*this);
     Snapshot before = TakeSnapshot(dir_->path().string());
     ScopedTempDir tmpdir;
-    ToolRun run(binary, c.args, dir_->path().string(), [&] {
-      setenv("TMPDIR", tmpdir.path().c_str(), 1);
-      if (c.in_child) c.in_child();
-    });
-    run.Keys(c.keys);
-    EXPECT_EQ(run.Finish(), 1);
-    EXPECT_EQ(Report(run.Output()), c.reported.report) << run.Output();
+    Process run({.program = binary,
+                 .args = c.args,
+                 .dir = dir_->path(),
+                 .keys = c.keys,
+                 .env = {{"TMPDIR", tmpdir.path().string()}},
+                 .in_child = c.in_child});
+    const Result result = run.Wait();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Report(result.output), c.reported.report) << result.output;
     if (binary != kCompress) {
-      EXPECT_EQ(run.Output(), "\r\n" + c.reported.report + "\r\n") << "the report is all a silent tool shows";
+      EXPECT_EQ(result.output, "\r\n" + c.reported.report + "\r\n")
+          << "the report is all a silent tool shows";
     }
-    EXPECT_EQ(run.Errors(), c.reported.error_line);
+    EXPECT_EQ(result.errors, c.reported.error_line);
     EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
     EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
     EXPECT_EQ(TemporariesOf(run.Pid(), "/tmp"), std::vector<std::string>{});
@@ -224,25 +225,22 @@ TEST_F(FailureTest, DecompressReportsEveryRefusal) {
 TEST_F(FailureTest, TheLineOnStandardErrorFollowsAReportATerminalDoesNotShow) {
   FreshFolder();
   const Reported missing = Compress("File not found", "0010:0002", "nofile.z80");
-  Result together = RunTool(kCompress, {"nofile.z80", "out.z80"}, dir_->path().string(), "\r\r", [] { dup2(1, 2); });
+  Result together = RunProcess({.program = kCompress,
+                                .args = {"nofile.z80", "out.z80"},
+                                .dir = dir_->path(),
+                                .keys = "\r\r",
+                                .in_child = [] { dup2(1, 2); }});
   EXPECT_EQ(together.status, 1);
   EXPECT_TRUE(together.output.ends_with("\r\n" + missing.report + "\r\n" + missing.error_line)) << together.output;
 
-  int terminal = -1, tool_side = -1;
-  ASSERT_EQ(openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
-  // Opened again by name: the child keeps no descriptor of this process.
-  const std::string tool_side_name = ttyname(tool_side);
-  Result shown = RunTool(kCompress, {"nofile.z80", "out.z80"}, dir_->path().string(), "\r\r", [&] {
-    int fd = open(tool_side_name.c_str(), O_WRONLY);
-    if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
-  });
-  close(tool_side);
-  std::string screen;
-  char buffer[4096];
-  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, got);
-  close(terminal);
+  // Standard output on a terminal, the keys piped, standard error apart.
+  Result shown = RunProcess({.program = kCompress,
+                             .args = {"nofile.z80", "out.z80"},
+                             .dir = dir_->path(),
+                             .keys = "\r\r",
+                             .output_on_terminal = true});
   EXPECT_EQ(shown.status, 1);
-  EXPECT_NE(screen.find("File not found in module COMPRESS"), std::string::npos) << screen;
+  EXPECT_NE(shown.output.find("File not found in module COMPRESS"), std::string::npos) << shown.output;
   EXPECT_EQ(shown.errors, "");
 }
 
@@ -251,46 +249,62 @@ TEST_F(FailureTest, TheLineOnStandardErrorFollowsAReportATerminalDoesNotShow) {
 // prompt, TALVEN in its first read of a FIFO. Standard input, output and
 // error are open; the limit leaves room for `spare` more.
 TEST_F(FailureTest, NoFileHandleLeft) {
-  struct Run {
+  struct Case {
     std::string what;
     const char* binary;
     std::vector<std::string> args;
     int spare;
     Reported reported;
   };
-  const Run runs[] = {
-      {"compress, the input", kCompress, {"in.z80", "out.z80"}, 0, Compress("Too many files", "0010:0018", "in.z80")},
+  const Case cases[] = {
+      {"compress, the input",
+       kCompress,
+       {"in.z80", "out.z80"},
+       0,
+       Compress("Too many files", "0010:0018", "in.z80")},
       // The replaced file is held locked while the new one is written.
-      {"compress, the output", kCompress, {"in.z80", "old.z80"}, 1,
+      {"compress, the output",
+       kCompress,
+       {"in.z80", "old.z80"},
+       1,
        Compress("Too many files", "0020:0018", "old.z80")},
       // TALVEN still reads its input while it makes the output, and holds
       // the replaced file locked.
-      {"TALVEN, the output", kTalven, {"in.fifo", "old.z80"}, 2, Talven("Too many files", "0020:0018", "old.z80")},
+      {"TALVEN, the output",
+       kTalven,
+       {"in.fifo", "old.z80"},
+       2,
+       Talven("Too many files", "0020:0018", "old.z80")},
   };
-  for (const Run& r : runs) {
-    SCOPED_TRACE(r.what);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     FreshFolder();
     ASSERT_EQ(mkfifo(File("in.fifo").c_str(), 0644), 0);
     Snapshot before = TakeSnapshot(dir_->path().string());
     // The sanitizer build's leak check at the end needs handles of its own.
-    ToolRun run(r.binary, r.args, dir_->path().string(), [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); });
+    Process run({.program = c.binary,
+                 .args = c.args,
+                 .dir = dir_->path(),
+                 .close_keys = false,
+                 .env = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
     int fifo = -1;
-    if (r.binary == kCompress) {
-      ASSERT_TRUE(run.WaitForOutput("Input File:"));
+    if (c.binary == kCompress) {
+      ASSERT_TRUE(run.AwaitOutput("Input File:"));
     } else {
       fifo = open(File("in.fifo").c_str(), O_WRONLY | O_CLOEXEC);  // waits for TALVEN's open
       ASSERT_GE(fifo, 0);
     }
-    rlimit lim{static_cast<rlim_t>(3 + r.spare), static_cast<rlim_t>(3 + r.spare)};
+    rlimit lim{static_cast<rlim_t>(3 + c.spare), static_cast<rlim_t>(3 + c.spare)};
     ASSERT_EQ(prlimit(run.Pid(), RLIMIT_NOFILE, &lim, nullptr), 0);
     run.Keys("\r\r");
     if (fifo >= 0) {
       ASSERT_EQ(write(fifo, "\x18\x3c\x7e\xff", 4), 4);
       close(fifo);
     }
-    EXPECT_EQ(run.Finish(), 1);
-    EXPECT_EQ(Report(run.Output()), r.reported.report);
-    EXPECT_EQ(run.Errors(), r.reported.error_line);
+    const Result result = run.Wait();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Report(result.output), c.reported.report);
+    EXPECT_EQ(result.errors, c.reported.error_line);
     EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
   }
 }
@@ -332,27 +346,31 @@ TEST_F(SmallDiskTest, SameNameReplacementOnAFullDiskKeepsTheSource) {
   {
     ScopedTempDir scratch;
     WriteFile(scratch.File("zero.z80"), SourceRows(std::vector<uint8_t>(8 * 480, 0)));
-    ASSERT_EQ(RunTool(kCompress, {"zero.z80", "zero.cmp"}, scratch.path().string(), "\r\r").status, 0);
+    ASSERT_EQ(
+        RunProcess(
+            {.program = kCompress, .args = {"zero.z80", "zero.cmp"}, .dir = scratch.path(), .keys = "\r\r"})
+            .status,
+        0);
     WriteFile(disk_ + "/tiles.cmp", ReadFile(scratch.File("zero.cmp")));
   }
-  struct Run {
+  struct Case {
     const char* binary;
     std::vector<std::string> args;
     std::string keys;
     Reported reported;
   };
-  const Run runs[] = {
+  const Case cases[] = {
       {kCompress, {"tiles.z80", "tiles.z80"}, "\r\r", Compress("Disk full", "0021:001C", "tiles.z80")},
       {kTalven, {"tiles.bin", "tiles.bin"}, "", Talven("Disk full", "0021:001C", "tiles.bin")},
       {kDecompress, {"tiles.cmp", "tiles.cmp"}, "", Decompress("Disk full", "0021:001C", "tiles.cmp")},
   };
-  for (const Run& r : runs) {
-    SCOPED_TRACE(r.binary);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.binary);
     Snapshot before = TakeSnapshot(disk_);
-    Result result = RunTool(r.binary, r.args, disk_, r.keys);
+    Result result = RunProcess({.program = c.binary, .args = c.args, .dir = disk_, .keys = c.keys});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(Report(result.output), r.reported.report);
-    EXPECT_EQ(result.errors, r.reported.error_line);
+    EXPECT_EQ(Report(result.output), c.reported.report);
+    EXPECT_EQ(result.errors, c.reported.error_line);
     EXPECT_EQ(TakeSnapshot(disk_), before) << "the source is as it was, nothing left beside it";
   }
 }
@@ -361,26 +379,26 @@ TEST_F(SmallDiskTest, AFullFolderIsTooManyFiles) {
   Mount("size=64k,nr_inodes=2");  // the folder itself and one file
   if (!mounted_) return;
   WriteFile(disk_ + "/in.z80", SourceRows(kTwoTiles));
-  struct Run {
+  struct Case {
     const char* binary;
     std::vector<std::string> args;
     std::string keys;
     Reported reported;
   };
-  const Run runs[] = {
+  const Case cases[] = {
       {kCompress, {"in.z80", "out.z80"}, "\r\r", Compress("Too many files", "0020:001C", "out.z80")},
       {kCompress, {"in.z80", "in.z80"}, "\r\r", Compress("Too many files", "0020:001C", "in.z80")},
       // A missing input is refused whether or not the folder could take it.
       {kCompress, {"new.z80", "out.z80"}, "\r\r", Compress("File not found", "0010:0002", "new.z80")},
       {kTalven, {"in.z80", "out.z80"}, "", Talven("Too many files", "0020:001C", "out.z80")},
   };
-  for (const Run& r : runs) {
-    SCOPED_TRACE(r.args[0] + " " + r.args[1]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     Snapshot before = TakeSnapshot(disk_);
-    Result result = RunTool(r.binary, r.args, disk_, r.keys);
+    Result result = RunProcess({.program = c.binary, .args = c.args, .dir = disk_, .keys = c.keys});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(Report(result.output), r.reported.report);
-    EXPECT_EQ(result.errors, r.reported.error_line);
+    EXPECT_EQ(Report(result.output), c.reported.report);
+    EXPECT_EQ(result.errors, c.reported.error_line);
     EXPECT_EQ(TakeSnapshot(disk_), before);
   }
 }
@@ -399,15 +417,11 @@ TEST_F(FailureTest, AnotherUsersFileIsNotReplaced) {
     if (setgroups(1, none) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
   };
   // The build may lie in a folder that only its owner may enter.
-  pid_t probe = fork();
-  if (probe == 0) {
-    as_nobody();
-    _exit(access(kCompress, X_OK) == 0 && access(kTalven, X_OK) == 0 && chdir(dir_->path().c_str()) == 0 ? 0 : 1);
-  }
-  int probed = 0;
-  waitpid(probe, &probed, 0);
-  if (!WIFEXITED(probed) || WEXITSTATUS(probed) != 0) {
-    GTEST_SKIP() << "user nobody cannot reach the built tools or the test folder";
+  for (const char* tool : {kCompress, kTalven}) {
+    if (RunProcess({.program = tool, .args = {"--version"}, .dir = dir_->path(), .in_child = as_nobody})
+            .status != 0) {
+      GTEST_SKIP() << "user nobody cannot reach the built tools or the test folder";
+    }
   }
   const Case cases[] = {
       {"compress", {"in.z80", "old.z80"}, "\r\r", Compress("Path/File access error", "0020:000D", "old.z80"), {},
@@ -417,8 +431,11 @@ TEST_F(FailureTest, AnotherUsersFileIsNotReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Snapshot before = TakeSnapshot(dir_->path().string());
-    Result result = RunTool(c.what == "compress" ? kCompress : kTalven, c.args, dir_->path().string(), c.keys,
-                            c.in_child);
+    Result result = RunProcess({.program = c.what == "compress" ? kCompress : kTalven,
+                                .args = c.args,
+                                .dir = dir_->path(),
+                                .keys = c.keys,
+                                .in_child = c.in_child});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(Report(result.output), c.reported.report) << result.output;
     EXPECT_EQ(result.errors, c.reported.error_line);

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/failures/tool_run.h"
+#include "tests/failures/tools.h"
 
 namespace quillo::failures {
 namespace {
@@ -44,7 +44,7 @@ std::string Rows(const std::vector<uint8_t>& rows, std::string_view between) {
 
 // What compress writes for the input file `name` in `dir`.
 std::string CompressIn(const std::string& dir, const std::string& name) {
-  Result result = RunTool(kCompress, {name, "out.z80"}, dir, "\r\r");
+  Result result = RunProcess({.program = kCompress, .args = {name, "out.z80"}, .dir = dir, .keys = "\r\r"});
   EXPECT_EQ(result.status, 0) << result.output;
   return ReadFile(dir + "/out.z80");
 }
@@ -143,9 +143,7 @@ TEST(HostileInputTest, AnInputThatChangesWhileRead) {
       int watch = inotify_init1(IN_CLOEXEC);
       ASSERT_GE(watch, 0);
       ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
-      ToolRun run(kCompress, {"in.z80", "out.z80"}, dir.path().string());
-      run.Keys("\r\r");
-      run.CloseKeys();
+      Process run({.program = kCompress, .args = {"in.z80", "out.z80"}, .dir = dir.path(), .keys = "\r\r"});
       char event[4096];
       ASSERT_GT(read(watch, event, sizeof event), 0);
       kill(run.Pid(), SIGSTOP);
@@ -163,7 +161,7 @@ TEST(HostileInputTest, AnInputThatChangesWhileRead) {
       const int64_t cut = (position / row + 100000) * row;
       if (cut >= static_cast<int64_t>(source.size())) {
         kill(run.Pid(), SIGCONT);
-        run.Finish();
+        run.Wait();
         continue;
       }
       stopped_in_time = true;
@@ -173,7 +171,7 @@ TEST(HostileInputTest, AnInputThatChangesWhileRead) {
         ASSERT_EQ(truncate(path.c_str(), cut), 0);
       }
       kill(run.Pid(), SIGCONT);
-      EXPECT_EQ(run.Finish(), 0);
+      EXPECT_EQ(run.Wait().status, 0);
       const std::string expected = CompressedForm(grow ? source : source.substr(0, static_cast<size_t>(cut)));
       EXPECT_TRUE(ReadFile(dir.File("out.z80")) == expected);
     }
@@ -198,10 +196,12 @@ TEST(HostileInputTest, AFifoIsReadToItsEnd) {
     SCOPED_TRACE(c.binary);
     ScopedTempDir plain, piped;
     WriteFile(plain.File("in.src"), c.data);
-    ASSERT_EQ(RunTool(c.binary, {"in.src", "out.z80"}, plain.path().string(), c.keys).status, 0);
+    ASSERT_EQ(
+        RunProcess({.program = c.binary, .args = {"in.src", "out.z80"}, .dir = plain.path(), .keys = c.keys})
+            .status,
+        0);
     ASSERT_EQ(mkfifo(piped.File("in.src").c_str(), 0644), 0);
-    ToolRun run(c.binary, {"in.src", "out.z80"}, piped.path().string());
-    run.Keys(c.keys);
+    Process run({.program = c.binary, .args = {"in.src", "out.z80"}, .dir = piped.path(), .keys = c.keys});
     int fifo = open(piped.File("in.src").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fifo, 0);
     // Pieces of five bytes with pauses: rows and tiles arrive split.
@@ -211,7 +211,7 @@ TEST(HostileInputTest, AFifoIsReadToItsEnd) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     close(fifo);
-    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Wait().status, 0);
     EXPECT_EQ(ReadFile(piped.File("out.z80")), ReadFile(plain.File("out.z80")));
     EXPECT_EQ(TakeSnapshot(piped.path().string()).size(), 2u) << "the FIFO and the output";
   }
@@ -226,7 +226,8 @@ TEST(HostileInputTest, ATerminalIsReadToItsEnd) {
   ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   ASSERT_EQ(write(master, "\x04", 1), 1);
   ScopedTempDir dir;
-  Result result = RunTool(kCompress, {ptsname(master), "out.z80"}, dir.path().string(), "\r\r");
+  Result result = RunProcess(
+      {.program = kCompress, .args = {ptsname(master), "out.z80"}, .dir = dir.path(), .keys = "\r\r"});
   close(master);
   close(slave);
   EXPECT_EQ(result.status, 0) << result.output;
@@ -239,7 +240,8 @@ TEST(HostileInputTest, DefaultNamesLongerThanTheScreen) {
   ScopedTempDir dir;
   WriteFile(dir.File("in.z80"), SourceRows(kRows));
   const std::string long_name(2100, 'A');
-  Result result = RunTool(kCompress, {long_name, long_name}, dir.path().string(), "in\rout\r");
+  Result result = RunProcess(
+      {.program = kCompress, .args = {long_name, long_name}, .dir = dir.path(), .keys = "in\rout\r"});
   EXPECT_EQ(result.status, 0) << Report(result.output);
   EXPECT_EQ(ReadFile(dir.File("out.Z80")), CompressedForm(SourceRows(kRows)));
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/failures/tool_run.h"
+#include "tests/failures/tools.h"
 
 namespace quillo::failures {
 namespace {
@@ -42,7 +42,12 @@ class ReplacementTest : public ::testing::Test {
   }
   // What the tool writes for a plain new output.
   std::string Expected(const Tool& tool) {
-    EXPECT_EQ(RunTool(tool.binary, {tool.input, "plain.z80"}, dir_.path().string(), tool.keys).status, 0);
+    EXPECT_EQ(RunProcess({.program = tool.binary,
+                          .args = {tool.input, "plain.z80"},
+                          .dir = dir_.path(),
+                          .keys = tool.keys})
+                  .status,
+              0);
     std::string content = ReadFile(dir_.File("plain.z80"));
     std::filesystem::remove(dir_.File("plain.z80"));
     return content;
@@ -63,7 +68,8 @@ TEST_F(ReplacementTest, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
     WriteFile(dir_.File("real/out.z80"), "old");
     std::filesystem::remove(dir_.File("link.z80"));
     std::filesystem::create_symlink("real/out.z80", dir_.File("link.z80"));
-    Result result = RunTool(tool.binary, {tool.input, "link.z80"}, dir_.path().string(), tool.keys);
+    Result result = RunProcess(
+        {.program = tool.binary, .args = {tool.input, "link.z80"}, .dir = dir_.path(), .keys = tool.keys});
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("link.z80")));
     EXPECT_EQ(ReadFile(dir_.File("real/out.z80")), Expected(tool));
@@ -78,7 +84,11 @@ TEST_F(ReplacementTest, TheReplacedFileKeepsItsOwnerAndPermissions) {
     WriteFile(dir_.File("out.z80"), "old");
     ASSERT_EQ(chown(dir_.File("out.z80").c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod(dir_.File("out.z80").c_str(), 0604), 0);
-    EXPECT_EQ(RunTool(tool.binary, {tool.input, "out.z80"}, dir_.path().string(), tool.keys).status, 0);
+    EXPECT_EQ(
+        RunProcess(
+            {.program = tool.binary, .args = {tool.input, "out.z80"}, .dir = dir_.path(), .keys = tool.keys})
+            .status,
+        0);
     struct stat st;
     ASSERT_EQ(stat(dir_.File("out.z80").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -99,7 +109,11 @@ TEST_F(ReplacementTest, RedirectedStandardOutputIsWrittenThrough) {
       int fd = open(redirected.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
     };
-    Result result = RunTool(tool.binary, {tool.input, "stdout"}, dir_.path().string(), tool.keys, redirect);
+    Result result = RunProcess({.program = tool.binary,
+                                .args = {tool.input, "stdout"},
+                                .dir = dir_.path(),
+                                .keys = tool.keys,
+                                .in_child = redirect});
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("stdout")));
     std::string written = ReadFile(redirected);
@@ -130,7 +144,8 @@ TEST_F(ReplacementTest, ALinkThatNamesNoFileYetLeadsToTheFileItNames) {
       SCOPED_TRACE(std::string(tool.binary) + ", " + shape.what);
       for (const auto& [name, target] : shape.links) std::filesystem::create_symlink(target, dir_.File(name));
       const std::set<std::string> top = Names(dir_.path().string());
-      Result result = RunTool(tool.binary, {tool.input, "link.z80"}, dir_.path().string(), tool.keys);
+      Result result = RunProcess(
+          {.program = tool.binary, .args = {tool.input, "link.z80"}, .dir = dir_.path(), .keys = tool.keys});
       EXPECT_EQ(result.status, 0) << result.output << result.errors;
       for (const auto& [name, target] : shape.links) {
         ASSERT_TRUE(std::filesystem::is_symlink(dir_.File(name))) << name;
@@ -224,14 +239,18 @@ TEST_F(ReplacementTest, TheLongestPathsTheSystemTakes) {
         DeepFolder deep(dir_.path().string(), 4090, "out.z80");
         ASSERT_EQ(deep.Relative().size(), 4090u);
         if (replacing) deep.Write("out.z80", "old");
-        Result result = RunTool(tool.binary, {tool.input, deep.Relative()}, dir_.path().string(), tool.keys);
+        Result result = RunProcess({.program = tool.binary,
+                                    .args = {tool.input, deep.Relative()},
+                                    .dir = dir_.path(),
+                                    .keys = tool.keys});
         EXPECT_EQ(result.status, 0) << result.output << result.errors;
         EXPECT_EQ(deep.Read("out.z80"), expected);
         EXPECT_EQ(deep.Names(), std::set<std::string>{"out.z80"});
       }
       const std::set<std::string> before = Names(dir_.path().string());
       if (replacing) WriteFile(dir_.File(long_name), "old");
-      Result result = RunTool(tool.binary, {tool.input, long_name}, dir_.path().string(), tool.keys);
+      Result result = RunProcess(
+          {.program = tool.binary, .args = {tool.input, long_name}, .dir = dir_.path(), .keys = tool.keys});
       EXPECT_EQ(result.status, 0) << result.output << result.errors;
       EXPECT_EQ(ReadFile(dir_.File(long_name)), expected);
       std::filesystem::remove(dir_.File(long_name));
@@ -275,12 +294,14 @@ class DurableReplacementTest : public ReplacementTest {
   // were opened as ("new" for the output's temporary file).
   std::vector<std::string> FlushesAndMoves(const Tool& tool, const std::string& output) {
     const std::string trace = dir_.File("trace");
-    Result result = RunTool("/usr/bin/strace",
-                            {"-f", "-qq", "-o", trace, "-e", "trace=openat,fdatasync,fsync,rename,renameat,renameat2",
-                             tool.binary, tool.input, output},
-                            dir_.path().string(), tool.keys,
-                            // The sanitizer build's leak check cannot work under a tracer.
-                            [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); });
+    Result result = RunProcess(
+        {.program = "/usr/bin/strace",
+         .args = {"-f", "-qq", "-o", trace, "-e", "trace=openat,fdatasync,fsync,rename,renameat,renameat2",
+                  tool.binary, tool.input, output},
+         .dir = dir_.path(),
+         .keys = tool.keys,
+         // The sanitizer build's leak check cannot work under a tracer.
+         .env = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
     EXPECT_EQ(result.status, 0) << result.output << result.errors;
     std::ifstream lines(trace);
     std::filesystem::remove(trace);
@@ -303,7 +324,9 @@ class DurableReplacementTest : public ReplacementTest {
 };
 
 TEST_F(DurableReplacementTest, AReplacedFileIsFlushedBeforeItsMoveAndItsFolderAfter) {
-  if (RunTool("/usr/bin/strace", {"-qq", "-o", "/dev/null", "true"}, dir_.path().string()).status != 0) {
+  if (RunProcess(
+          {.program = "/usr/bin/strace", .args = {"-qq", "-o", "/dev/null", "true"}, .dir = dir_.path()})
+          .status != 0) {
     GTEST_SKIP() << "strace cannot trace here (it is not installed, or tracing is not allowed)";
   }
   using Calls = std::vector<std::string>;

@@ -4,13 +4,11 @@
 // signal during the final move waits, and the run completes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/failures/tool_run.h"
+#include "tests/failures/tools.h"
 
 namespace quillo::failures {
 namespace {
@@ -34,13 +32,13 @@ using testing::WriteFile;
 struct Ending {
   int signal_number;
   int status;
+  // The run ends by the signal itself rather than by its own exit: SIGQUIT
+  // (Ctrl-backslash) keeps its usual end, a core dump, after the clean-up.
+  bool by_the_signal = false;
 };
-// The status is the exit status, or 256 + the signal for a run that ends by
-// the signal itself: Ctrl-\ (SIGQUIT) keeps its usual end, a core dump,
-// after the same clean-up.
 const std::vector<Ending>& Endings() {
   static const std::vector<Ending> endings = [] {
-    std::vector<Ending> list = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 256 + SIGQUIT}};
+    std::vector<Ending> list = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 128 + SIGQUIT, true}};
     for (int s : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
                   SIGRTMIN + 1, SIGRTMAX}) {
       list.push_back({s, 128 + s});
@@ -50,11 +48,14 @@ const std::vector<Ending>& Endings() {
   return endings;
 }
 
-// No core file in the folder the test looks at.
-void NoCoreFile() {
-  rlimit none{0, 0};
-  setrlimit(RLIMIT_CORE, &none);
+// The run ended as `ending` says.
+void ExpectEnd(const Result& result, const Ending& ending) {
+  EXPECT_EQ(result.status, ending.status);
+  EXPECT_EQ(result.signal, ending.by_the_signal ? ending.signal_number : 0);
 }
+
+// No core file in the folder the test looks at.
+const std::pair<int, rlim_t> kNoCoreFile = {RLIMIT_CORE, 0};
 
 // Rows of raw tiles: their compressed form is larger than the source.
 std::string RawTileSource(size_t rows) {
@@ -115,8 +116,12 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
       // its reads wait for more.
       int fifo = open(dir_.File("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
       ASSERT_GE(fifo, 0);
-      ToolRun run(tool.binary, {"in.fifo", "out.z80"}, dir_.path().string(), NoCoreFile);
-      run.Keys(tool.keys);
+      Process run({.program = tool.binary,
+                   .args = {"in.fifo", "out.z80"},
+                   .dir = dir_.path(),
+                   .keys = tool.keys,
+                   .close_keys = false,
+                   .limits = {kNoCoreFile}});
       ASSERT_EQ(write(fifo, tool.data.data(), tool.data.size()), static_cast<ssize_t>(tool.data.size()));
       ASSERT_TRUE(Drained(fifo));
       if (tool.binary != kCompress) {
@@ -125,8 +130,8 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
         }
         ASSERT_TRUE(HasTempFile(dir_, before)) << "it writes while it reads";
       }
-      kill(run.Pid(), ending.signal_number);
-      EXPECT_EQ(run.Finish(), ending.status);
+      run.Signal(ending.signal_number);
+      ExpectEnd(run.Wait(), ending);
       close(fifo);
       EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
     }
@@ -140,10 +145,6 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
 TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
   WriteFile(dir_.File("in.z80"), RawTileSource(1 << 21));
   ScopedTempDir tmpdir;
-  const auto in_child = [&] {
-    NoCoreFile();
-    setenv("TMPDIR", tmpdir.path().c_str(), 1);
-  };
   for (const Ending& ending : Endings()) {
     SCOPED_TRACE(strsignal(ending.signal_number));
     bool stopped_in_time = false;
@@ -153,9 +154,12 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
       int watch = inotify_init1(IN_CLOEXEC);
       ASSERT_GE(watch, 0);
       ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(), IN_MODIFY), 0);
-      ToolRun run(kCompress, {"in.z80", "out.z80"}, dir_.path().string(), in_child);
-      run.Keys("\r\r");
-      run.CloseKeys();
+      Process run({.program = kCompress,
+                   .args = {"in.z80", "out.z80"},
+                   .dir = dir_.path(),
+                   .keys = "\r\r",
+                   .env = {{"TMPDIR", tmpdir.path().string()}},
+                   .limits = {kNoCoreFile}});
       std::string modified;
       while (modified.empty() || before.count(modified)) {
         alignas(inotify_event) char events[4096];
@@ -173,14 +177,14 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
       struct stat st;
       if (stat(dir_.File(modified).c_str(), &st) != 0) {  // already moved into place
         kill(run.Pid(), SIGCONT);
-        run.Finish();
+        run.Wait();
         WriteFile(dir_.File("out.z80"), "the old content\r\n");
         continue;
       }
       stopped_in_time = true;
       kill(run.Pid(), ending.signal_number);
       kill(run.Pid(), SIGCONT);
-      EXPECT_EQ(run.Finish(), ending.status);
+      ExpectEnd(run.Wait(), ending);
       EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
       EXPECT_TRUE(TakeSnapshot(tmpdir.path().string()).empty());
     }
@@ -192,64 +196,34 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
 TEST_F(SignalTest, SignalAtThePromptRestoresTheTerminal) {
   for (const Ending& ending : Endings()) {
     SCOPED_TRACE(strsignal(ending.signal_number));
-    int master = -1, slave = -1;
-    winsize size{25, 80, 0, 0};
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    termios before;
-    ASSERT_EQ(tcgetattr(slave, &before), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      close(master);
-      if (chdir(dir_.path().c_str()) != 0) _exit(126);
-      NoCoreFile();
-      setenv("TERM", "xterm", 1);  // one with cursor control, whatever the test runs under
-      execl(kCompress, kCompress, "in.z80", "out.z80", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    std::string screen;
-    for (int i = 0; i < 400 && screen.find("Input File:") == std::string::npos; ++i) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 50) > 0) {
-        char buffer[1024];
-        ssize_t got = read(master, buffer, sizeof buffer);
-        if (got > 0) screen.append(buffer, static_cast<size_t>(got));
-      }
-    }
-    ASSERT_NE(screen.find("Input File:"), std::string::npos);
+    Process run({.program = kCompress,
+                 .args = {"in.z80", "out.z80"},
+                 .dir = dir_.path(),
+                 .keys_from = testing::KeysFrom::kTerminal,
+                 // One with cursor control, whatever the test runs under.
+                 .env = {{"TERM", "xterm"}},
+                 .limits = {kNoCoreFile},
+                 .output_on_terminal = true,
+                 .errors_on_terminal = true});
+    ASSERT_TRUE(run.AwaitOutput("Input File:"));
     // The keys are taken raw once the field waits for the first of them.
-    termios during;
-    for (int i = 0; i < 400; ++i) {
-      ASSERT_EQ(tcgetattr(slave, &during), 0);
-      if ((during.c_lflag & ECHO) == 0) break;
+    termios during = run.TerminalModes();
+    for (int i = 0; i < 400 && (during.c_lflag & ECHO) != 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      during = run.TerminalModes();
     }
     EXPECT_EQ(during.c_lflag & ECHO, 0u) << "keys are taken raw at the prompt";
-    const size_t shown_so_far = screen.size();
-    kill(pid, ending.signal_number);
-    int raw = 0;
-    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-    for (;;) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) break;
-      char buffer[1024];
-      ssize_t got = read(master, buffer, sizeof buffer);
-      if (got <= 0) break;
-      screen.append(buffer, static_cast<size_t>(got));
-    }
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : 256 + WTERMSIG(raw), ending.status);
-    termios after;
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    const size_t shown_so_far = run.Output().size();
+    run.Signal(ending.signal_number);
+    const Result result = run.Wait();
+    ExpectEnd(result, ending);
+    const termios before = run.TerminalModesAtStart();
+    const termios after = run.TerminalModes();
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_NE(screen.find("\x1b[?25h", shown_so_far), std::string::npos) << "the cursor is shown again";
+    EXPECT_NE(result.output.find("\x1b[?25h", shown_so_far), std::string::npos)
+        << "the cursor is shown again";
     EXPECT_FALSE(std::filesystem::exists(dir_.File("in.z80"))) << "no file was opened yet";
-    close(master);
-    close(slave);
   }
 }
 
@@ -261,13 +235,16 @@ TEST_F(SignalTest, SignalIgnoredAtTheStartStaysIgnored) {
     SCOPED_TRACE(strsignal(signal_number));
     int fifo = open(dir_.File("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fifo, 0);
-    ToolRun run(kTalven, {"in.fifo", "out.z80"}, dir_.path().string(), [&] { signal(signal_number, SIG_IGN); });
+    Process run({.program = kTalven,
+                 .args = {"in.fifo", "out.z80"},
+                 .dir = dir_.path(),
+                 .ignored_signals = {signal_number}});
     const std::string tile = "\x18\x3c\x7e\xff\xff\x7e\x3c\x18";
     ASSERT_EQ(write(fifo, tile.data(), tile.size()), static_cast<ssize_t>(tile.size()));
     ASSERT_TRUE(Drained(fifo));
-    kill(run.Pid(), signal_number);
+    run.Signal(signal_number);
     close(fifo);  // the end of the input: the run finishes
-    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Wait().status, 0);
     EXPECT_TRUE(testing::ReadFile(dir_.File("out.z80")).starts_with(";IN.FIFO \r\n; Generated by TALVEN\r\n"));
     WriteFile(dir_.File("out.z80"), "the old content\r\n");
   }
@@ -295,18 +272,22 @@ TEST_F(SignalTest, FileSizeLimitIsReportedAsDiskFull) {
   std::string binary(8192, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37 + i / 8);
   WriteFile(dir_.File("in.bin"), binary);
-  ASSERT_EQ(RunTool(kTalven, {"in.bin", "in.cmp.z80"}, dir_.path().string()).status, 0);
-  ASSERT_EQ(RunTool(kCompress, {"in.cmp.z80", "in.cmp"}, dir_.path().string(), "\r\r").status, 0);
+  ASSERT_EQ(RunProcess({.program = kTalven, .args = {"in.bin", "in.cmp.z80"}, .dir = dir_.path()}).status, 0);
+  ASSERT_EQ(
+      RunProcess({.program = kCompress, .args = {"in.cmp.z80", "in.cmp"}, .dir = dir_.path(), .keys = "\r\r"})
+          .status,
+      0);
   std::filesystem::remove(dir_.File("in.cmp.z80"));
   ScopedTempDir tmpdir;
   for (const ToolCase& tool : kTools) {
     SCOPED_TRACE(tool.binary);
     const Snapshot before = TakeSnapshot(dir_.path().string());
-    Result result = RunTool(tool.binary, {tool.input, "out.z80"}, dir_.path().string(), tool.keys, [&] {
-      const rlimit limit{64 << 10, 64 << 10};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      setenv("TMPDIR", tmpdir.path().c_str(), 1);
-    });
+    Result result = RunProcess({.program = tool.binary,
+                                .args = {tool.input, "out.z80"},
+                                .dir = dir_.path(),
+                                .keys = tool.keys,
+                                .env = {{"TMPDIR", tmpdir.path().string()}},
+                                .limits = {{RLIMIT_FSIZE, 64 << 10}}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(Report(result.output),
               std::string("Disk full in module ") + tool.module + " at address 0021:001B");  // EFBIG
@@ -348,28 +329,33 @@ TEST_F(SignalTest, SignalDuringTheFinalMoveWaitsAndTheRunCompletes) {
   WriteFile(dir_.File("in.bin"), "\x18\x3C\x7E\xFF\xFF\x7E\x3C\x18");
   WriteFile(dir_.File("in.cmp"), std::string(kCompressedSource));
   for (const ToolCase& tool : kTools) {
-    ASSERT_EQ(RunTool(tool.binary, {tool.input, "plain.z80"}, dir_.path().string(), tool.keys).status, 0);
+    ASSERT_EQ(RunProcess({.program = tool.binary,
+                          .args = {tool.input, "plain.z80"},
+                          .dir = dir_.path(),
+                          .keys = tool.keys})
+                  .status,
+              0);
     const std::string expected = testing::ReadFile(dir_.File("plain.z80"));
     std::filesystem::remove(dir_.File("plain.z80"));
     for (const char* at : {"before", "after"}) {
       SCOPED_TRACE(std::string(tool.binary) + ", held " + at + " the rename");
       WriteFile(dir_.File("out.z80"), "the old content\r\n");
       ScopedTempDir gate;
-      ToolRun run(tool.binary, {tool.input, "out.z80"}, dir_.path().string(), [&] {
-        setenv("LD_PRELOAD", QUILLO_HOLD_RENAME_LIBRARY, 1);
-        setenv("QUILLO_HOLD_RENAME", gate.path().c_str(), 1);
-        setenv("QUILLO_HOLD_RENAME_AT", at, 1);
-        // The sanitizers' runtime does not come first then; that is meant.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
-      });
-      run.Keys(tool.keys);
-      run.CloseKeys();
+      // The sanitizers' runtime does not come first then; that is meant.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      Process run({.program = tool.binary,
+                   .args = {tool.input, "out.z80"},
+                   .dir = dir_.path(),
+                   .keys = tool.keys,
+                   .env = {{"LD_PRELOAD", QUILLO_HOLD_RENAME_LIBRARY},
+                           {"QUILLO_HOLD_RENAME", gate.path().string()},
+                           {"QUILLO_HOLD_RENAME_AT", at},
+                           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}}});
       ASSERT_TRUE(AwaitFile(gate.File("held")));
       kill(run.Pid(), SIGTERM);
       EXPECT_TRUE(AwaitPending(run.Pid(), SIGTERM)) << "the signal waits for the move";
       WriteFile(gate.File("go"), "");
-      EXPECT_EQ(run.Finish(), 0);
+      EXPECT_EQ(run.Wait().status, 0);
       EXPECT_EQ(testing::ReadFile(dir_.File("out.z80")), expected);
       EXPECT_EQ(TakeSnapshot(dir_.path().string()).size(), 4u) << "the three inputs and out.z80";
     }

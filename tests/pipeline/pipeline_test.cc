@@ -2,17 +2,16 @@
 // binary tiles through TALVEN, then compress with its keys piped, and both
 // outputs read by a real Z80 assembler.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "compressor/tile_encoder.h"
 #include "decoder/tile_decoder.h"
+#include "testing/process_runner.h"
 #include "testing/temp_dir.h"
 
 namespace quillo {
@@ -22,23 +21,13 @@ using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
-// Runs a shell command; its exit status.
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-int RunTalven(const ScopedTempDir& dir, const std::string& arguments) {
-  return Shell("cd " + Quoted(dir.path().string()) + " && " + Quoted(TALVEN_BINARY) + " " + arguments +
-               " >talven.txt 2>&1");
+testing::Result RunTalven(const ScopedTempDir& dir, const std::vector<std::string>& args) {
+  return testing::RunProcess({.program = TALVEN_BINARY, .args = args, .dir = dir.path()});
 }
 
 // compress with both defaults taken by Enter; its screens as a transcript.
-int RunCompress(const ScopedTempDir& dir, const std::string& arguments) {
-  return Shell("cd " + Quoted(dir.path().string()) + " && printf '\\r\\r' | " + Quoted(COMPRESS_BINARY) + " " +
-               arguments + " >screens.txt 2>&1");
+testing::Result RunCompress(const ScopedTempDir& dir, const std::vector<std::string>& args) {
+  return testing::RunProcess({.program = COMPRESS_BINARY, .args = args, .dir = dir.path(), .keys = "\r\r"});
 }
 
 // Random tiles, `per_class` of each class, in random order: rows drawn from
@@ -113,9 +102,11 @@ TEST(PipelineTest, RandomTilesOfEveryClassComeBackInOrder) {
   tiles.push_back(Tile{0x81, 0x42, 0x24, 0x18, 0x3C, 0, 0, 0});
   WriteFile(dir.File("tiles.bin"), TileBytes(tiles).substr(0, (tiles.size() - 1) * 8) + partial);
 
-  ASSERT_EQ(RunTalven(dir, "tiles.bin tiles.z80"), 0) << ReadFile(dir.File("talven.txt"));
-  EXPECT_EQ(ReadFile(dir.File("talven.txt")), "");
-  ASSERT_EQ(RunCompress(dir, "tiles.z80 packed.z80"), 0) << ReadFile(dir.File("screens.txt"));
+  const testing::Result talven = RunTalven(dir, {"tiles.bin", "tiles.z80"});
+  ASSERT_EQ(talven.status, 0) << talven.output << talven.errors;
+  EXPECT_EQ(talven.output + talven.errors, "");
+  const testing::Result compress = RunCompress(dir, {"tiles.z80", "packed.z80"});
+  ASSERT_EQ(compress.status, 0) << compress.output << compress.errors;
 
   std::string header, error;
   const std::vector<uint8_t> bytes = DataBytes(ReadFile(dir.File("packed.z80")), header, error);
@@ -138,25 +129,34 @@ TEST(PipelineTest, RandomTilesOfEveryClassComeBackInOrder) {
   while (reader.Position() < reader.Size()) EXPECT_EQ(reader.Take(1), 0u);
 
   // The screens end with the class counts of these tiles.
-  const std::string screens = ReadFile(dir.File("screens.txt"));
-  EXPECT_NE(screens.find(" " + std::to_string(classes[kRaw]) + " uncompressable tiles."), std::string::npos)
-      << screens;
+  EXPECT_NE(compress.output.find(" " + std::to_string(classes[kRaw]) + " uncompressable tiles."),
+            std::string::npos)
+      << compress.output;
 }
 
 // ---------------------------------------------------------------- assembler
 
-bool HaveAssembler() { return Shell("command -v z80-unknown-coff-as >/dev/null 2>&1") == 0; }
+bool HaveAssembler() {
+  return testing::RunProcess({.program = "z80-unknown-coff-as", .args = {"--version"}}).status == 0;
+}
 
 // What a Z80 assembler makes of `source`: the bytes of its output, or a
 // message when it refuses the source.
 std::string Assemble(const ScopedTempDir& dir, const std::string& source, std::string& error) {
-  const std::string folder = Quoted(dir.path().string());
-  if (Shell("cd " + folder + " && z80-unknown-coff-as -o out.o " + Quoted(source) +
-            " >as.txt 2>&1 && z80-unknown-coff-objcopy -O binary out.o out.bin >>as.txt 2>&1") != 0) {
-    error = ReadFile(dir.File("as.txt"));
+  const testing::Result assembled = testing::RunProcess(
+      {.program = "z80-unknown-coff-as", .args = {"-o", "out.o", source}, .dir = dir.path()});
+  testing::Result copied;
+  if (assembled.status == 0) {
+    copied = testing::RunProcess({.program = "z80-unknown-coff-objcopy",
+                                  .args = {"-O", "binary", "out.o", "out.bin"},
+                                  .dir = dir.path()});
+  }
+  const std::string messages = assembled.output + assembled.errors + copied.output + copied.errors;
+  if (assembled.status != 0 || copied.status != 0) {
+    error = messages;
     return "";
   }
-  EXPECT_EQ(ReadFile(dir.File("as.txt")), "") << "warnings for " << source;
+  EXPECT_EQ(messages, "") << "warnings for " << source;
   return ReadFile(dir.File("out.bin"));
 }
 
@@ -177,12 +177,13 @@ TEST(AssemblerTest, AssemblesBothOutputsToTheirBytes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.input.size());
     WriteFile(dir.File("tiles.bin"), c.input);
-    ASSERT_EQ(RunTalven(dir, "tiles.bin tiles.asm"), 0);
+    ASSERT_EQ(RunTalven(dir, {"tiles.bin", "tiles.asm"}).status, 0);
     std::string error;
     EXPECT_EQ(Assemble(dir, "tiles.asm", error), c.expected);
     EXPECT_EQ(error, "");
 
-    ASSERT_EQ(RunCompress(dir, "tiles.asm packed.asm"), 0) << ReadFile(dir.File("screens.txt"));
+    const testing::Result compress = RunCompress(dir, {"tiles.asm", "packed.asm"});
+    ASSERT_EQ(compress.status, 0) << compress.output << compress.errors;
     std::string header;
     const std::vector<uint8_t> data = DataBytes(ReadFile(dir.File("packed.asm")), header, error);
     ASSERT_EQ(error, "");

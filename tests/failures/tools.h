@@ -1,0 +1,121 @@
+// The built tools as the failure tests meet them: what their reports look
+// like on standard output and standard error, and what a folder holds
+// before and after a run (the runs themselves go through
+// testing/process_runner.h).
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/process_runner.h"
+#include "testing/temp_dir.h"
+
+namespace quillo::failures {
+
+inline const char kCompress[] = QUILLO_COMPRESS_BINARY;
+inline const char kTalven[] = QUILLO_TALVEN_BINARY;
+inline const char kDecompress[] = QUILLO_DECOMPRESS_BINARY;
+
+using testing::Command;
+using testing::Process;
+using testing::Result;
+using testing::RunProcess;
+
+// The last line of a run's output: the error report's line without its
+// line ends ("" when the output does not end in one).
+inline std::string Report(const std::string& output) {
+  if (output.size() < 2 || output.compare(output.size() - 2, 2, "\r\n") != 0) return "";
+  size_t start = output.rfind("\r\n", output.size() - 3);
+  start = start == std::string::npos ? 0 : start + 2;
+  return output.substr(start, output.size() - 2 - start);
+}
+
+// What a failure shows when standard output is a pipe, as here: the
+// report's line on standard output (without its line ends), and one line on
+// standard error naming the tool, the file at fault (when there is one) and
+// the message.
+struct Reported {
+  std::string report;
+  std::string error_line;
+};
+
+inline Reported Reports(std::string_view tool, std::string_view module, std::string_view message,
+                        std::string_view address, std::string_view file) {
+  std::string line = std::string(tool) + ": ";
+  if (!file.empty()) line += std::string(file) + ": ";
+  return {std::string(message) + " in module " + std::string(module) + " at address " + std::string(address),
+          line + std::string(message) + "\n"};
+}
+
+inline Reported Compress(std::string_view message, std::string_view address, std::string_view file) {
+  return Reports("compress", "COMPRESS", message, address, file);
+}
+
+inline Reported Talven(std::string_view message, std::string_view address, std::string_view file) {
+  return Reports("TALVEN", "TALVEN  ", message, address, file);
+}
+
+inline Reported Decompress(std::string_view message, std::string_view address, std::string_view file) {
+  return Reports("decompress", "DECOMPRS", message, address, file);
+}
+
+// The temporary files a run of process `pid` left in `folder` (its names
+// start so); for a folder that others use too, such as /tmp.
+inline std::vector<std::string> TemporariesOf(pid_t pid, const std::string& folder) {
+  const std::string prefix = ".quillo-" + std::to_string(pid) + "-";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) left.push_back(entry.path().string());
+  }
+  return left;
+}
+
+// What a folder holds: each name with its kind, permission bits and
+// content, so that a run that creates, removes or changes anything shows.
+using Snapshot = std::map<std::string, std::string>;
+
+inline Snapshot TakeSnapshot(const std::string& dir) {
+  Snapshot snapshot;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    struct stat st;
+    if (lstat(entry.path().c_str(), &st) != 0) continue;
+    std::string value = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":";
+    if (S_ISREG(st.st_mode)) {
+      // Large files by size and hash, so that a failed comparison stays readable.
+      std::string content = testing::ReadFile(entry.path().string());
+      value += content.size() <= 512 ? content
+                                     : std::to_string(content.size()) + " bytes, hash " +
+                                           std::to_string(std::hash<std::string>{}(content));
+    }
+    snapshot[entry.path().filename().string()] = value;
+  }
+  return snapshot;
+}
+
+// Two tiles as compress packs them: a 0-sim and a 1-sim tile.
+inline constexpr std::string_view kCompressedSource =
+    ";compressed with Quillo Compress\r\n"
+    "; 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n"
+    " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n"
+    " .db %10001111\r\n .db %11111111\r\n .db %11110000\r\n";
+
+// Rows as a user's source holds them: `.db %dddddddd` lines, CR LF ends.
+inline std::string SourceRows(const std::vector<uint8_t>& rows, std::string_view line_end = "\r\n") {
+  std::string text;
+  for (uint8_t row : rows) {
+    text += ".db %";
+    for (int bit = 7; bit >= 0; --bit) text += (row >> bit) & 1 ? '1' : '0';
+    text += line_end;
+  }
+  return text;
+}
+
+}  // namespace quillo::failures
