@@ -12,16 +12,11 @@
 // Transcript: when standard output is not a terminal, the characters, CR LF
 // per line end, byte 7 per bell, whatever the screen does.
 //
-// Keys: a terminal is put in raw mode without echo; its escape sequences for
-// cursor and function keys become code 0 plus the PC scan code, its erase
-// character becomes Backspace, UTF-8 becomes code page 437. From a pipe or
-// file every byte is a key, a lone LF (or CR LF) counting as Enter.
+// Keys: read by posix::Keyboard (keyboard_posix.cc).
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,23 +24,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <utility>
 
 #include "common/console.h"
 #include "common/cp437.h"
-#include "common/failure.h"
+#include "common/keyboard_posix.h"
 #include "common/platform.h"
+#include "common/utf8.h"
 
 namespace quillo {
 namespace {
 
-constexpr int kEscapeWaitMs = 50;
-
 // Kept where the signal handlers can reach them.
-termios g_saved_termios;
-volatile sig_atomic_t g_termios_saved = 0;  // the keys' terminal is in raw mode
 volatile sig_atomic_t g_screen_fd = -1;     // where the screen is shown, once it is
 volatile sig_atomic_t g_cursor_touched = 0;
 volatile sig_atomic_t g_shape_touched = 0;
@@ -98,62 +89,14 @@ int OpenKeysTerminal() {
 
 std::string Glyph(uint8_t code) { return code < 32 ? std::string(" ") : Utf8(Cp437ToUnicode(code)); }
 
-// Scan codes of the PC keyboard for the keys a terminal sends as sequences.
-int ScanCodeForSequence(const std::string& seq) {
-  // seq is what follows ESC: "[A", "OP", "[15~", ...
-  if (seq.size() == 2 && (seq[0] == '[' || seq[0] == 'O')) {
-    switch (seq[1]) {
-      case 'A': return 72;  // up
-      case 'B': return 80;  // down
-      case 'C': return 77;  // right
-      case 'D': return 75;  // left
-      case 'H': return 71;  // home
-      case 'F': return 79;  // end
-      case 'P': return 59;  // F1
-      case 'Q': return 60;  // F2
-      case 'R': return 61;  // F3
-      case 'S': return 62;  // F4
-    }
-  }
-  if (seq.size() >= 3 && seq[0] == '[' && seq.back() == '~') {
-    int n = std::atoi(seq.c_str() + 1);
-    switch (n) {
-      case 1: case 7: return 71;  // home
-      case 2: return 82;          // insert
-      case 3: return 83;          // delete
-      case 4: case 8: return 79;  // end
-      case 5: return 73;          // page up
-      case 6: return 81;          // page down
-      case 11: return 59;
-      case 12: return 60;
-      case 13: return 61;
-      case 14: return 62;
-      case 15: return 63;  // F5
-      case 17: return 64;
-      case 18: return 65;
-      case 19: return 66;
-      case 20: return 67;
-      case 21: return 68;  // F10
-      case 23: return 133;  // F11
-      case 24: return 134;  // F12
-    }
-  }
-  if (seq.size() >= 3 && seq[0] == '[') {
-    // Modified cursor keys: ESC [ 1 ; 5 A and the like.
-    return ScanCodeForSequence(std::string("[") + seq.back());
-  }
-  return 0;
-}
-
 class PosixConsole final : public ConsoleDevice {
  public:
   // Nothing is done to the terminal before the run shows something or asks
   // for a key, so a tool that ends silently leaves it wholly untouched.
   PosixConsole() {
     stdout_terminal_ = isatty(STDOUT_FILENO) == 1;
-    keys_from_terminal_ = isatty(STDIN_FILENO) == 1;
     transcript_ = !stdout_terminal_;
-    if (stdout_terminal_ || keys_from_terminal_) {
+    if (stdout_terminal_ || keyboard_.FromTerminal()) {
       const int columns = TerminalColumns(stdout_terminal_ ? STDOUT_FILENO : STDIN_FILENO);
       narrow_ = columns > 0 && columns < kScreenColumns;
       screen_ = TerminalWithoutCursorControl() || narrow_ ? kPlain : kDrawn;
@@ -201,7 +144,7 @@ class PosixConsole final : public ConsoleDevice {
     if (g_resumed) Resume();
     if (screen_ == kPlain) {
       // Keys typed ahead are taken first: their line is printed once, after.
-      if (!pending_.empty() && !last) return 0;
+      if (keyboard_.HasPending() && !last) return 0;
       for (int row = 1; row <= drawn_max_; ++row) {
         if (changed_[row] || row > printed_until_) return drawn_max_;
       }
@@ -247,20 +190,16 @@ class PosixConsole final : public ConsoleDevice {
   }
 
   std::string PollKey() override {
-    TakeKeyboard();
-    Fill(false);
-    if (pending_.empty()) return "";
-    return keys_from_terminal_ ? TerminalKey() : StreamKey();
+    keyboard_.Take(screen_ == kPlain);
+    return keyboard_.PollKey();
   }
 
   void AwaitKey(int milliseconds) override {
-    TakeKeyboard();
-    if (!pending_.empty()) return;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    poll(&p, 1, milliseconds);
+    keyboard_.Take(screen_ == kPlain);
+    keyboard_.AwaitKey(milliseconds);
   }
 
-  bool Interactive() const override { return stdout_terminal_ && keys_from_terminal_; }
+  bool Interactive() const override { return stdout_terminal_ && keyboard_.FromTerminal(); }
 
   void End() override {
     Flush();
@@ -307,32 +246,11 @@ class PosixConsole final : public ConsoleDevice {
     term_column_ = column == kScreenColumns ? 0 : column + 1;
   }
 
-  // Keys are read raw, without echo, from the first time one is asked for;
-  // under a plain rendering the terminal keeps its own line editing.
-  void TakeKeyboard() {
-    if (!keys_from_terminal_ || keyboard_taken_) return;
-    keyboard_taken_ = true;
-    if (screen_ == kPlain) return;
-    if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) return;
-    raw_ = g_saved_termios;
-    raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    raw_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
-    raw_.c_cc[VMIN] = 0;
-    raw_.c_cc[VTIME] = 0;
-    erase_ = g_saved_termios.c_cc[VERASE];
-    raw_taken_ = true;
-    g_termios_saved = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
-  }
-
   // After a stop the terminal was the shell's, and what it showed of the
   // screen is lost: raw mode again, and the whole screen drawn anew from the
   // start of a fresh line.
   void Resume() {
-    if (raw_taken_) {
-      g_termios_saved = 1;
-      tcsetattr(STDIN_FILENO, TCSANOW, &raw_);  // in the background this stops again, until fg
-    }
+    keyboard_.Resume();
     g_resumed = 0;
     if (!screen_taken_) return;
     if (screen_ == kPlain) {
@@ -357,7 +275,7 @@ class PosixConsole final : public ConsoleDevice {
     if (!screen_taken_) return;
     if (screen_ == kDrawn) g_lines_below = term_row_ <= drawn_max_ ? drawn_max_ + 1 - term_row_ : 0;
     // Under a plain rendering the user may be typing on the last line.
-    if (screen_ == kPlain) g_lines_below = keys_from_terminal_ ? 1 : 0;
+    if (screen_ == kPlain) g_lines_below = keyboard_.FromTerminal() ? 1 : 0;
   }
 
   void MoveRow(int row) {
@@ -385,81 +303,8 @@ class PosixConsole final : public ConsoleDevice {
     term_column_ = column;
   }
 
-  // Takes what standard input has now; with `wait`, waits a short while for
-  // more (the rest of an escape sequence or UTF-8 character).
-  void Fill(bool wait) {
-    if (!pending_.empty() && !wait) return;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, wait ? kEscapeWaitMs : 0) <= 0) return;
-    char bytes[256];
-    ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-    if (got < 0 && errno == EINTR) return;
-    if (got <= 0) {
-      // The keys have run out (end of a pipe or file, a terminal hung up):
-      // the run cannot go on.
-      if (pending_.empty()) KeysRanOut();
-      return;
-    }
-    pending_.insert(pending_.end(), bytes, bytes + got);
-  }
-
-  uint8_t Take() {
-    uint8_t c = pending_.front();
-    pending_.pop_front();
-    return c;
-  }
-
-  std::string StreamKey() {
-    for (;;) {
-      uint8_t c = Take();
-      bool after_cr = last_was_cr_;
-      last_was_cr_ = c == '\r';
-      if (c != '\n') return std::string(1, static_cast<char>(c));
-      if (!after_cr) return "\r";
-      // The LF of a CR LF pair: the CR was the Enter already.
-      Fill(false);
-      if (pending_.empty()) return "";
-    }
-  }
-
-  // Waits briefly for the `count`-th pending byte; false when it does not come.
-  bool Have(size_t count) {
-    for (int tries = 0; pending_.size() < count && tries < 2; ++tries) Fill(true);
-    return pending_.size() >= count;
-  }
-
-  std::string TerminalKey() {
-    uint8_t c = Take();
-    if (c == 27) {
-      if (!Have(1) || (pending_.front() != '[' && pending_.front() != 'O')) return "\x1b";
-      std::string seq(1, static_cast<char>(Take()));
-      while (Have(1)) {
-        uint8_t b = Take();
-        seq.push_back(static_cast<char>(b));
-        if (seq.size() >= 2 && b >= 0x40 && b <= 0x7E) break;
-        if (seq.size() > 16) break;
-      }
-      return std::string("\0", 1) + static_cast<char>(ScanCodeForSequence(seq));
-    }
-    // A line from a terminal left in its own mode ends in LF: the Enter.
-    if (c == '\n' && !raw_taken_) return "\r";
-    if (c == erase_ && erase_ != 0) return "\b";
-    if (c < 0x80) return std::string(1, static_cast<char>(c));
-    // UTF-8: the character's code page 437 code, or a key without a code.
-    size_t extra = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
-    if (extra == 0) return std::string("\0\0", 2);
-    char32_t code_point = c & (0x3F >> extra);
-    for (size_t i = 0; i < extra; ++i) {
-      if (!Have(1) || (pending_.front() & 0xC0) != 0x80) return std::string("\0\0", 2);
-      code_point = (code_point << 6) | (Take() & 0x3F);
-    }
-    int code = UnicodeToCp437(code_point);
-    if (code < 128) return std::string("\0\0", 2);
-    return std::string(1, static_cast<char>(code));
-  }
-
+  posix::Keyboard keyboard_;
   bool stdout_terminal_ = false;
-  bool keys_from_terminal_ = false;
   bool transcript_ = false;
   Screen screen_ = kNone;
   bool narrow_ = false;  // a terminal too narrow to draw the screen on
@@ -480,22 +325,13 @@ class PosixConsole final : public ConsoleDevice {
   // Plain rendering: rows changed since printed, and the last row printed.
   std::array<bool, kScreenRows + 1> changed_{};
   int printed_until_ = 0;
-  bool keyboard_taken_ = false;
-  bool raw_taken_ = false;
-  termios raw_{};
-  bool last_was_cr_ = false;
-  uint8_t erase_ = 127;
-  std::deque<uint8_t> pending_;
 };
 
 }  // namespace
 
 void RestoreTerminal() noexcept {
   MoveBelowScreen();
-  if (g_termios_saved) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-    g_termios_saved = 0;
-  }
+  posix::RestoreKeyboardModes();
   const int fd = g_screen_fd;
   if (fd < 0) return;
   // The shape is only reset when the run changed it (the user's own shape

@@ -9,17 +9,19 @@
 //
 // Keys: console key events; a key with a character gives its code page 437
 // code, a key without one code 0 and its scan code, which on this keyboard
-// are the PC's own. From a pipe or file every byte is a key, a lone LF (or
-// CR LF) counting as Enter, as on POSIX.
+// are the PC's own. From a pipe or file every byte is a key (key_stream.h),
+// as on POSIX.
 #include <windows.h>
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "common/console.h"
 #include "common/cp437.h"
 #include "common/failure.h"
+#include "common/key_stream.h"
 #include "common/platform.h"
 
 namespace quillo {
@@ -328,13 +330,9 @@ class Win32Console final : public ConsoleDevice {
   std::string StreamKey() {
     Fill();
     while (!pending_.empty()) {
-      uint8_t c = pending_.front();
+      const uint8_t c = pending_.front();
       pending_.pop_front();
-      bool after_cr = last_was_cr_;
-      last_was_cr_ = c == '\r';
-      if (c != '\n') return std::string(1, static_cast<char>(c));
-      if (!after_cr) return "\r";
-      // The LF of a CR LF pair: the CR was the Enter already.
+      if (std::optional<char> key = stream_.Key(c)) return std::string(1, *key);
       Fill();
     }
     return "";
@@ -349,7 +347,7 @@ class Win32Console final : public ConsoleDevice {
   bool render_ = false;
   bool keys_from_console_ = false;
   bool stream_is_pipe_ = false;
-  bool last_was_cr_ = false;
+  KeyStream stream_;
   std::string out_bytes_;          // the transcript not yet written
   std::deque<uint8_t> pending_;    // bytes of a key stream not yet taken
   std::deque<std::string> keys_;   // console keys not yet taken

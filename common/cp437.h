@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace quillo {
 
@@ -11,7 +10,5 @@ namespace quillo {
 char32_t Cp437ToUnicode(uint8_t code);
 // The code for a code point, or -1 when code page 437 has no such character.
 int UnicodeToCp437(char32_t code_point);
-// UTF-8 bytes of a code point.
-std::string Utf8(char32_t code_point);
 
 }  // namespace quillo

@@ -12,25 +12,13 @@
 
 #include "common/cp437.h"
 #include "common/files_posix.h"
+#include "common/utf8.h"
 
 namespace quillo::posix {
 namespace {
 
 // Links followed before the chain counts as a loop (Linux's own limit).
 constexpr int kMaxLinks = 40;
-
-bool IsValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
-    if (extra == 4 || i + extra >= s.size() + (extra == 0)) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += 1 + extra;
-  }
-  return true;
-}
 
 // Typed characters above 127 arrive as code page 437 codes; the file system
 // spells names in UTF-8. Names that already are UTF-8 (from the command
