@@ -58,6 +58,14 @@ std::unique_ptr<ConsoleDevice> OpenSystemConsole();
 // pipe that a script reads.
 bool StandardOutputIsTerminal();
 
+// For the signal handlers (process.h), async-signal-safe. RestoreTerminal:
+// the cursor to the start of a fresh line below what the run drew, the
+// terminal's modes as found, the cursor shown with its shape.
+// TerminalResumed (POSIX only): the run went on after a stop (SIGCONT); the
+// console takes the terminal again at its next call.
+void RestoreTerminal() noexcept;
+void TerminalResumed() noexcept;
+
 class Console {
  public:
   explicit Console(ConsoleDevice& device);

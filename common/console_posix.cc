@@ -30,7 +30,6 @@
 #include "common/console.h"
 #include "common/cp437.h"
 #include "common/keyboard_posix.h"
-#include "common/platform.h"
 #include "common/utf8.h"
 
 namespace quillo {

@@ -22,7 +22,6 @@
 #include "common/cp437.h"
 #include "common/failure.h"
 #include "common/key_stream.h"
-#include "common/platform.h"
 
 namespace quillo {
 namespace {

@@ -28,7 +28,7 @@ std::string CheckFileName(std::string_view name, uint16_t operation) {
 InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  std::swap(fd_, other.fd_);
+  std::swap(file_, other.file_);
   std::swap(length_, other.length_);
   std::swap(position_, other.position_);
   std::swap(name_, other.name_);
@@ -38,9 +38,9 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  std::swap(lock_fd_, other.lock_fd_);
-  std::swap(folder_fd_, other.folder_fd_);
+  std::swap(file_, other.file_);
+  std::swap(guard_, other.guard_);
+  std::swap(folder_, other.folder_);
   std::swap(temp_path_, other.temp_path_);
   std::swap(target_path_, other.target_path_);
   std::swap(replaces_file_, other.replaces_file_);
@@ -49,10 +49,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-ScratchFile::ScratchFile(ScratchFile&& other) noexcept { std::swap(fd_, other.fd_); }
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept { std::swap(file_, other.file_); }
 
 ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
-  std::swap(fd_, other.fd_);
+  std::swap(file_, other.file_);
   return *this;
 }
 

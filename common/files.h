@@ -12,12 +12,21 @@
 
 namespace quillo {
 
+// An open file as the system knows it, opaque here: a descriptor on POSIX,
+// a HANDLE on Windows; only the platform's file layer makes and reads one.
+// kNone is neither (-1: no descriptor, INVALID_HANDLE_VALUE).
+enum class NativeHandle : intptr_t { kNone = -1 };
+
 // The name as the file system sees it: leading and trailing spaces are not
 // part of it. Empty: "Bad file name or number"; a wildcard, control
 // character, '"' or one of +,:;<=>[]| (a colon only after a drive letter at
 // the start): "Bad file name".
 // `operation` is the step reported when the name is refused.
 std::string CheckFileName(std::string_view name, uint16_t operation);
+
+// For the signal handlers (process.h), async-signal-safe: the temporary
+// file of an output that is not committed yet is removed.
+void RemoveUnfinishedOutput() noexcept;
 
 class InputFile {
  public:
@@ -47,7 +56,7 @@ class InputFile {
 
  private:
   InputFile() = default;
-  int fd_ = -1;
+  NativeHandle file_ = NativeHandle::kNone;
   std::optional<int64_t> length_;
   int64_t position_ = 0;
   std::string name_;  // as the user gave it, for reports
@@ -92,9 +101,9 @@ class OutputFile {
   void WriteThrough(std::string_view bytes);
   void Discard() noexcept;
 
-  int fd_ = -1;
-  int lock_fd_ = -1;       // keeps other writers off the target until the move
-  int folder_fd_ = -1;     // POSIX: the target's folder, which both paths below are in
+  NativeHandle file_ = NativeHandle::kNone;
+  NativeHandle guard_ = NativeHandle::kNone;   // keeps other writers off the target until the move
+  NativeHandle folder_ = NativeHandle::kNone;  // POSIX: the target's folder, which both paths below are in
   std::string temp_path_;  // empty when writing straight to the target
   std::string target_path_;
   bool replaces_file_ = false;  // an existing file is replaced: flushed before the move
@@ -102,13 +111,20 @@ class OutputFile {
   std::string buffer_;
 };
 
-// An unnamed file for data that has to wait for the end of a run but should
-// not stay in memory. It never has a name (or loses it at once), so nothing
-// is left behind however the run ends; it goes when closed.
+// A file for data that has to wait for the end of a run but should not stay
+// in memory. It goes when closed, and nothing is left behind however the run
+// ends, also when it is killed:
+// - POSIX: in $TMPDIR, else /tmp, else the folder of the file `beside` names
+//   (the output, whose disk has to take about as much anyway). It has no
+//   name (O_TMPFILE) where the file system allows it, else it is created and
+//   its name removed at once.
+// - Windows: in the folder of the file `beside` names, else the user's
+//   temporary folder (GetTempPath: %TMP%, else %TEMP%, else %USERPROFILE%,
+//   else the Windows folder). While it is open it has a hidden name,
+//   .quillo-scratch-PID-N; the system deletes it when its handle closes
+//   (delete-on-close), which an ended process does too.
 class ScratchFile {
  public:
-  // In $TMPDIR, else /tmp, else the folder of the file `beside` names (the
-  // output, whose disk has to take about as much anyway).
   static ScratchFile Create(std::string_view beside);
 
   ScratchFile(ScratchFile&& other) noexcept;
@@ -126,7 +142,7 @@ class ScratchFile {
 
  private:
   ScratchFile() = default;
-  int fd_ = -1;
+  NativeHandle file_ = NativeHandle::kNone;
 };
 
 }  // namespace quillo

@@ -2,7 +2,6 @@
 // outputs that replace their target only when complete (names are resolved
 // in file_names_posix.cc).
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/files_posix.h"
-#include "common/platform.h"
+#include "common/process.h"
 #include "common/text.h"
 
 namespace quillo {
@@ -54,6 +54,11 @@ Failure FailureForErrno(int error, uint16_t operation) {
 }
 
 }  // namespace
+
+void Close(NativeHandle& handle) noexcept {
+  if (handle != NativeHandle::kNone) close(Fd(handle));
+  handle = NativeHandle::kNone;
+}
 
 void FailWithErrno(int error, uint16_t operation, std::string_view file) {
   Fail(FailureForErrno(error, operation), operation, static_cast<uint16_t>(error), file);
@@ -109,16 +114,14 @@ char g_unfinished_name[64];
 // Creates the unfinished file and makes it known to the signal handler as
 // one step, so that a signal never leaves it behind nor finds half a name.
 int CreateUnfinished(int folder, const std::string& temp) {
-  sigset_t signals, saved;
-  sigfillset(&signals);
-  sigprocmask(SIG_BLOCK, &signals, &saved);
+  HoldSignals();
   int fd = OpenAtRetrying(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   int error = errno;
   if (fd >= 0 && temp.size() < sizeof g_unfinished_name) {
     std::memcpy(g_unfinished_name, temp.c_str(), temp.size() + 1);
     g_unfinished_folder = folder;
   }
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  ReleaseSignals();
   errno = error;
   return fd;
 }
@@ -198,7 +201,7 @@ InputFile InputFile::Open(std::string_view name) {
   }
   posix::TakeLock(fd, LOCK_SH, kOpOpenInput, checked);  // closes it when refused
   InputFile file;
-  file.fd_ = fd;
+  file.file_ = posix::Handle(fd);
   file.name_ = checked;
   if (S_ISREG(st.st_mode)) {
     file.length_ = st.st_size;
@@ -207,16 +210,14 @@ InputFile InputFile::Open(std::string_view name) {
   return file;
 }
 
-InputFile::~InputFile() {
-  if (fd_ >= 0) close(fd_);
-}
+InputFile::~InputFile() { posix::Close(file_); }
 
 size_t InputFile::Read(void* buffer, size_t size) {
   if (length_) size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), *length_ - position_));
-  if (size == 0 || fd_ < 0) return 0;
+  if (size == 0 || file_ == NativeHandle::kNone) return 0;
   ssize_t got;
   do {
-    got = read(fd_, buffer, size);
+    got = read(posix::Fd(file_), buffer, size);
   } while (got < 0 && errno == EINTR);
   if (got < 0) FailWithErrno(errno, kOpReadInput, name_);
   position_ += got;
@@ -224,13 +225,10 @@ size_t InputFile::Read(void* buffer, size_t size) {
 }
 
 void InputFile::ReleaseLock() {
-  if (fd_ >= 0) flock(fd_, LOCK_UN);
+  if (file_ != NativeHandle::kNone) flock(posix::Fd(file_), LOCK_UN);
 }
 
-void InputFile::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
+void InputFile::Close() { posix::Close(file_); }
 
 // ---------------------------------------------------------------- output
 
@@ -246,20 +244,22 @@ OutputFile OutputFile::Create(std::string_view name) {
   if (exists && S_ISREG(st.st_mode) && posix::IsStandardOutput(st)) {
     // Our own redirected standard output: written through it, after what
     // is there, instead of replacing the file (or /dev/stdout itself).
-    file.fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (file.fd_ < 0) FailWithErrno(errno, kOpCreateOutput, shown);
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) FailWithErrno(errno, kOpCreateOutput, shown);
+    file.file_ = posix::Handle(fd);
   } else if (exists && !S_ISREG(st.st_mode)) {
     // Devices and pipes cannot be replaced; they are written as they are.
-    file.fd_ = posix::OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC);
-    if (file.fd_ < 0) FailWithErrno(errno, kOpCreateOutput, shown);
+    const int fd = posix::OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) FailWithErrno(errno, kOpCreateOutput, shown);
+    file.file_ = posix::Handle(fd);
   } else {
     // Through a symbolic link the file it names is written, not the link.
     path = posix::FollowLinks(path, kOpCreateOutput, shown);
-    file.folder_fd_ = posix::OpenFolder(path);
-    if (file.folder_fd_ < 0) FailWithErrno(errno, kOpCreateOutput, shown);
+    const int folder = posix::OpenFolder(path);
+    if (folder < 0) FailWithErrno(errno, kOpCreateOutput, shown);
+    file.folder_ = posix::Handle(folder);
     file.target_path_ = path.substr(posix::FolderPart(path).size());
     if (file.target_path_.empty()) FailWithErrno(EISDIR, kOpCreateOutput, shown);
-    const int folder = file.folder_fd_;
     const char* target = file.target_path_.c_str();
     if (exists) {
       // The move would replace a file we may not write; refuse as a write would.
@@ -270,13 +270,14 @@ OutputFile OutputFile::Create(std::string_view name) {
       int lock_fd = posix::OpenAtRetrying(folder, target, O_RDONLY);
       if (lock_fd >= 0) {
         posix::TakeLock(lock_fd, LOCK_EX, kOpCreateOutput, shown);  // closes it when refused
-        file.lock_fd_ = lock_fd;
+        file.guard_ = posix::Handle(lock_fd);
       }
     }
     for (int attempt = 0;; ++attempt) {
       const std::string temp = posix::TemporaryName(attempt);
-      file.fd_ = posix::CreateUnfinished(folder, temp);
-      if (file.fd_ >= 0) {
+      const int fd = posix::CreateUnfinished(folder, temp);
+      if (fd >= 0) {
+        file.file_ = posix::Handle(fd);
         file.temp_path_ = temp;
         break;
       }
@@ -286,9 +287,10 @@ OutputFile OutputFile::Create(std::string_view name) {
       file.replaces_file_ = true;
       // The replaced file's owner keeps it (root's run, another user's file);
       // a user who may not give it away keeps it himself.
-      if (fchown(file.fd_, st.st_uid, st.st_gid) != 0) {
+      const int fd = posix::Fd(file.file_);
+      if (fchown(fd, st.st_uid, st.st_gid) != 0) {
       }
-      fchmod(file.fd_, st.st_mode & 07777);
+      fchmod(fd, st.st_mode & 07777);
     }
   }
   file.buffer_.reserve(kBufferSize);
@@ -296,24 +298,21 @@ OutputFile OutputFile::Create(std::string_view name) {
 }
 
 void OutputFile::Discard() noexcept {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  posix::Close(file_);
   if (!temp_path_.empty()) {
-    unlinkat(folder_fd_, temp_path_.c_str(), 0);
+    unlinkat(posix::Fd(folder_), temp_path_.c_str(), 0);
     temp_path_.clear();
     posix::g_unfinished_name[0] = '\0';
   }
-  if (lock_fd_ >= 0) close(lock_fd_);
-  lock_fd_ = -1;
+  posix::Close(guard_);
   // Only once the handler no longer names a file in it.
-  if (folder_fd_ >= 0) close(folder_fd_);
-  folder_fd_ = -1;
+  posix::Close(folder_);
 }
 
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::WriteThrough(std::string_view bytes) {
-  posix::WriteAll(fd_, bytes.data(), bytes.size(), kOpWriteOutput, name_);
+  posix::WriteAll(posix::Fd(file_), bytes.data(), bytes.size(), kOpWriteOutput, name_);
 }
 
 void OutputFile::Commit() {
@@ -324,16 +323,15 @@ void OutputFile::Commit() {
   if (replaces_file_) {
     int synced;
     do {
-      synced = fdatasync(fd_);
+      synced = fdatasync(posix::Fd(file_));
     } while (synced != 0 && errno == EINTR);
     // A file system that cannot flush (EINVAL) is written as it can be.
     if (synced != 0 && errno != EINVAL) FailWithErrno(errno, kOpCloseOutput, name_);
   }
-  int fd = fd_;
-  fd_ = -1;
+  const int fd = posix::Fd(std::exchange(file_, NativeHandle::kNone));
   if (close(fd) != 0) FailWithErrno(errno, kOpCloseOutput, name_);
   if (!temp_path_.empty()) {
-    posix::MoveIntoPlace(folder_fd_, temp_path_, target_path_, replaces_file_, name_);
+    posix::MoveIntoPlace(posix::Fd(folder_), temp_path_, target_path_, replaces_file_, name_);
     temp_path_.clear();
   }
   Discard();

@@ -10,7 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.h"
+
 namespace quillo::posix {
+
+// files.h keeps each descriptor as a NativeHandle.
+inline int Fd(NativeHandle handle) { return static_cast<int>(handle); }
+inline NativeHandle Handle(int fd) { return static_cast<NativeHandle>(fd); }
+// Closes an open handle and leaves kNone in its place.
+void Close(NativeHandle& handle) noexcept;
 
 // Ends the run with the message for `error`; `file` is the name the user
 // gave, for the line on standard error.

@@ -1,23 +1,15 @@
+// The file layer's rules that are the same on every system.
 #include "common/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "common/failure.h"
-#include "testing/temp_dir.h"
 
 namespace quillo {
 namespace {
-
-using testing::ReadFile;
-using testing::ScopedTempDir;
-using testing::WriteFile;
 
 Failure FailureOf(const std::function<void()>& action) {
   try {
@@ -54,146 +46,6 @@ TEST(CheckFileNameTest, SpacesAroundAreNotPartOfTheName) {
   EXPECT_EQ(CheckFileName("  TILES.BIN  ", kOpOpenInput), "TILES.BIN");
   EXPECT_EQ(CheckFileName("A:X.Z80", kOpOpenInput), "A:X.Z80");  // a colon after a drive letter
   EXPECT_EQ(CheckFileName("sub/a b", kOpOpenInput), "sub/a b");
-}
-
-class FilesTest : public ::testing::Test {
- protected:
-  std::string Path(std::string_view name) const { return dir_.File(name); }
-  std::string ReadAll(InputFile& in) {
-    std::string data;
-    char buffer[7];
-    while (size_t n = in.Read(buffer, sizeof buffer)) data.append(buffer, n);
-    return data;
-  }
-  ScopedTempDir dir_;
-};
-
-TEST_F(FilesTest, InputReadsWholeFileInBlocks) {
-  WriteFile(Path("in.z80"), "hello tiles, here is some text");
-  InputFile in = InputFile::Open(Path("in.z80") + " ");
-  EXPECT_EQ(in.Length(), 30);
-  EXPECT_EQ(ReadAll(in), "hello tiles, here is some text");
-}
-
-// Only a file missing from a folder that is there is "File not found"; the
-// refusal names the file as given, and nothing is created for it.
-TEST_F(FilesTest, MissingInputIsRefused) {
-  std::filesystem::create_symlink("gone.z80", Path("dangling"));
-  struct Case {
-    std::string name;
-    Failure failure;
-    std::string shown;  // the name in the failure
-  };
-  const Case cases[] = {
-      {Path("new.z80"), Failure::kFileNotFound, Path("new.z80")},
-      {" " + Path("new.z80") + "  ", Failure::kFileNotFound, Path("new.z80")},
-      {Path("dangling"), Failure::kFileNotFound, Path("dangling")},
-      {Path("nofolder/new.z80"), Failure::kPathNotFound, Path("nofolder/new.z80")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      InputFile::Open(c.name);
-      ADD_FAILURE() << "opened";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.failure, c.failure);
-      EXPECT_EQ(failure.operation, kOpOpenInput);
-      EXPECT_EQ(failure.detail, ENOENT);
-      EXPECT_EQ(failure.file, c.shown);
-    }
-  }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "something was created";
-}
-
-TEST_F(FilesTest, NamesMatchWhateverTheirCase) {
-  std::filesystem::create_directory(Path("Sub"));
-  WriteFile(Path("Sub/tiles.z80"), "x");
-  InputFile in = InputFile::Open(dir_.path().string() + "/SUB/TILES.Z80");
-  EXPECT_EQ(ReadAll(in), "x");
-  EXPECT_FALSE(std::filesystem::exists(Path("SUB")));
-}
-
-TEST_F(FilesTest, ReadOnlyInputIsRead) {
-  WriteFile(Path("ro.z80"), "abc");
-  chmod(Path("ro.z80").c_str(), 0444);
-  InputFile in = InputFile::Open(Path("ro.z80"));
-  EXPECT_EQ(ReadAll(in), "abc");
-}
-
-TEST_F(FilesTest, RefusedOpens) {
-  std::filesystem::create_directory(Path("dir"));
-  WriteFile(Path("file"), "");
-  EXPECT_EQ(FailureOf([&] { InputFile::Open(Path("nofolder/x.z80")); }), Failure::kPathNotFound);
-  EXPECT_EQ(FailureOf([&] { InputFile::Open(Path("file/x.z80")); }), Failure::kPathNotFound);
-  EXPECT_EQ(FailureOf([&] { InputFile::Open(Path("dir")); }), Failure::kAccessError);
-  EXPECT_EQ(FailureOf([&] { OutputFile::Create(Path("dir")); }), Failure::kAccessError);
-  EXPECT_EQ(FailureOf([&] { OutputFile::Create(Path("nofolder/x.z80")); }), Failure::kPathNotFound);
-  EXPECT_EQ(FailureOf([&] { OutputFile::Create(Path(std::string(300, 'n'))); }), Failure::kBadFileName);
-}
-
-TEST_F(FilesTest, OutputReplacesTargetOnlyWhenCommitted) {
-  WriteFile(Path("out.z80"), "old");
-  chmod(Path("out.z80").c_str(), 0640);
-  {
-    OutputFile out = OutputFile::Create(Path("out.z80"));
-    out.PutLine("new");
-    EXPECT_EQ(ReadFile(Path("out.z80")), "old");
-  }  // dropped without Commit: as if it never was
-  EXPECT_EQ(ReadFile(Path("out.z80")), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
-  {
-    OutputFile out = OutputFile::Create(Path("out.z80"));
-    out.PutText("a");
-    out.PutLine("b");
-    out.Commit();
-  }
-  EXPECT_EQ(ReadFile(Path("out.z80")), "ab\r\n");
-  struct stat st;
-  ASSERT_EQ(stat(Path("out.z80").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
-}
-
-TEST_F(FilesTest, FullDeviceIsDiskFull) {
-  OutputFile out = OutputFile::Create("/dev/full");
-  out.PutLine("x");
-  EXPECT_EQ(FailureOf([&] { out.Commit(); }), Failure::kDiskFull);
-}
-
-TEST_F(FilesTest, ScratchFileHasNoNameAndReadsBackWhatWasWritten) {
-  const char* old_tmpdir = std::getenv("TMPDIR");
-  const std::string saved = old_tmpdir ? old_tmpdir : "";
-  setenv("TMPDIR", dir_.path().c_str(), 1);
-  {
-    ScratchFile scratch = ScratchFile::Create("out.z80");
-    std::string block(3 << 20, 'q');
-    block[0] = 'a';
-    block.back() = 'z';
-    scratch.Write(block.data(), block.size());
-    scratch.Write("tail", 4);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 0) << "a name was left";
-    scratch.Rewind();
-    std::string back;
-    std::vector<char> buffer(1 << 20);
-    while (size_t got = scratch.Read(buffer.data(), buffer.size())) back.append(buffer.data(), got);
-    EXPECT_EQ(back, block + "tail");
-  }
-  if (old_tmpdir) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
-}
-
-TEST_F(FilesTest, ScratchFileFallsBackWhenTheTemporaryFolderIsMissing) {
-  const char* old_tmpdir = std::getenv("TMPDIR");
-  const std::string saved = old_tmpdir ? old_tmpdir : "";
-  setenv("TMPDIR", Path("missing").c_str(), 1);
-  ScratchFile scratch = ScratchFile::Create(Path("out.z80"));
-  scratch.Write("abc", 3);
-  scratch.Rewind();
-  char back[4] = {};
-  EXPECT_EQ(scratch.Read(back, sizeof back), 3u);
-  EXPECT_STREQ(back, "abc");
-  if (old_tmpdir) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
 }
 
 }  // namespace

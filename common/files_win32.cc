@@ -1,32 +1,26 @@
 // Windows files: the Win32 file API, its error codes turned into the user's
 // messages in one table, and outputs that replace their target only when
-// complete. Names need no help here: the file system ignores case and keeps
-// the spelling a new file is created with.
-//
-// files.h keeps an int per open file and byte-string paths on every system:
-// here the int is a C runtime descriptor that owns the Win32 handle
-// (_open_osfhandle; _get_osfhandle gives the handle back for each call), and
-// the paths are UTF-8.
-#include <fcntl.h>
-#include <io.h>
+// complete (scratch files: scratch_file_win32.cc). Names need no help here:
+// the file system ignores case and keeps the spelling a new file is created
+// with.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "common/cp437.h"
 #include "common/failure.h"
 #include "common/files.h"
-#include "common/platform.h"
+#include "common/files_win32.h"
+#include "common/process.h"
 #include "common/text.h"
 
 namespace quillo {
+namespace win32 {
 namespace {
 
-// The largest single ReadFile/WriteFile call.
-constexpr DWORD kMaxTransfer = 1 << 30;
 constexpr size_t kMaxNamePart = 255;
 // Readers may look at a file while the tools work on it, but no one else
 // may write it; the share-delete lets an output replace a file still read.
@@ -69,15 +63,6 @@ Failure FailureForError(DWORD error, uint16_t operation) {
   }
 }
 
-// `file` is the name the user gave, for the line on standard error.
-[[noreturn]] void FailWithError(DWORD error, uint16_t operation, std::string_view file) {
-  Fail(FailureForError(error, operation), operation, static_cast<uint16_t>(error), file);
-}
-
-[[noreturn]] void FailWithLastError(uint16_t operation, std::string_view file) {
-  FailWithError(GetLastError(), operation, file);
-}
-
 bool IsValidUtf8(std::string_view s) {
   return s.empty() ||
          MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0) > 0;
@@ -105,29 +90,6 @@ std::wstring WidePath(const std::string& checked, uint16_t operation) {
   return wide;
 }
 
-// Writes all `size` bytes, however many calls the system needs.
-void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation, std::string_view file) {
-  size_t done = 0;
-  while (done < size) {
-    DWORD put = 0;
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, kMaxTransfer));
-    if (!WriteFile(handle, data + done, chunk, &put, nullptr)) FailWithLastError(operation, file);
-    if (put == 0) FailWithError(ERROR_DISK_FULL, operation, file);
-    done += put;
-  }
-}
-
-HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
-
-int Adopt(HANDLE handle, int flags, uint16_t operation, std::string_view file) {
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    FailWithError(ERROR_TOO_MANY_OPEN_FILES, operation, file);
-  }
-  return fd;
-}
-
 // files.h keeps paths as byte strings: UTF-8 here.
 std::string Utf8Of(const std::wstring& wide) {
   int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
@@ -136,23 +98,8 @@ std::string Utf8Of(const std::wstring& wide) {
   return bytes;
 }
 
-std::wstring WideOf(const std::string& bytes) {
-  std::wstring wide(bytes.size(), L'\0');
-  int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
-                              static_cast<int>(wide.size()));
-  wide.resize(static_cast<size_t>(std::max(n, 0)));
-  return wide;
-}
-
 HANDLE Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
   return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags | FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// The folder part of a path, with its separator ("" for a bare name).
-std::wstring FolderOf(const std::wstring& path) {
-  size_t cut = path.find_last_of(L"/\\");
-  if (cut == std::wstring::npos && path.size() >= 2 && path[1] == L':') cut = 1;
-  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
 }
 
 // An existing file keeps the spelling it has when it is replaced.
@@ -168,19 +115,61 @@ wchar_t g_unfinished_output[MAX_PATH * 4];
 
 }  // namespace
 
+void Close(NativeHandle& handle) noexcept {
+  if (handle != NativeHandle::kNone) CloseHandle(ToHandle(handle));
+  handle = NativeHandle::kNone;
+}
+
+void FailWithError(DWORD error, uint16_t operation, std::string_view file) {
+  Fail(FailureForError(error, operation), operation, static_cast<uint16_t>(error), file);
+}
+
+void FailWithLastError(uint16_t operation, std::string_view file) { FailWithError(GetLastError(), operation, file); }
+
+void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation, std::string_view file) {
+  size_t done = 0;
+  while (done < size) {
+    DWORD put = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, kMaxTransfer));
+    if (!WriteFile(handle, data + done, chunk, &put, nullptr)) FailWithLastError(operation, file);
+    if (put == 0) FailWithError(ERROR_DISK_FULL, operation, file);
+    done += put;
+  }
+}
+
+std::wstring WideOf(const std::string& bytes) {
+  std::wstring wide(bytes.size(), L'\0');
+  int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                              static_cast<int>(wide.size()));
+  wide.resize(static_cast<size_t>(std::max(n, 0)));
+  return wide;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  size_t cut = path.find_last_of(L"/\\");
+  if (cut == std::wstring::npos && path.size() >= 2 && path[1] == L':') cut = 1;
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
+
+}  // namespace win32
+
+using win32::FailWithError;
+using win32::FailWithLastError;
+using win32::ToHandle;
+
 void RemoveUnfinishedOutput() noexcept {
   // The file may still be open: it goes once the process has ended.
-  if (g_unfinished_output[0] != L'\0') DeleteFileW(g_unfinished_output);
+  if (win32::g_unfinished_output[0] != L'\0') DeleteFileW(win32::g_unfinished_output);
 }
 
 // ---------------------------------------------------------------- input
 
 InputFile InputFile::Open(std::string_view name) {
   const std::string checked = CheckFileName(name, kOpOpenInput);
-  std::wstring path = WidePath(checked, kOpOpenInput);
+  std::wstring path = win32::WidePath(checked, kOpOpenInput);
   // A missing input is refused (the system says whether the file or its
   // folder is missing); nothing is created for it.
-  HANDLE handle = quillo::Open(path, GENERIC_READ, kShareReaders, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  HANDLE handle = win32::Open(path, GENERIC_READ, win32::kShareReaders, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
   if (handle == INVALID_HANDLE_VALUE) FailWithLastError(kOpOpenInput, checked);
   InputFile file;
   file.name_ = checked;
@@ -193,19 +182,18 @@ InputFile InputFile::Open(std::string_view name) {
     }
     file.length_ = size.QuadPart;
   }
-  file.fd_ = Adopt(handle, _O_RDONLY, kOpOpenInput, checked);
+  file.file_ = win32::Native(handle);
   return file;
 }
 
-InputFile::~InputFile() {
-  if (fd_ >= 0) _close(fd_);
-}
+InputFile::~InputFile() { win32::Close(file_); }
 
 size_t InputFile::Read(void* buffer, size_t size) {
   if (length_) size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), *length_ - position_));
-  if (size == 0 || fd_ < 0) return 0;
+  if (size == 0 || file_ == NativeHandle::kNone) return 0;
   DWORD got = 0;
-  if (!ReadFile(HandleOf(fd_), buffer, static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer)), &got, nullptr)) {
+  const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, win32::kMaxTransfer));
+  if (!ReadFile(ToHandle(file_), buffer, chunk, &got, nullptr)) {
     DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // the writer is done
     FailWithError(error, kOpReadInput, name_);
@@ -218,10 +206,7 @@ size_t InputFile::Read(void* buffer, size_t size) {
 // while it is read; nothing to let go of.
 void InputFile::ReleaseLock() {}
 
-void InputFile::Close() {
-  if (fd_ >= 0) _close(fd_);
-  fd_ = -1;
-}
+void InputFile::Close() { win32::Close(file_); }
 
 // ---------------------------------------------------------------- output
 
@@ -229,9 +214,9 @@ OutputFile OutputFile::Create(std::string_view name) {
   OutputFile file;
   file.name_ = CheckFileName(name, kOpCreateOutput);
   const std::string& shown = file.name_;
-  std::wstring path = WidePath(shown, kOpCreateOutput);
+  std::wstring path = win32::WidePath(shown, kOpCreateOutput);
   // A look without access: no share mode stands against it.
-  HANDLE look = quillo::Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  HANDLE look = win32::Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
   const bool exists = look != INVALID_HANDLE_VALUE;
   if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
     FailWithLastError(kOpCreateOutput, shown);
@@ -243,9 +228,9 @@ OutputFile OutputFile::Create(std::string_view name) {
     CloseHandle(look);
     if (type != FILE_TYPE_DISK) {
       // Devices and pipes cannot be replaced; they are written as they are.
-      HANDLE device = quillo::Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+      HANDLE device = win32::Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
       if (device == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput, shown);
-      file.fd_ = Adopt(device, _O_WRONLY, kOpCreateOutput, shown);
+      file.file_ = win32::Native(device);
       file.buffer_.reserve(kBufferSize);
       return file;
     }
@@ -253,56 +238,54 @@ OutputFile OutputFile::Create(std::string_view name) {
     if (have_info && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
       FailWithError(ERROR_ACCESS_DENIED, kOpCreateOutput, shown);
     }
-    path = ExistingSpelling(path);
+    path = win32::ExistingSpelling(path);
     // Keeps other writers off the target until the move.
-    HANDLE guard = quillo::Open(path, GENERIC_READ, kShareReaders, OPEN_EXISTING);
+    HANDLE guard = win32::Open(path, GENERIC_READ, win32::kShareReaders, OPEN_EXISTING);
     if (guard == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput, shown);
-    file.lock_fd_ = Adopt(guard, _O_RDONLY, kOpCreateOutput, shown);
+    file.guard_ = win32::Native(guard);
     file.replaces_file_ = true;
   }
   // A short temporary name of fixed form, whatever the target's length.
-  const std::wstring folder = FolderOf(path);
+  const std::wstring folder = win32::FolderOf(path);
   for (int attempt = 0;; ++attempt) {
     std::wstring temp = folder + L".quillo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                         std::to_wstring(attempt) + L".tmp";
     // Made and made known to the control handler as one step, so that
     // Ctrl-C never leaves it behind.
     HoldSignals();
-    HANDLE handle = quillo::Open(temp, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
-    if (handle != INVALID_HANDLE_VALUE && temp.size() < std::size(g_unfinished_output)) {
-      std::memcpy(g_unfinished_output, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
+    HANDLE handle = win32::Open(temp, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
+    if (handle != INVALID_HANDLE_VALUE && temp.size() < std::size(win32::g_unfinished_output)) {
+      std::memcpy(win32::g_unfinished_output, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
     }
     const DWORD open_error = GetLastError();
     ReleaseSignals();
     SetLastError(open_error);
     if (handle != INVALID_HANDLE_VALUE) {
-      file.fd_ = Adopt(handle, _O_WRONLY, kOpCreateOutput, shown);
-      file.temp_path_ = Utf8Of(temp);
+      file.file_ = win32::Native(handle);
+      file.temp_path_ = win32::Utf8Of(temp);
       break;
     }
     if (GetLastError() != ERROR_FILE_EXISTS || attempt > 100) FailWithLastError(kOpCreateOutput, shown);
   }
-  file.target_path_ = Utf8Of(path);
+  file.target_path_ = win32::Utf8Of(path);
   file.buffer_.reserve(kBufferSize);
   return file;
 }
 
 void OutputFile::Discard() noexcept {
-  if (fd_ >= 0) _close(fd_);
-  fd_ = -1;
+  win32::Close(file_);
   if (!temp_path_.empty()) {
-    DeleteFileW(WideOf(temp_path_).c_str());
+    DeleteFileW(win32::WideOf(temp_path_).c_str());
     temp_path_.clear();
-    g_unfinished_output[0] = L'\0';
+    win32::g_unfinished_output[0] = L'\0';
   }
-  if (lock_fd_ >= 0) _close(lock_fd_);
-  lock_fd_ = -1;
+  win32::Close(guard_);
 }
 
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::WriteThrough(std::string_view bytes) {
-  WriteAll(HandleOf(fd_), bytes.data(), bytes.size(), kOpWriteOutput, name_);
+  win32::WriteAll(ToHandle(file_), bytes.data(), bytes.size(), kOpWriteOutput, name_);
 }
 
 void OutputFile::Commit() {
@@ -310,14 +293,11 @@ void OutputFile::Commit() {
   // A replaced file's new data is on the disk before its name is moved (the
   // move itself is written through), so that a power loss leaves the old
   // file or the new one.
-  if (replaces_file_ && !FlushFileBuffers(HandleOf(fd_))) FailWithLastError(kOpCloseOutput, name_);
-  int fd = fd_;
-  fd_ = -1;
-  if (_close(fd) != 0) FailWithLastError(kOpCloseOutput, name_);
+  if (replaces_file_ && !FlushFileBuffers(ToHandle(file_))) FailWithLastError(kOpCloseOutput, name_);
+  if (!CloseHandle(ToHandle(std::exchange(file_, NativeHandle::kNone)))) FailWithLastError(kOpCloseOutput, name_);
   if (!temp_path_.empty()) {
     // The guard has to go first: a file still open cannot be replaced.
-    if (lock_fd_ >= 0) _close(lock_fd_);
-    lock_fd_ = -1;
+    win32::Close(guard_);
     // Ctrl-C now waits for the move: once the target is replaced the run is
     // done (and it waits to the end), a failed move lets it in.
     HoldSignals();
@@ -325,7 +305,7 @@ void OutputFile::Commit() {
     // held for a moment by a scanner or the system: a few tries before the
     // refusal counts.
     for (int attempt = 0;; ++attempt) {
-      if (MoveFileExW(WideOf(temp_path_).c_str(), WideOf(target_path_).c_str(),
+      if (MoveFileExW(win32::WideOf(temp_path_).c_str(), win32::WideOf(target_path_).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         break;
       }
@@ -337,64 +317,9 @@ void OutputFile::Commit() {
       Sleep(50);
     }
     temp_path_.clear();
-    g_unfinished_output[0] = L'\0';
+    win32::g_unfinished_output[0] = L'\0';
   }
-  if (lock_fd_ >= 0) _close(lock_fd_);
-  lock_fd_ = -1;
-}
-
-// ---------------------------------------------------------------- scratch
-
-ScratchFile ScratchFile::Create(std::string_view beside) {
-  std::vector<std::wstring> folders;
-  std::string_view name = beside.substr(0, beside.find_last_not_of(' ') + 1);
-  name.remove_prefix(std::min(name.size(), name.find_first_not_of(' ')));
-  std::wstring wide_name = WideOf(std::string(name));
-  std::wstring folder = FolderOf(wide_name);
-  folders.push_back(folder.empty() ? L".\\" : folder);
-  wchar_t temp[MAX_PATH + 1];
-  DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-  if (n > 0 && n <= MAX_PATH) folders.emplace_back(temp, n);
-  DWORD error = 0;
-  for (const std::wstring& place : folders) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::wstring path = place + L".quillo-scratch-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                          std::to_wstring(attempt);
-      // Delete-on-close: the system removes it however the run ends.
-      HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                                  nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        ScratchFile file;
-        file.fd_ = Adopt(handle, _O_RDWR, kOpCreateScratch, {});
-        return file;
-      }
-      if (GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    if (error == 0) error = GetLastError();  // the output's own folder says most
-  }
-  FailWithError(error, kOpCreateScratch, {});
-}
-
-ScratchFile::~ScratchFile() {
-  if (fd_ >= 0) _close(fd_);
-}
-
-void ScratchFile::Write(const void* data, size_t size) {
-  WriteAll(HandleOf(fd_), static_cast<const char*>(data), size, kOpUseScratch, {});
-}
-
-void ScratchFile::Rewind() {
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(HandleOf(fd_), start, nullptr, FILE_BEGIN)) FailWithLastError(kOpUseScratch, {});
-}
-
-size_t ScratchFile::Read(void* buffer, size_t size) {
-  DWORD got = 0;
-  if (!ReadFile(HandleOf(fd_), buffer, static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer)), &got, nullptr)) {
-    FailWithLastError(kOpUseScratch, {});
-  }
-  return got;
+  win32::Close(guard_);
 }
 
 }  // namespace quillo

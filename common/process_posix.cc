@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/platform.h"
+#include "common/console.h"
+#include "common/files.h"
+#include "common/process.h"
 
 namespace quillo {
 namespace {

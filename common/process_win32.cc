@@ -6,7 +6,9 @@
 #include <csignal>
 
 #include "common/exit_status.h"
-#include "common/platform.h"
+#include "common/console.h"
+#include "common/files.h"
+#include "common/process.h"
 
 namespace quillo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "common/error_report.h"
 #include "common/exit_status.h"
-#include "common/platform.h"
+#include "common/process.h"
 
 namespace quillo {
 

@@ -44,7 +44,7 @@ ScratchFile ScratchFile::Create(std::string_view beside) {
     int fd = OpenScratchIn(folder);
     if (fd >= 0) {
       ScratchFile file;
-      file.fd_ = fd;
+      file.file_ = posix::Handle(fd);
       return file;
     }
     error = errno;
@@ -53,22 +53,20 @@ ScratchFile ScratchFile::Create(std::string_view beside) {
   posix::FailWithErrno(error, kOpCreateScratch, {});
 }
 
-ScratchFile::~ScratchFile() {
-  if (fd_ >= 0) close(fd_);
-}
+ScratchFile::~ScratchFile() { posix::Close(file_); }
 
 void ScratchFile::Write(const void* data, size_t size) {
-  posix::WriteAll(fd_, static_cast<const char*>(data), size, kOpUseScratch, {});
+  posix::WriteAll(posix::Fd(file_), static_cast<const char*>(data), size, kOpUseScratch, {});
 }
 
 void ScratchFile::Rewind() {
-  if (lseek(fd_, 0, SEEK_SET) < 0) posix::FailWithErrno(errno, kOpUseScratch, {});
+  if (lseek(posix::Fd(file_), 0, SEEK_SET) < 0) posix::FailWithErrno(errno, kOpUseScratch, {});
 }
 
 size_t ScratchFile::Read(void* buffer, size_t size) {
   ssize_t got;
   do {
-    got = read(fd_, buffer, size);
+    got = read(posix::Fd(file_), buffer, size);
   } while (got < 0 && errno == EINTR);
   if (got < 0) posix::FailWithErrno(errno, kOpUseScratch, {});
   return static_cast<size_t>(got);

@@ -1,8 +1,9 @@
-// What the platform files of each system provide besides consoles and files:
-// the ends of a run that a signal cuts short, a run that is stopped and goes
-// on, and the hold of those signals across the final move of an output.
-// process_posix.cc and process_win32.cc do the signals; the console and file
-// layers provide the clean-up hooks they call.
+// The process and its signals, one file per system (process_posix.cc,
+// process_win32.cc): the end of a run that a signal cuts short, a run that
+// is stopped and goes on, and the hold of those signals across the final
+// move of an output. The handlers clean up through the console's and the
+// file layer's async-signal-safe hooks (RestoreTerminal and TerminalResumed
+// in console.h, RemoveUnfinishedOutput in files.h).
 #pragma once
 
 namespace quillo {
@@ -25,15 +26,5 @@ void InstallSignalHandlers();
 // 128 + n always means the target is as it was.
 void HoldSignals() noexcept;
 void ReleaseSignals() noexcept;
-
-// The async-signal-safe clean-up hooks. RestoreTerminal (console layer):
-// the cursor to the start of a fresh line below what the run drew, the
-// terminal's modes as found, the cursor shown with its shape.
-// RemoveUnfinishedOutput (file layer): the output's temporary file removed.
-void RestoreTerminal() noexcept;
-void RemoveUnfinishedOutput() noexcept;
-// POSIX only: the run went on after a stop (SIGCONT); the console takes the
-// terminal again at its next call.
-void TerminalResumed() noexcept;
 
 }  // namespace quillo

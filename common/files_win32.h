@@ -1,0 +1,40 @@
+// What the two files of the Windows file layer share (files_win32.cc,
+// scratch_file_win32.cc): the handles files.h keeps, the refusals turned
+// into the user's messages, and paths in the system's UTF-16.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/files.h"
+
+namespace quillo::win32 {
+
+// The largest single ReadFile/WriteFile call.
+inline constexpr DWORD kMaxTransfer = 1 << 30;
+
+// files.h keeps each HANDLE as a NativeHandle (INVALID_HANDLE_VALUE is kNone).
+inline HANDLE ToHandle(NativeHandle handle) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)); }
+inline NativeHandle Native(HANDLE handle) { return static_cast<NativeHandle>(reinterpret_cast<intptr_t>(handle)); }
+// Closes an open handle and leaves kNone in its place.
+void Close(NativeHandle& handle) noexcept;
+
+// Ends the run with the message for `error`; `file` is the name the user
+// gave, for the line on standard error.
+[[noreturn]] void FailWithError(DWORD error, uint16_t operation, std::string_view file);
+[[noreturn]] void FailWithLastError(uint16_t operation, std::string_view file);
+
+// Writes all `size` bytes, however many calls the system needs.
+void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation, std::string_view file);
+
+// files.h keeps paths as byte strings: UTF-8 here.
+std::wstring WideOf(const std::string& bytes);
+
+// The folder part of a path, with its separator ("" for a bare name).
+std::wstring FolderOf(const std::wstring& path);
+
+}  // namespace quillo::win32
