@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/files.h"
@@ -133,6 +134,35 @@ TEST_F(FilesWin32Test, UncommittedOutputAndScratchLeaveNothing) {
     EXPECT_EQ(std::string(buffer, 3), "abc");
   }
   EXPECT_EQ(FileCount(), 0u);
+}
+
+// The scratch file stands beside the output while it is open, hidden, else
+// in the temporary folder (%TMP% first); closed, it is gone from both.
+TEST_F(FilesWin32Test, ScratchFileIsBesideTheOutputElseInTheTemporaryFolder) {
+  ScopedTempDir temp;
+  char saved[MAX_PATH + 1] = {};
+  const bool had_tmp = GetEnvironmentVariableA("TMP", saved, sizeof saved) > 0;
+  ASSERT_TRUE(SetEnvironmentVariableA("TMP", (temp.path().string() + "\\").c_str()));
+  auto names = [](const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    return found;
+  };
+  const std::string prefix = ".quillo-scratch-" + std::to_string(GetCurrentProcessId()) + "-";
+  {
+    ScratchFile beside = ScratchFile::Create(Path("out.z80") + " ");
+    ScratchFile elsewhere = ScratchFile::Create(Path("nofolder/out.z80"));
+    const std::vector<std::string> here = names(dir_.path());
+    const std::vector<std::string> there = names(temp.path());
+    ASSERT_EQ(here.size(), 1u);
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_TRUE(here[0].starts_with(prefix)) << here[0];
+    EXPECT_TRUE(there[0].starts_with(prefix)) << there[0];
+    EXPECT_NE(GetFileAttributesA(Path(here[0]).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  }
+  SetEnvironmentVariableA("TMP", had_tmp ? saved : nullptr);
+  EXPECT_EQ(FileCount(), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillo {
@@ -46,13 +49,29 @@ TEST(OrderedWorkerTest, FailureOfTheConsumerReachesTheCaller) {
   EXPECT_EQ(consumed, 1);
 }
 
+// The first item holds the consumer until the worker is being dropped, with
+// 49 more waiting: none of them may be consumed after it.
 TEST(OrderedWorkerTest, DroppedWithoutFinishStopsWithoutConsumingTheRest) {
-  int consumed = 0;
+  std::atomic<int> consumed = 0;
+  std::atomic<bool> released = false;
+  std::thread releaser;
   {
-    OrderedWorker<std::string> worker([&](std::string&) { ++consumed; }, 100);
+    OrderedWorker<std::string> worker(
+        [&](std::string&) {
+          ++consumed;
+          while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        100);
     for (int i = 0; i < 50; ++i) worker.Push("x");
+    while (consumed == 0) std::this_thread::yield();
+    // Long enough for the drop below to have begun when the first item ends.
+    releaser = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      released = true;
+    });
   }  // a failing run leaves here: no hang, no crash
-  EXPECT_LE(consumed, 50);
+  releaser.join();
+  EXPECT_EQ(consumed, 1);
 }
 
 }  // namespace
