@@ -124,7 +124,9 @@ void FailWithError(DWORD error, uint16_t operation, std::string_view file) {
   Fail(FailureForError(error, operation), operation, static_cast<uint16_t>(error), file);
 }
 
-void FailWithLastError(uint16_t operation, std::string_view file) { FailWithError(GetLastError(), operation, file); }
+void FailWithLastError(uint16_t operation, std::string_view file) {
+  FailWithError(GetLastError(), operation, file);
+}
 
 void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation, std::string_view file) {
   size_t done = 0;
@@ -169,7 +171,8 @@ InputFile InputFile::Open(std::string_view name) {
   std::wstring path = win32::WidePath(checked, kOpOpenInput);
   // A missing input is refused (the system says whether the file or its
   // folder is missing); nothing is created for it.
-  HANDLE handle = win32::Open(path, GENERIC_READ, win32::kShareReaders, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  HANDLE handle =
+      win32::Open(path, GENERIC_READ, win32::kShareReaders, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
   if (handle == INVALID_HANDLE_VALUE) FailWithLastError(kOpOpenInput, checked);
   InputFile file;
   file.name_ = checked;
@@ -294,7 +297,8 @@ void OutputFile::Commit() {
   // move itself is written through), so that a power loss leaves the old
   // file or the new one.
   if (replaces_file_ && !FlushFileBuffers(ToHandle(file_))) FailWithLastError(kOpCloseOutput, name_);
-  if (!CloseHandle(ToHandle(std::exchange(file_, NativeHandle::kNone)))) FailWithLastError(kOpCloseOutput, name_);
+  const HANDLE written = ToHandle(std::exchange(file_, NativeHandle::kNone));
+  if (!CloseHandle(written)) FailWithLastError(kOpCloseOutput, name_);
   if (!temp_path_.empty()) {
     // The guard has to go first: a file still open cannot be replaced.
     win32::Close(guard_);

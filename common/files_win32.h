@@ -18,8 +18,12 @@ namespace quillo::win32 {
 inline constexpr DWORD kMaxTransfer = 1 << 30;
 
 // files.h keeps each HANDLE as a NativeHandle (INVALID_HANDLE_VALUE is kNone).
-inline HANDLE ToHandle(NativeHandle handle) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)); }
-inline NativeHandle Native(HANDLE handle) { return static_cast<NativeHandle>(reinterpret_cast<intptr_t>(handle)); }
+inline HANDLE ToHandle(NativeHandle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
+}
+inline NativeHandle Native(HANDLE handle) {
+  return static_cast<NativeHandle>(reinterpret_cast<intptr_t>(handle));
+}
 // Closes an open handle and leaves kNone in its place.
 void Close(NativeHandle& handle) noexcept;
 

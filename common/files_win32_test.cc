@@ -145,7 +145,9 @@ TEST_F(FilesWin32Test, ScratchFileIsBesideTheOutputElseInTheTemporaryFolder) {
   ASSERT_TRUE(SetEnvironmentVariableA("TMP", (temp.path().string() + "\\").c_str()));
   auto names = [](const std::filesystem::path& folder) {
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      found.push_back(entry.path().filename().string());
+    }
     return found;
   };
   const std::string prefix = ".quillo-scratch-" + std::to_string(GetCurrentProcessId()) + "-";

@@ -29,9 +29,9 @@ ScratchFile ScratchFile::Create(std::string_view beside) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::wstring path = place + L".quillo-scratch-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                           std::to_wstring(attempt);
-      HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                                  nullptr);
+      HANDLE handle =
+          CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         ScratchFile file;
         file.file_ = win32::Native(handle);
@@ -52,7 +52,9 @@ void ScratchFile::Write(const void* data, size_t size) {
 
 void ScratchFile::Rewind() {
   LARGE_INTEGER start{};
-  if (!SetFilePointerEx(ToHandle(file_), start, nullptr, FILE_BEGIN)) win32::FailWithLastError(kOpUseScratch, {});
+  if (!SetFilePointerEx(ToHandle(file_), start, nullptr, FILE_BEGIN)) {
+    win32::FailWithLastError(kOpUseScratch, {});
+  }
 }
 
 size_t ScratchFile::Read(void* buffer, size_t size) {

@@ -37,7 +37,9 @@ TEST(Utf8Test, CharactersDecodeAsTheyWereEncoded) {
     const std::string bytes = Utf8(Cp437ToUnicode(static_cast<uint8_t>(code)));
     Utf8Character character;
     ASSERT_TRUE(character.Start(static_cast<uint8_t>(bytes[0]))) << code;
-    for (size_t i = 1; i < bytes.size(); ++i) ASSERT_TRUE(character.Add(static_cast<uint8_t>(bytes[i]))) << code;
+    for (size_t i = 1; i < bytes.size(); ++i) {
+      ASSERT_TRUE(character.Add(static_cast<uint8_t>(bytes[i]))) << code;
+    }
     EXPECT_EQ(character.Missing(), 0) << code;
     EXPECT_EQ(UnicodeToCp437(character.CodePoint()), code);
   }
