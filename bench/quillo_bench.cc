@@ -29,26 +29,32 @@ const std::string& SparseText() {
   return text;
 }
 
-// The scan alone: rows found, fed in the blocks the tool reads.
+// The scan alone, in each version this CPU runs: the whole text as one
+// range, with the bytes past it that a scan may read.
 void ScanRows(benchmark::State& state, const std::string& text) {
-  RowScanner scanner;
-  uint64_t rows = 0;
-  for (auto _ : state) {
-    for (size_t done = 0; done < text.size();) {
-      size_t n = std::min(scanner.BlockCapacity(), text.size() - done);
-      std::memcpy(scanner.BlockSpace(), text.data() + done, n);
-      scanner.ScanFilled(n, [&](TileRow row) { rows += row | 1; });
-      done += n;
-    }
+  const std::vector<NamedRangeScanner> scanners = RangeScanners();
+  const size_t which = static_cast<size_t>(state.range(0));
+  if (which >= scanners.size()) {
+    state.SkipWithError("not on this CPU");
+    return;
   }
-  benchmark::DoNotOptimize(rows);
+  state.SetLabel(std::string(scanners[which].name));
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  bytes.resize(text.size() + kScanLookAhead);
+  std::vector<TileRow> rows(RowRoom(text.size()));
+  uint64_t found = 0;
+  for (auto _ : state) {
+    found += scanners[which].scan(bytes.data(), 0, text.size(), rows.data()).rows;
+    benchmark::DoNotOptimize(rows.data());
+  }
+  benchmark::DoNotOptimize(found);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 void BM_ScanDense(benchmark::State& state) { ScanRows(state, DenseText()); }
 void BM_ScanSparse(benchmark::State& state) { ScanRows(state, SparseText()); }
-BENCHMARK(BM_ScanDense)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanSparse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanDense)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanSparse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The encoder on tiles of one class, or of all classes mixed.
 void BM_CompressTile(benchmark::State& state) {

@@ -1,9 +1,10 @@
 // The process and its signals, one file per system (process_posix.cc,
 // process_win32.cc): the end of a run that a signal cuts short, a run that
 // is stopped and goes on, and the hold of those signals across the final
-// move of an output. The handlers clean up through the console's and the
-// file layer's async-signal-safe hooks (RestoreTerminal and TerminalResumed
-// in console.h, RemoveUnfinishedOutput in files.h).
+// move of an output; and the processors the run may use. The handlers clean
+// up through the console's and the file layer's async-signal-safe hooks
+// (RestoreTerminal and TerminalResumed in console.h, RemoveUnfinishedOutput
+// in files.h).
 #pragma once
 
 namespace quillo {
@@ -26,5 +27,9 @@ void InstallSignalHandlers();
 // 128 + n always means the target is as it was.
 void HoldSignals() noexcept;
 void ReleaseSignals() noexcept;
+
+// The processors this process may run on (its affinity, which `taskset` or
+// `start /affinity` narrow), at least 1.
+int UsableProcessors();
 
 }  // namespace quillo

@@ -1,9 +1,11 @@
 // Signals on POSIX: the clean end of a run that one cuts short, the stop at
 // Ctrl-Z and the resume after it, and the hold across the final move.
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -135,6 +137,14 @@ void HoldSignals() noexcept {
 
 void ReleaseSignals() noexcept {
   if (g_hold_depth > 0 && --g_hold_depth == 0) pthread_sigmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+}
+
+int UsableProcessors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 }  // namespace quillo

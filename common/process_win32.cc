@@ -74,4 +74,13 @@ void ReleaseSignals() noexcept {
   if (InterlockedCompareExchange(&g_hold_depth, 0, 0) > 0) InterlockedDecrement(&g_hold_depth);
 }
 
+int UsableProcessors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) return 1;
+  int count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
+}
+
 }  // namespace quillo

@@ -48,6 +48,20 @@ class BitStream {
     word_ = rest == 0 ? 0 : bits << free_;
   }
 
+  // Appends the whole of `other`, which has never gone to the scratch
+  // file: streams encoded apart are joined in order.
+  void AppendStream(const BitStream& other) {
+    for (size_t i = 0; i < other.used_; ++i) Append(FromStored(other.words_[i]), 64);
+    if (other.free_ < 64) Append(other.word_ >> other.free_, 64 - other.free_);
+  }
+
+  // Empties a stream that has never gone to the scratch file, for reuse.
+  void Clear() {
+    used_ = 0;
+    word_ = 0;
+    free_ = 64;
+  }
+
   int64_t Size() const { return (spilled_words_ + static_cast<int64_t>(used_)) * 64 + (64 - free_); }
 
   // Appends zero bits up to a whole number of bytes.

@@ -3,11 +3,15 @@
 // seeded random inputs built to hit the cases that matter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "compressor/bit_stream.h"
 #include "compressor/scanner.h"
 #include "compressor/tile_encoder.h"
@@ -34,19 +38,24 @@ TEST(FastScanTest, FindsWhatTheByteByByteScanFinds) {
   for (int round = 0; round < 300; ++round) {
     const std::string text = RandomText(random, 1 + random() % 600);
     const std::vector<TileRow> expected = testing::ReferenceRows(text);
-    for (size_t block : {size_t{1}, size_t{7}, size_t{64}, size_t{97}, RowScanner::kBlockSize}) {
-      ASSERT_EQ(FindTileRows(text, block), expected) << "round " << round << ", block " << block << ": " << text;
+    for (const NamedRangeScanner& scanner : RangeScanners()) {
+      for (size_t chunk : {size_t{1}, size_t{7}, size_t{64}, size_t{97}, size_t{1} << 16}) {
+        ASSERT_EQ(FindTileRows(text, chunk, scanner.scan), expected)
+            << scanner.name << ", round " << round << ", chunk " << chunk << ": " << text;
+      }
     }
   }
 }
 
 TEST(FastScanTest, LongStretchesWithoutRowsAndRowsAtEveryOffset) {
-  // A row after every length of filler, so that the word-at-a-time search
-  // and memchr each meet a "%" at every place in their stride.
+  // A row after every length of filler, so that the search meets a "%" at
+  // every place in its 64-byte window.
   std::string text;
   for (int gap = 0; gap < 200; ++gap) text += std::string(static_cast<size_t>(gap), 'a') + "%0110011" + char('0' + gap % 2);
-  EXPECT_EQ(FindTileRows(text), testing::ReferenceRows(text));
-  EXPECT_EQ(FindTileRows(text).size(), 200u);
+  for (const NamedRangeScanner& scanner : RangeScanners()) {
+    EXPECT_EQ(FindTileRows(text, size_t{1} << 16, scanner.scan), testing::ReferenceRows(text)) << scanner.name;
+    EXPECT_EQ(FindTileRows(text, size_t{1} << 16, scanner.scan).size(), 200u) << scanner.name;
+  }
 }
 
 // --------------------------------------------------------------- encoder
@@ -126,6 +135,138 @@ TEST(BitStreamTest, StreamOfFewerBitsThanAWord) {
     std::string expected(static_cast<size_t>(count), '1');
     expected.resize((expected.size() + 7) / 8 * 8, '0');
     EXPECT_EQ(got, expected) << count << " bits";
+  }
+}
+
+// ------------------------------------------------------------ whole scan
+
+std::string StreamBytes(BitStream& stream) {
+  stream.PadToByte();
+  std::string bytes;
+  stream.ReadBytes([&](const uint8_t* b, size_t n) { bytes.append(reinterpret_cast<const char*>(b), n); });
+  return bytes;
+}
+
+struct Encoded {
+  std::string bytes;
+  TileStats stats;
+};
+
+// What the scan of a whole input must give: the rows of the byte-by-byte
+// scan, eight to a tile, each tile encoded in turn.
+Encoded OneTileAtATime(std::string_view text) {
+  const std::vector<TileRow> rows = testing::ReferenceRows(text);
+  BitStream stream;
+  Encoded encoded;
+  for (size_t first = 0; first + 8 <= rows.size(); first += 8) {
+    Tile tile;
+    std::copy_n(rows.begin() + static_cast<ptrdiff_t>(first), 8, tile.begin());
+    ++encoded.stats.tiles;
+    CompressTile(tile, stream, encoded.stats);
+  }
+  encoded.bytes = StreamBytes(stream);
+  return encoded;
+}
+
+// `text` handed over in pieces of at most `piece` bytes, as a pipe may.
+InputReader ReaderOf(std::string_view text, size_t piece) {
+  auto done = std::make_shared<size_t>(0);
+  return [text, piece, done](uint8_t* buffer, size_t size) {
+    const size_t n = std::min({size, piece, text.size() - *done});
+    std::copy_n(text.begin() + static_cast<ptrdiff_t>(*done), n, buffer);
+    *done += n;
+    return n;
+  };
+}
+
+// Tile sources, near-rows, and rows with nothing between them, where a
+// chunk's guess of its first examined byte is often wrong.
+std::string MixedSource(std::mt19937& random, size_t size) {
+  std::string text;
+  while (text.size() < size) {
+    switch (random() % 3) {
+      case 0: text += RandomText(random, 300); break;
+      case 1:
+        for (int i = 0; i < 8; ++i) text += " .db %" + testing::TextOfRow(static_cast<TileRow>(random() % 5 == 0 ? 0 : random())) + "\r\n";
+        break;
+      default:
+        for (int i = 0; i < 20; ++i) text += "%" + testing::TextOfRow(static_cast<TileRow>(random()));
+        break;
+    }
+  }
+  return text;
+}
+
+TEST(WholeScanTest, ChunksSideBySideGiveTheStreamOfOneTileAtATime) {
+  std::mt19937 random(3);
+  const std::string text = MixedSource(random, 60000);
+  struct Case {
+    size_t length;  // of the text taken: tiny chunks take a shorter one
+    size_t chunk;
+    int workers;
+    size_t piece;         // the most bytes one read gives
+    size_t memory_words;  // of the run's stream: small ones go to the scratch file
+  };
+  constexpr size_t kAll = SIZE_MAX;
+  constexpr size_t kWords = BitStream::kMemoryWords;
+  const Case cases[] = {
+      {5000, 1, 2, kAll, kWords},  {10000, 5, 3, 3, 4},     {20000, 9, 3, 5, kWords}, {20000, 10, 1, kAll, 1},
+      {kAll, 64, 4, kAll, 1},      {kAll, 997, 3, 1, kWords}, {kAll, 4096, 2, 100, 16},
+      {kAll, size_t{1} << 19, 4, kAll, kWords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " bytes, chunk " + std::to_string(c.chunk) + ", " +
+                 std::to_string(c.workers) + " workers, reads of " + std::to_string(c.piece) + ", " +
+                 std::to_string(c.memory_words) + " words in memory");
+    const std::string_view input = std::string_view(text).substr(0, c.length);
+    const Encoded expected = OneTileAtATime(input);
+    ASSERT_GT(expected.stats.tiles, 30);
+    BitStream stream("", c.memory_words);
+    TileStats stats;
+    ScanSource(ReaderOf(input, c.piece), stream, stats, {c.chunk, c.workers});
+    EXPECT_EQ(stats.tiles, expected.stats.tiles);
+    EXPECT_EQ(stats.classes, expected.stats.classes);
+    EXPECT_TRUE(StreamBytes(stream) == expected.bytes);
+  }
+}
+
+TEST(WholeScanTest, InputsShorterThanARow) {
+  for (const std::string text : {"", "%", "%0000000", "%00000000", "x%00000000"}) {
+    const std::string eight = [&] {
+      std::string all;
+      for (int i = 0; i < 8; ++i) all += text + "\n";
+      return all;
+    }();
+    for (const std::string& input : {text, eight}) {
+      BitStream stream;
+      TileStats stats;
+      ScanSource(ReaderOf(input, SIZE_MAX), stream, stats, {4, 2});
+      EXPECT_EQ(stats.tiles, OneTileAtATime(input).stats.tiles) << input;
+      EXPECT_TRUE(StreamBytes(stream) == OneTileAtATime(input).bytes) << input;
+    }
+  }
+}
+
+// A read that fails ends the scan with its failure, whatever the workers
+// are doing, and leaves none of them behind.
+TEST(WholeScanTest, AFailedReadEndsTheScan) {
+  const std::string rows = " .db %00111100\r\n";
+  for (int failing_read : {1, 2, 40}) {
+    int reads = 0;
+    const InputReader read = [&](uint8_t* buffer, size_t size) {
+      if (++reads == failing_read) Fail(Failure::kAccessError, kOpReadInput, 5, "in.z80");
+      for (size_t i = 0; i < size; ++i) buffer[i] = static_cast<uint8_t>(rows[i % rows.size()]);
+      return size;
+    };
+    BitStream stream;
+    TileStats stats;
+    try {
+      ScanSource(read, stream, stats, {256, 3});
+      ADD_FAILURE() << "no failure at read " << failing_read;
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.operation, kOpReadInput);
+      EXPECT_EQ(failure.detail, 5);
+    }
   }
 }
 

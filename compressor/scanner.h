@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -31,129 +32,128 @@ inline TileRow RowFromDigits(uint64_t digits) {
   return static_cast<TileRow>(((digits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }
 
-// The place (0 to 15) of the first "%" among the 16 bytes at `bytes`, or
-// 16 when there is none: one vector compare (the compiler's vector
-// extension, SSE2 or NEON on the usual machines).
-inline size_t FirstPercentIn16(const uint8_t* bytes) {
-  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-  Bytes16 v;
-  std::memcpy(&v, bytes, 16);
-  const auto hits = v == '%';  // 0xFF where a "%" is
-  uint64_t halves[2];
-  std::memcpy(halves, &hits, 16);
-  if constexpr (std::endian::native == std::endian::big) {
-    if (halves[0] != 0) return static_cast<size_t>(std::countl_zero(halves[0])) / 8;
-    if (halves[1] != 0) return 8 + static_cast<size_t>(std::countl_zero(halves[1])) / 8;
-  } else {
-    if (halves[0] != 0) return static_cast<size_t>(std::countr_zero(halves[0])) / 8;
-    if (halves[1] != 0) return 8 + static_cast<size_t>(std::countr_zero(halves[1])) / 8;
-  }
-  return 16;
-}
-
-// The first "%" in buffer[p, end), or `end`. Rows tend to stand a few
-// dozen bytes apart, so the next 32 bytes are looked at directly (no call,
-// and branches that a regular layout makes predictable) before memchr
-// takes the long stretches.
-inline size_t FindPercent(const uint8_t* buffer, size_t p, size_t end) {
-  if (end - p >= 32) {
-    size_t at;
-    if ((at = FirstPercentIn16(buffer + p)) < 16) return p + at;
-    if ((at = FirstPercentIn16(buffer + p + 16)) < 16) return p + 16 + at;
-    p += 32;
-  }
-  const void* hit = std::memchr(buffer + p, '%', end - p);
-  return hit == nullptr ? end : static_cast<size_t>(static_cast<const uint8_t*>(hit) - buffer);
-}
-
-// Scans buffer[start, end) and calls on_row for each row found. Returns
-// where the scan goes on: at or past `end` (by at most one byte) when the
-// block is done, or the place of a "%" whose digits are not all here yet.
-template <typename OnRow>
-size_t ScanBlock(const uint8_t* buffer, size_t start, size_t end, OnRow&& on_row) {
-  // The "%" at q with its eight digits here: where the scan goes on.
-  auto candidate = [&](size_t q) -> size_t {
-    uint64_t digits;
-    std::memcpy(&digits, buffer + q + 1, 8);
-    if (!IsBinaryRow(digits)) return q + 2;
-    on_row(RowFromDigits(digits));
-    return q + 10;
-  };
-  size_t p = start;
-  // Far from the block's end a "%" found in the next 32 bytes always has
-  // its digits here, so the common case needs no bounds checks.
-  while (p + 48 <= end) {
-    size_t q;
-    size_t at;
-    if ((at = FirstPercentIn16(buffer + p)) < 16) {
-      q = p + at;
-    } else if ((at = FirstPercentIn16(buffer + p + 16)) < 16) {
-      q = p + 16 + at;
-    } else {
-      const void* hit = std::memchr(buffer + p + 32, '%', end - p - 32);
-      if (hit == nullptr) return end;
-      q = static_cast<size_t>(static_cast<const uint8_t*>(hit) - buffer);
-      if (end - q < 9) return q;
-    }
-    p = candidate(q);
-  }
-  while (p < end) {
-    const size_t q = FindPercent(buffer, p, end);
-    if (end - q < 9) return q;  // also no "%" at all: q is then `end`
-    p = candidate(q);
-  }
-  return p;
-}
-
-// Drives ScanBlock over a stream of blocks, carrying an unfinished "%" and
-// the byte to skip from one block into the next.
-class RowScanner {
- public:
-  // 64 KiB: the block is still in the core's cache when the scan reads it
-  // after the system has copied it in (1 MiB blocks made that copy the
-  // largest cost of the run).
-  static constexpr size_t kBlockSize = 1 << 16;
-
-  // Blocks of up to `block_size` bytes (at least 1); callers that feed small
-  // blocks ask for a small buffer.
-  explicit RowScanner(size_t block_size = kBlockSize)
-      : block_size_(block_size < 1 ? 1 : block_size), buffer_(block_size_ + 16) {}
-
-  // Where the next block goes and how much of it may be filled.
-  uint8_t* BlockSpace() { return buffer_.data() + carry_; }
-  size_t BlockCapacity() const { return block_size_; }
-
-  // Scans the `size` bytes just put into BlockSpace().
-  template <typename OnRow>
-  void ScanFilled(size_t size, OnRow&& on_row) {
-    if (size == 0) return;
-    size_t end = carry_ + size;
-    size_t start = carry_ > 0 ? 0 : skip_;
-    if (start > end) start = end;
-    size_t resume = ScanBlock(buffer_.data(), start, end, on_row);
-    if (resume >= end) {
-      skip_ = resume - end;
-      carry_ = 0;
-    } else {
-      carry_ = end - resume;
-      std::memmove(buffer_.data(), buffer_.data() + resume, carry_);
-      skip_ = 0;
-    }
-  }
-
- private:
-  size_t block_size_;
-  std::vector<uint8_t> buffer_;
-  size_t carry_ = 0;  // bytes of an unfinished candidate at the buffer's start
-  size_t skip_ = 0;   // bytes of the next block the scan passes over
+// Where a scan of a range of bytes ended.
+struct RangeScan {
+  size_t next;  // the position examined next: at the range's limit or past it
+  size_t rows;  // rows written
 };
 
-// Every row of `bytes`, fed in blocks of `block` bytes (tests feed odd sizes
-// to cross the block boundaries).
-std::vector<TileRow> FindTileRows(std::string_view bytes, size_t block = RowScanner::kBlockSize);
+// Bytes past a range's limit that its scan may read: the digits of a "%"
+// just before the limit, and the rest of a 64-byte window.
+inline constexpr size_t kScanLookAhead = 128;
+
+// Room for the rows of a range of `size` positions (each row but the last
+// takes ten of them), and one more: rows are written before they are known
+// to be rows.
+inline constexpr size_t RowRoom(size_t size) { return size / 10 + 2; }
+
+// The scan of the positions [start, limit) of `bytes`, the one at `start`
+// examined: the rows found go to `rows`. Each "%" examined is a row or
+// not, which says where the scan goes on; the bytes in between are skipped
+// 64 at a time, `percent_mask` giving the "%" among 64 bytes as bits (byte
+// i at bit i), the one part that is made for each kind of CPU.
+template <typename PercentMask>
+[[gnu::always_inline]] inline RangeScan ScanWindows(const uint8_t* bytes, size_t start, size_t limit,
+                                                    TileRow* rows, PercentMask percent_mask) {
+  size_t found = 0;
+  size_t next = start;
+  for (size_t window = start; window < limit; window += 64) {
+    uint64_t percents = percent_mask(bytes + window);
+    if (limit - window < 64) percents &= (uint64_t{1} << (limit - window)) - 1;
+    // What a row or "%" of the window before passed over.
+    if (next > window) percents &= ~uint64_t{0} << (next - window);
+    if (percents == 0) continue;
+    // Every "%" of the window taken as examined, each checked apart from
+    // the others: right unless one stands where the one before it has the
+    // scan pass over (the byte after a row, the byte after a "%" that
+    // starts no row), which is rare.
+    const size_t found_before = found;
+    uint64_t row_starts = 0;
+    for (uint64_t each = percents; each != 0; each &= each - 1) {
+      const int bit = std::countr_zero(each);
+      uint64_t digits;
+      std::memcpy(&digits, bytes + window + static_cast<size_t>(bit) + 1, 8);
+      const bool row = IsBinaryRow(digits);
+      rows[found] = RowFromDigits(digits);
+      found += row;
+      row_starts |= uint64_t{row} << bit;
+    }
+    const uint64_t passed_over = row_starts << 9 | (percents & ~row_starts) << 1;
+    if ((percents & passed_over) == 0) {
+      const int last = 63 - std::countl_zero(percents);
+      next = window + static_cast<size_t>(last) + ((row_starts >> last) & 1 ? 10 : 2);
+      continue;
+    }
+    // The plain way: one "%" after another, each deciding where the scan
+    // goes on.
+    found = found_before;
+    while (percents != 0) {
+      const size_t at = window + static_cast<size_t>(std::countr_zero(percents));
+      uint64_t digits;
+      std::memcpy(&digits, bytes + at + 1, 8);
+      const bool row = IsBinaryRow(digits);
+      rows[found] = RowFromDigits(digits);
+      found += row;
+      next = at + (row ? 10 : 2);
+      const size_t passed = next - window;
+      percents = passed >= 64 ? 0 : percents & (~uint64_t{0} << passed);
+    }
+  }
+  return {next > limit ? next : limit, found};
+}
+
+// The "%" among the 64 bytes at `bytes`, eight bytes at a time in a word:
+// for any CPU.
+inline uint64_t PercentMaskPortable(const uint8_t* bytes) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  uint64_t mask = 0;
+  for (int i = 0; i < 8; ++i) {
+    uint64_t word;
+    std::memcpy(&word, bytes + 8 * i, 8);
+    word = LittleEndian64(word);
+    word ^= 0x2525252525252525ull;  // "%" bytes become 0
+    // The high bit of each zero byte, exactly (no borrows between bytes),
+    // then those eight bits gathered into one byte.
+    const uint64_t zero = ~(((word & kLow7) + kLow7) | word) & ~kLow7;
+    mask |= (((zero >> 7) * 0x0102040810204080ull) >> 56) << (8 * i);
+  }
+  return mask;
+}
+
+// A scan of a range as above, in one version of the "%" search.
+using RangeScanner = RangeScan (*)(const uint8_t* bytes, size_t start, size_t limit, TileRow* rows);
+
+struct NamedRangeScanner {
+  std::string_view name;
+  RangeScanner scan;
+};
+
+// Every version this CPU runs, the portable one first (the tests check
+// each against the plain byte-by-byte scan); the last is the fastest.
+std::vector<NamedRangeScanner> RangeScanners();
+
+// The fastest version this CPU runs.
+RangeScanner BestRangeScanner();
+
+// Every row of `bytes`, taken in chunks of `chunk` bytes as the tool takes
+// its input (tests take small chunks to cross chunk edges everywhere).
+std::vector<TileRow> FindTileRows(std::string_view bytes, size_t chunk = 1 << 16,
+                                  RangeScanner scanner = BestRangeScanner());
+
+// Fills `buffer` with up to `size` bytes of the input; 0 at its end.
+using InputReader = std::function<size_t(uint8_t* buffer, size_t size)>;
+
+struct ScanOptions {
+  // The input is read, scanned and encoded in pieces of this size.
+  size_t chunk_size = size_t{1} << 19;
+  // Threads that read, scan and encode, the caller's own among them; 0:
+  // one for each processor the run may use, up to four.
+  int workers = 0;
+};
 
 // The scan of a whole input: every eighth row completes a tile, which is
-// counted and encoded at once. Rows after the last complete tile are dropped.
+// counted and encoded. Rows after the last complete tile are dropped.
+void ScanSource(const InputReader& read, BitStream& stream, TileStats& stats, const ScanOptions& options = {});
 void ScanSource(InputFile& input, BitStream& stream, TileStats& stats);
 
 }  // namespace quillo

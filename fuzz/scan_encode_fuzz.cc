@@ -1,7 +1,7 @@
-// Arbitrary bytes as a tile source. The rows the block scan finds, fed in
-// blocks of a size the input picks, are the rows the plain byte-by-byte scan
-// (testing/reference_scan.h) finds; every complete tile, encoded, decodes back to itself and
-// to the class it was counted in.
+// Arbitrary bytes as a tile source. The rows the scan finds in each of its
+// versions, in chunks of a size the input picks, are the rows the plain
+// byte-by-byte scan (testing/reference_scan.h) finds; every complete tile,
+// encoded, decodes back to itself and to the class it was counted in.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t block = 1 + data[0] % 97;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const std::vector<TileRow> rows = FindTileRows(bytes, block);
-  Check(rows == quillo::testing::ReferenceRows(bytes));
+  const std::vector<TileRow> rows = quillo::testing::ReferenceRows(bytes);
+  static const std::vector<NamedRangeScanner> scanners = RangeScanners();
+  for (const NamedRangeScanner& scanner : scanners) Check(FindTileRows(bytes, block, scanner.scan) == rows);
 
   // A tile takes at least 72 input bytes (eight rows of nine) and at most
   // kLongestTileBits < 72 bits, so fewer bits than input bytes: a buffer of
