@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times compress and TALVEN against wc -l, cat and xxd -b on generated
-# inputs, and measures their peak memory.
+# Times compress and TALVEN against wc -l, a plain dd write and xxd -b on
+# generated inputs, compress on two processors against one, and measures
+# their peak memory.
 #
 #   bench/run.sh [--big] [DATA_FOLDER]
 #
@@ -13,12 +14,15 @@
 # and a 4 GiB TALVEN run to /dev/null, for memory at that size.
 #
 # Every ratio is measured side by side in one run: each round runs every
-# command once, in turn, so that a busy machine slows them alike. Files are
+# command once, in turn, so that a busy machine slows them alike; each round
+# starts with what the one before wrote on the disk. Files are
 # in the page cache (each is read once before timing), and each output is
 # removed before its run so that no run pays for freeing an older file;
 # except one: TALVEN replacing its own earlier output, which shows what
 # replacing a file costs (the new data flushed to the disk before the move,
-# the folder after it, and the old file freed).
+# the folder after it, and the old file freed). With taskset, compress also
+# runs on processors 0 and 1 against processor 0 alone: two processors must
+# be no slower than one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,6 +40,8 @@ for tool in compressor/compress converter/TALVEN bench/make_input decoder/decomp
 done
 [ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
 command -v xxd >/dev/null || { echo "run.sh: xxd is missing (Debian package xxd)" >&2; exit 1; }
+have_taskset=0
+if command -v taskset >/dev/null && taskset -c 0,1 true 2>/dev/null; then have_taskset=1; fi
 compress=$(realpath "$build/compressor/compress")
 talven=$(realpath "$build/converter/TALVEN")
 make_input=$(realpath "$build/bench/make_input")
@@ -61,10 +67,10 @@ else
 fi
 "$make_input" binary $((16 << 20)) 3 > tiles.bin
 "$talven" tiles.bin tiles.z80
-# cat's reference: a file of the size TALVEN writes.
-head -c "$(stat -c %s tiles.z80)" /dev/zero > copy-source.txt
+# dd's reference: as many bytes as TALVEN writes.
+talven_bytes=$(stat -c %s tiles.z80)
 rm tiles.z80
-cat dense.z80 sparse.z80 tiles.bin copy-source.txt > /dev/null
+cat dense.z80 sparse.z80 tiles.bin > /dev/null
 
 # Milliseconds of one run of "$@" (stdin from the keys, stdout discarded).
 ms() { ms_to /dev/null "$@"; }
@@ -83,23 +89,42 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 peak() { /usr/bin/time -f %M "$@" < keys 2>&1 > /dev/null | tail -1; }
 
 declare -A t
-names=(wc_dense compress_dense wc_sparse compress_sparse cat talven xxd talven_new talven_replace)
+names=(wc_dense compress_dense wc_sparse compress_sparse dd talven xxd talven_new talven_replace
+  one_dense two_dense one_sparse two_sparse)
 for n in "${names[@]}"; do t[$n]=""; done
 echo "Timing, $runs rounds ..."
 for ((i = 0; i < runs; i++)); do
+  # The outputs of the round before go to the disk first: writing them out
+  # meanwhile would slow whatever runs then, by turns.
+  sync
   t[wc_dense]+=" $(ms wc -l dense.z80)"
   rm -f out.z80
   t[compress_dense]+=" $(ms "$compress" dense.z80 out.z80)"
   t[wc_sparse]+=" $(ms wc -l sparse.z80)"
   rm -f out.z80
   t[compress_sparse]+=" $(ms "$compress" sparse.z80 out.z80)"
-  rm -f copy.txt
-  t[cat]+=" $(ms_to copy.txt cat copy-source.txt)"
+  rm -f dd.out
+  t[dd]+=" $(ms dd if=/dev/zero of=dd.out bs=1M count="$talven_bytes" iflag=count_bytes status=none)"
   rm -f tiles.z80
   t[talven]+=" $(ms "$talven" tiles.bin tiles.z80)"
   rm -f xxd.txt
   t[xxd]+=" $(ms_to xxd.txt xxd -b tiles.bin)"
 done
+# One processor against two, apart from the rest (the others would share
+# the two processors): each round runs both on each input.
+if [ "$have_taskset" = 1 ]; then
+  for ((i = 0; i < runs; i++)); do
+    sync
+    rm -f out.z80
+    t[one_dense]+=" $(ms taskset -c 0 "$compress" dense.z80 out.z80)"
+    rm -f out.z80
+    t[two_dense]+=" $(ms taskset -c 0,1 "$compress" dense.z80 out.z80)"
+    rm -f out.z80
+    t[one_sparse]+=" $(ms taskset -c 0 "$compress" sparse.z80 out.z80)"
+    rm -f out.z80
+    t[two_sparse]+=" $(ms taskset -c 0,1 "$compress" sparse.z80 out.z80)"
+  done
+fi
 # Replacing apart from the rest: its flush to the disk would slow the
 # writers that run beside it. The output is written anew, then over itself.
 sync
@@ -111,20 +136,26 @@ done
 declare -A m
 for n in "${names[@]}"; do
   # shellcheck disable=SC2086
-  m[$n]=$(median ${t[$n]})
+  [ -n "${t[$n]}" ] && m[$n]=$(median ${t[$n]})
 done
-rm -f out.z80 copy.txt tiles.z80 xxd.txt
+rm -f out.z80 dd.out tiles.z80 xxd.txt
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo
 echo "Machine: $(nproc) CPUs, $cpu; medians of $runs runs, milliseconds"
 printf '%-44s %8s %8s %8s %s\n' "input" "tool" "ref" "ratio" "target"
 printf '%-44s %8s %8s %8s %s\n' "compress, 256 MiB dense tile source" "${m[compress_dense]}" "${m[wc_dense]}" \
-  "$(ratio "${m[compress_dense]}" "${m[wc_dense]}")" "<= 4 x wc -l"
+  "$(ratio "${m[compress_dense]}" "${m[wc_dense]}")" "<= 2 x wc -l"
 printf '%-44s %8s %8s %8s %s\n' "compress, 256 MiB of $sparse_kind" "${m[compress_sparse]}" "${m[wc_sparse]}" \
-  "$(ratio "${m[compress_sparse]}" "${m[wc_sparse]}")" "<= 3 x wc -l"
-printf '%-44s %8s %8s %8s %s\n' "TALVEN, 16 MiB binary ($(($(stat -c %s copy-source.txt) / 1000000)) MB out)" \
-  "${m[talven]}" "${m[cat]}" "$(ratio "${m[talven]}" "${m[cat]}")" "<= 1.5 x cat of the output's size"
+  "$(ratio "${m[compress_sparse]}" "${m[wc_sparse]}")" "<= 2 x wc -l"
+if [ "$have_taskset" = 1 ]; then
+  printf '%-44s %8s %8s %8s %s\n' "compress, dense, processors 0,1 against 0" "${m[two_dense]}" "${m[one_dense]}" \
+    "$(ratio "${m[two_dense]}" "${m[one_dense]}")" "<= 1 (taskset -c 0,1 / -c 0)"
+  printf '%-44s %8s %8s %8s %s\n' "compress, $sparse_kind, 0,1 against 0" "${m[two_sparse]}" \
+    "${m[one_sparse]}" "$(ratio "${m[two_sparse]}" "${m[one_sparse]}")" "<= 1 (taskset -c 0,1 / -c 0)"
+fi
+printf '%-44s %8s %8s %8s %s\n' "TALVEN, 16 MiB binary ($((talven_bytes / 1000000)) MB out)" \
+  "${m[talven]}" "${m[dd]}" "$(ratio "${m[talven]}" "${m[dd]}")" "<= 1.15 x dd writing as many bytes"
 printf '%-44s %8s %8s %8s %s\n' "xxd -b on the same binary" "${m[xxd]}" "${m[talven]}" \
   "$(ratio "${m[xxd]}" "${m[talven]}")" ">= 2 (xxd -b / TALVEN)"
 printf '%-44s %8s %8s %8s %s\n' "TALVEN, replacing its 518 MB output" "${m[talven_replace]}" "${m[talven_new]}" \
@@ -132,7 +163,7 @@ printf '%-44s %8s %8s %8s %s\n' "TALVEN, replacing its 518 MB output" "${m[talve
 
 echo
 base=$(peak true)
-echo "Peak memory (KiB; a trivial process, true, takes $base):"
+echo "Peak memory (KiB; a trivial process, true, takes $base; target: at most 16384 above it):"
 printf '%-44s %10s %10s\n' "run" "peak" "above"
 report_peak() { printf '%-44s %10s %10s\n' "$1" "$2" "$(($2 - base))"; }
 rm -f out.z80
@@ -147,14 +178,17 @@ if [ "$big" = 1 ]; then
   # 16 copies of the dense source: the counts must be 16 times one copy's,
   # and every row must come back through decompress.
   for _ in $(seq 16); do cat dense.z80; done > big.z80
+  rm -f one.z80 big-out.z80
   "$compress" dense.z80 one.z80 < keys > /dev/null
   report_peak "compress, 4 GiB dense" "$(peak "$compress" big.z80 big-out.z80)"
+  rm -f big-out.z80
   "$compress" big.z80 big-out.z80 < keys > big-report.txt
   tiles_of() { sed -n 2p "$1" | awk '{print $2}'; }
   one=$(tiles_of one.z80)
   all=$(tiles_of big-out.z80)
   echo "4 GiB dense: $(sed -n 2p big-out.z80 | tr -d '\r')"
   [ "$all" -eq $((16 * one)) ] || { echo "FAIL: $all tiles, expected $((16 * one))" >&2; exit 1; }
+  rm -f one.z80
   "$compress" dense.z80 one.z80 < keys > one-report.txt
   classes() { tr -d '\r' < "$1" | grep -E 'uncompressable|sim tiles' | awk '{print $1}'; }
   paste <(classes one-report.txt) <(classes big-report.txt) | while read -r a b; do
