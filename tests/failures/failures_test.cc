@@ -375,6 +375,29 @@ TEST_F(SmallDiskTest, SameNameReplacementOnAFullDiskKeepsTheSource) {
   }
 }
 
+// More packed bits than memory keeps, and no room for the scratch file that
+// takes them: the failure meets a thread that encodes, and ends the run as
+// any other does.
+TEST_F(SmallDiskTest, NoRoomForTheScratchFile) {
+  Mount("size=64k");
+  if (!mounted_) return;
+  // 150000 tiles, nearly all raw: 1.2 MB of packed bits.
+  std::vector<uint8_t> rows(1200000);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + i / 8);
+  WriteFile(File("in.z80"), SourceRows(rows, "\n"));
+  Snapshot before = TakeSnapshot(dir_->path().string());
+  const Reported reported = Compress("Disk full", "0024:001C", "");
+  Result result = RunProcess({.program = kCompress,
+                              .args = {"in.z80", "out.z80"},
+                              .dir = dir_->path(),
+                              .keys = "\r\r",
+                              .env = {{"TMPDIR", disk_}}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(Report(result.output), reported.report) << result.output;
+  EXPECT_EQ(result.errors, reported.error_line);
+  EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+}
+
 TEST_F(SmallDiskTest, AFullFolderIsTooManyFiles) {
   Mount("size=64k,nr_inodes=2");  // the folder itself and one file
   if (!mounted_) return;
