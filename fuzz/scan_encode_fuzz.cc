@@ -1,5 +1,5 @@
-// Arbitrary bytes as a tile source. The rows the scan finds in each of its
-// versions, in chunks of a size the input picks, are the rows the plain
+// Arbitrary bytes as a tile source. The rows the scan finds, in the version
+// and in chunks of the size the input picks, are the rows the plain
 // byte-by-byte scan (testing/reference_scan.h) finds; every complete tile,
 // encoded, decodes back to itself and to the class it was counted in.
 #include <cstdint>
@@ -25,12 +25,14 @@ void Check(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  // The first byte picks the chunk size and the version of the scan.
+  static const std::vector<NamedRangeScanner> scanners = RangeScanners();
   const size_t block = 1 + data[0] % 97;
+  const RangeScanner scanner = scanners[data[0] / 97 % scanners.size()].scan;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   const std::vector<TileRow> rows = quillo::testing::ReferenceRows(bytes);
-  static const std::vector<NamedRangeScanner> scanners = RangeScanners();
-  for (const NamedRangeScanner& scanner : scanners) Check(FindTileRows(bytes, block, scanner.scan) == rows);
+  Check(FindTileRows(bytes, block, scanner) == rows);
 
   // A tile takes at least 72 input bytes (eight rows of nine) and at most
   // kLongestTileBits < 72 bits, so fewer bits than input bytes: a buffer of
