@@ -14,15 +14,17 @@
 # and a 4 GiB TALVEN run to /dev/null, for memory at that size.
 #
 # Every ratio is measured side by side in one run: each round runs every
-# command once, in turn, so that a busy machine slows them alike; each round
-# starts with what the one before wrote on the disk. Files are
-# in the page cache (each is read once before timing), and each output is
-# removed before its run so that no run pays for freeing an older file;
-# except one: TALVEN replacing its own earlier output, which shows what
-# replacing a file costs (the new data flushed to the disk before the move,
-# the folder after it, and the old file freed). With taskset, compress also
-# runs on processors 0 and 1 against processor 0 alone: two processors must
-# be no slower than one.
+# command once, in turn, so that a busy machine slows them alike, and each
+# round starts once what the one before wrote is on the disk. Files are in
+# the page cache (each is read once before timing). Each output has a name
+# of its own and is removed right before its run, so that no run pays for
+# freeing an older file and each takes again the memory its last run freed
+# (memory freed a while ago may have gone back to a virtual machine's host,
+# and taking it back is slow); except one: TALVEN replacing its own earlier
+# output, which shows what replacing a file costs (the new data flushed to
+# the disk before the move, the folder after it, and the old file freed).
+# With taskset, compress also runs on processors 0 and 1 against processor
+# 0 alone: two processors must be no slower than one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -98,11 +100,11 @@ for ((i = 0; i < runs; i++)); do
   # meanwhile would slow whatever runs then, by turns.
   sync
   t[wc_dense]+=" $(ms wc -l dense.z80)"
-  rm -f out.z80
-  t[compress_dense]+=" $(ms "$compress" dense.z80 out.z80)"
+  rm -f dense-out.z80
+  t[compress_dense]+=" $(ms "$compress" dense.z80 dense-out.z80)"
   t[wc_sparse]+=" $(ms wc -l sparse.z80)"
-  rm -f out.z80
-  t[compress_sparse]+=" $(ms "$compress" sparse.z80 out.z80)"
+  rm -f sparse-out.z80
+  t[compress_sparse]+=" $(ms "$compress" sparse.z80 sparse-out.z80)"
   rm -f dd.out
   t[dd]+=" $(ms dd if=/dev/zero of=dd.out bs=1M count="$talven_bytes" iflag=count_bytes status=none)"
   rm -f tiles.z80
@@ -115,14 +117,14 @@ done
 if [ "$have_taskset" = 1 ]; then
   for ((i = 0; i < runs; i++)); do
     sync
-    rm -f out.z80
-    t[one_dense]+=" $(ms taskset -c 0 "$compress" dense.z80 out.z80)"
-    rm -f out.z80
-    t[two_dense]+=" $(ms taskset -c 0,1 "$compress" dense.z80 out.z80)"
-    rm -f out.z80
-    t[one_sparse]+=" $(ms taskset -c 0 "$compress" sparse.z80 out.z80)"
-    rm -f out.z80
-    t[two_sparse]+=" $(ms taskset -c 0,1 "$compress" sparse.z80 out.z80)"
+    rm -f dense-out.z80
+    t[one_dense]+=" $(ms taskset -c 0 "$compress" dense.z80 dense-out.z80)"
+    rm -f dense-out.z80
+    t[two_dense]+=" $(ms taskset -c 0,1 "$compress" dense.z80 dense-out.z80)"
+    rm -f sparse-out.z80
+    t[one_sparse]+=" $(ms taskset -c 0 "$compress" sparse.z80 sparse-out.z80)"
+    rm -f sparse-out.z80
+    t[two_sparse]+=" $(ms taskset -c 0,1 "$compress" sparse.z80 sparse-out.z80)"
   done
 fi
 # Replacing apart from the rest: its flush to the disk would slow the
@@ -138,7 +140,7 @@ for n in "${names[@]}"; do
   # shellcheck disable=SC2086
   [ -n "${t[$n]}" ] && m[$n]=$(median ${t[$n]})
 done
-rm -f out.z80 dd.out tiles.z80 xxd.txt
+rm -f dense-out.z80 sparse-out.z80 dd.out tiles.z80 xxd.txt
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo
