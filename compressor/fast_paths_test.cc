@@ -123,6 +123,37 @@ TEST(BitStreamTest, SpilledStreamReadsBackEveryBitInOrder) {
   }
 }
 
+// Streams encoded apart, of every length (none, part of a word, whole
+// words), joined at every bit offset, also where the joined stream goes to
+// the scratch file: the plain bits one after the other.
+TEST(BitStreamTest, JoinedStreamsReadBackAsOne) {
+  std::mt19937_64 random(9);
+  for (size_t memory_words : {size_t{1}, size_t{3}, BitStream::kMemoryWords}) {
+    BitStream joined("", memory_words);
+    BitStream part("", 8);
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+      part.Clear();
+      const int length = i % 7 == 0 ? 64 * static_cast<int>(random() % 4) : static_cast<int>(random() % 300);
+      for (int done = 0; done < length;) {
+        const int count = std::min(length - done, 1 + static_cast<int>(random() % 64));
+        const uint64_t bits = count == 64 ? random() : random() & ((uint64_t{1} << count) - 1);
+        part.Append(bits, count);
+        for (int b = count - 1; b >= 0; --b) expected.push_back((bits >> b) & 1 ? '1' : '0');
+        done += count;
+      }
+      joined.AppendStream(part);
+    }
+    joined.PadToByte();
+    expected.resize((expected.size() + 7) / 8 * 8, '0');
+    std::string got;
+    joined.ReadBytes([&](const uint8_t* bytes, size_t size) {
+      for (size_t i = 0; i < size; ++i) got += testing::TextOfRow(bytes[i]);
+    });
+    EXPECT_TRUE(got == expected) << memory_words << " words in memory";
+  }
+}
+
 TEST(BitStreamTest, StreamOfFewerBitsThanAWord) {
   for (int count : {0, 1, 7, 8, 9, 63}) {
     BitStream stream("", 2);
