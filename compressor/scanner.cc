@@ -211,10 +211,10 @@ class ChunkPipeline {
     return !input_done_;
   }
 
-  // A turn usually comes within a read's time (some 50 microseconds), less
-  // than it takes to wake a thread that sleeps on a busy system: the worker
-  // looks again and again for that long, letting other threads run, before
-  // it sleeps until woken.
+  // A turn usually comes within a few reads' time (some 30 microseconds
+  // each): sooner than a thread that sleeps is woken on a busy system. So
+  // the worker looks again and again for that long, letting other threads
+  // run, before it sleeps until woken.
   template <typename Ready>
   void Wait(uint64_t number, Ready ready) {
     const auto until = std::chrono::steady_clock::now() + kLookingTime;
@@ -266,7 +266,8 @@ class ChunkPipeline {
 };
 
 // Reading a chunk takes about a quarter of the time that scanning and
-// encoding it take: four workers keep up with the reads, more only wait.
+// encoding it take: four workers keep up with the reads; more only wait,
+// and take longer to notice their turn.
 constexpr int kMostWorkers = 4;
 
 }  // namespace

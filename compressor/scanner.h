@@ -144,8 +144,11 @@ std::vector<TileRow> FindTileRows(std::string_view bytes, size_t chunk = 1 << 16
 using InputReader = std::function<size_t(uint8_t* buffer, size_t size)>;
 
 struct ScanOptions {
-  // The input is read, scanned and encoded in pieces of this size.
-  size_t chunk_size = size_t{1} << 19;
+  // The input is read, scanned and encoded in pieces of this size: small
+  // enough that a chunk, its rows and its bits stay in one core's cache
+  // from the read to the encoding, large enough that the reads cost little
+  // more than one large read.
+  size_t chunk_size = size_t{1} << 18;
   // Threads that read, scan and encode, the caller's own among them; 0:
   // one for each processor the run may use, up to four.
   int workers = 0;
