@@ -53,7 +53,8 @@ TEST(FastScanTest, LongStretchesWithoutRowsAndRowsAtEveryOffset) {
   std::string text;
   for (int gap = 0; gap < 200; ++gap) text += std::string(static_cast<size_t>(gap), 'a') + "%0110011" + char('0' + gap % 2);
   for (const NamedRangeScanner& scanner : RangeScanners()) {
-    EXPECT_EQ(FindTileRows(text, size_t{1} << 16, scanner.scan), testing::ReferenceRows(text)) << scanner.name;
+    EXPECT_EQ(FindTileRows(text, size_t{1} << 16, scanner.scan), testing::ReferenceRows(text))
+        << scanner.name;
     EXPECT_EQ(FindTileRows(text, size_t{1} << 16, scanner.scan).size(), 200u) << scanner.name;
   }
 }
@@ -218,7 +219,10 @@ std::string MixedSource(std::mt19937& random, size_t size) {
     switch (random() % 3) {
       case 0: text += RandomText(random, 300); break;
       case 1:
-        for (int i = 0; i < 8; ++i) text += " .db %" + testing::TextOfRow(static_cast<TileRow>(random() % 5 == 0 ? 0 : random())) + "\r\n";
+        for (int i = 0; i < 8; ++i) {
+          const TileRow row = static_cast<TileRow>(random() % 5 == 0 ? 0 : random());
+          text += " .db %" + testing::TextOfRow(row) + "\r\n";
+        }
         break;
       default:
         for (int i = 0; i < 20; ++i) text += "%" + testing::TextOfRow(static_cast<TileRow>(random()));
@@ -241,8 +245,13 @@ TEST(WholeScanTest, ChunksSideBySideGiveTheStreamOfOneTileAtATime) {
   constexpr size_t kAll = SIZE_MAX;
   constexpr size_t kWords = BitStream::kMemoryWords;
   const Case cases[] = {
-      {5000, 1, 2, kAll, kWords},  {10000, 5, 3, 3, 4},     {20000, 9, 3, 5, kWords}, {20000, 10, 1, kAll, 1},
-      {kAll, 64, 4, kAll, 1},      {kAll, 997, 3, 1, kWords}, {kAll, 4096, 2, 100, 16},
+      {5000, 1, 2, kAll, kWords},
+      {10000, 5, 3, 3, 4},
+      {20000, 9, 3, 5, kWords},
+      {20000, 10, 1, kAll, 1},
+      {kAll, 64, 4, kAll, 1},
+      {kAll, 997, 3, 1, kWords},
+      {kAll, 4096, 2, 100, 16},
       {kAll, size_t{1} << 19, 4, kAll, kWords},
   };
   for (const Case& c : cases) {

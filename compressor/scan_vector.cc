@@ -43,7 +43,7 @@ RangeScan ScanSse2(const uint8_t* bytes, size_t start, size_t limit, TileRow* ro
 }
 
 [[gnu::target("avx2,bmi,bmi2")]] RangeScan ScanAvx2(const uint8_t* bytes, size_t start, size_t limit,
-                                                     TileRow* rows) {
+                                                    TileRow* rows) {
   return ScanWindows(bytes, start, limit, rows, PercentMaskAvx2);
 }
 

@@ -251,7 +251,7 @@ class ChunkPipeline {
   std::mutex mutex_;
   std::vector<std::condition_variable> turns_;  // one per worker
   size_t workers_ = 0;                          // 0 until every thread is started
-  std::atomic<uint64_t> read_ = 0;  // chunks past each ordered step
+  std::atomic<uint64_t> read_ = 0;              // chunks past each ordered step
   std::atomic<uint64_t> settled_ = 0;
   std::atomic<uint64_t> joined_ = 0;
   std::atomic<bool> input_done_ = false;

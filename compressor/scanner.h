@@ -156,7 +156,8 @@ struct ScanOptions {
 
 // The scan of a whole input: every eighth row completes a tile, which is
 // counted and encoded. Rows after the last complete tile are dropped.
-void ScanSource(const InputReader& read, BitStream& stream, TileStats& stats, const ScanOptions& options = {});
+void ScanSource(const InputReader& read, BitStream& stream, TileStats& stats,
+                const ScanOptions& options = {});
 void ScanSource(InputFile& input, BitStream& stream, TileStats& stats);
 
 }  // namespace quillo
