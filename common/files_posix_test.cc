@@ -12,24 +12,16 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "testing/run_failure.h"
 #include "testing/temp_dir.h"
 
 namespace quillo {
 namespace {
 
+using testing::FailureOf;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
-
-Failure FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunFailure& failure) {
-    return failure.failure;
-  }
-  ADD_FAILURE() << "no failure";
-  return Failure::kOutOfMemory;
-}
 
 class FilesTest : public ::testing::Test {
  protected:

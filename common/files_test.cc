@@ -7,19 +7,12 @@
 #include <string>
 
 #include "common/failure.h"
+#include "testing/run_failure.h"
 
 namespace quillo {
 namespace {
 
-Failure FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunFailure& failure) {
-    return failure.failure;
-  }
-  ADD_FAILURE() << "no failure";
-  return Failure::kOutOfMemory;
-}
+using testing::FailureOf;
 
 TEST(CheckFileNameTest, RefusedNames) {
   struct Case {

@@ -12,24 +12,16 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "testing/run_failure.h"
 #include "testing/temp_dir.h"
 
 namespace quillo {
 namespace {
 
 using testing::ReadFile;
+using testing::RunFailureOf;
 using testing::ScopedTempDir;
 using testing::WriteFile;
-
-RunFailure FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunFailure& failure) {
-    return failure;
-  }
-  ADD_FAILURE() << "no failure";
-  return RunFailure{Failure::kOutOfMemory, 0, 0};
-}
 
 class FilesWin32Test : public ::testing::Test {
  protected:
@@ -83,7 +75,7 @@ TEST_F(FilesWin32Test, RefusalsCarryTheSystemsOwnErrorNumber) {
        ERROR_FILENAME_EXCED_RANGE},
   };
   for (const Case& c : cases) {
-    RunFailure failure = FailureOf(c.action);
+    RunFailure failure = RunFailureOf(c.action);
     EXPECT_EQ(failure.failure, c.failure);
     EXPECT_EQ(failure.operation, c.operation);
     EXPECT_EQ(failure.detail, c.error);
@@ -97,8 +89,8 @@ TEST_F(FilesWin32Test, FileHeldByAnotherProgramIsPermissionDenied) {
   WriteFile(Path("held.z80"), "x");
   HANDLE held = HoldExclusively(Path("held.z80"));
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  RunFailure in = FailureOf([&] { InputFile::Open(Path("held.z80")); });
-  RunFailure out = FailureOf([&] { OutputFile::Create(Path("held.z80")); });
+  RunFailure in = RunFailureOf([&] { InputFile::Open(Path("held.z80")); });
+  RunFailure out = RunFailureOf([&] { OutputFile::Create(Path("held.z80")); });
   CloseHandle(held);
   EXPECT_EQ(in.failure, Failure::kPermissionDenied);
   EXPECT_EQ(in.detail, ERROR_SHARING_VIOLATION);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/run.h"
+#include "testing/compress_transcripts.h"
 #include "testing/fake_console.h"
 #include "testing/help_text.h"
 #include "testing/tool_test.h"
@@ -39,31 +40,15 @@ class CompressRunTest : public testing::ToolTest {
   }
 };
 
-const char kBanner[] =
-    "\r\n\r\n'Quillo' Compression, by Tavik Brenn.\r\nCompressor Programmed by Pemrix\r\n\r\n";
-
 std::string Screens(const std::string& in_default, const std::string& out_default) {
-  return std::string(kBanner) + std::string(27, ' ') + "\r\n     (\"" + in_default +
-         "\" if no file specified)Input File:________.Z80\r\n\r\n\r\n" + std::string(28, ' ') + "\r\n     (\"" +
-         out_default + "\" if no file specified)Output File:________.Z80\r\n\r\n\r\n";
+  return testing::BothFields(in_default, out_default);
 }
 
 TEST_F(CompressRunTest, TwoTileSampleFileAndReport) {
   WriteFile("tiles.z80", Repeat("00000000", 8) + Repeat("00011000", 8));
   EXPECT_EQ(Run("tiles.z80 out.z80", {"\r", "\r"}), 0);
-  EXPECT_EQ(ReadFile("out.z80"),
-            ";compressed with Quillo Compress\r\n"
-            "; 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n"
-            " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n"
-            " .db %10001111\r\n .db %11111111\r\n .db %11110000\r\n");
-  EXPECT_EQ(Transcript(), Screens("TILES.Z80 ", "OUT.Z80") +
-                              " 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n\r\n"
-                              "Compression Details:\r\n"
-                              " 0 uncompressable tiles.\r\n"
-                              " 1            0-sim tiles,\r\n"
-                              " 1            1-sim tiles,\r\n"
-                              " 0            2-sim tiles,\r\n"
-                              " 0            4-sim tiles.");
+  EXPECT_EQ(ReadFile("out.z80"), testing::kTwoTilesPacked);
+  EXPECT_EQ(Transcript(), Screens("TILES.Z80 ", "OUT.Z80") + testing::kTwoTilesReport);
 }
 
 TEST_F(CompressRunTest, StatisticsLines) {

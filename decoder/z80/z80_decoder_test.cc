@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "decoder/z80/z80_machine.h"
+#include "testing/random_tiles.h"
 #include "testing/reference_scan.h"
 #include "testing/reference_tile_code.h"
 #include "tiles/tile_format.h"
@@ -213,24 +214,7 @@ class Z80RoutineTest : public ::testing::TestWithParam<Routine> {
   Machine machine_;
 };
 
-// A tile from a small random palette of rows, with solid rows mixed in:
-// palettes of one to eight rows and 0 to 60 % solid rows give every class,
-// from eight distinct rows (raw) to four pairs (4-sim).
-Tile RandomTile(std::mt19937& random) {
-  const int palette_size = 1 + static_cast<int>(random() % 8);
-  const int solid_percent = static_cast<int>(random() % 4) * 20;
-  std::array<TileRow, 8> palette;
-  for (TileRow& row : palette) row = static_cast<TileRow>(random());
-  Tile tile;
-  for (TileRow& row : tile) {
-    if (static_cast<int>(random() % 100) < solid_percent) {
-      row = random() % 2 ? 0xFF : 0x00;
-    } else {
-      row = palette[random() % palette_size];
-    }
-  }
-  return tile;
-}
+using testing::RandomTile;
 
 std::vector<Tile> RandomTiles(TileClass wanted, int count, std::mt19937& random) {
   std::vector<Tile> tiles;

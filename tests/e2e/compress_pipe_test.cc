@@ -15,10 +15,19 @@
 
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
-#include "tests/e2e/transcripts.h"
+#include "testing/compress_transcripts.h"
 
 namespace quillo::e2e {
 namespace {
+
+using testing::BothFields;
+using testing::InputField;
+using testing::OutputField;
+using testing::kBanner;
+using testing::kThreeLineEnds;
+using testing::kTwoTiles;
+using testing::kTwoTilesPacked;
+using testing::kTwoTilesReport;
 
 using testing::FolderNames;
 using testing::KeysFrom;

@@ -15,10 +15,15 @@
 
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
-#include "tests/e2e/transcripts.h"
+#include "testing/compress_transcripts.h"
 
 namespace quillo::e2e {
 namespace {
+
+using testing::BothFields;
+using testing::kTwoTiles;
+using testing::kTwoTilesPacked;
+using testing::kTwoTilesReport;
 
 using testing::FolderNames;
 using testing::ReadFile;

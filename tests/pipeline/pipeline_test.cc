@@ -12,6 +12,7 @@
 #include "compressor/tile_encoder.h"
 #include "decoder/tile_decoder.h"
 #include "testing/process_runner.h"
+#include "testing/random_tiles.h"
 #include "testing/temp_dir.h"
 
 namespace quillo {
@@ -30,26 +31,14 @@ testing::Result RunCompress(const ScopedTempDir& dir, const std::vector<std::str
   return testing::RunProcess({.program = COMPRESS_BINARY, .args = args, .dir = dir.path(), .keys = "\r\r"});
 }
 
-// Random tiles, `per_class` of each class, in random order: rows drawn from
-// a small random palette (so rows repeat) and solid rows mixed in.
+// Random tiles, `per_class` of each class, in random order.
 std::vector<Tile> TilesOfEveryClass(int per_class, uint32_t seed) {
   std::mt19937 random(seed);
   std::array<int, kTileClassCount> wanted;
   wanted.fill(per_class);
   std::vector<Tile> tiles;
   while (static_cast<int>(tiles.size()) < per_class * kTileClassCount) {
-    const int palette_size = 1 + static_cast<int>(random() % 8);
-    const int solid_percent = static_cast<int>(random() % 3) * 20;
-    std::array<TileRow, 8> palette;
-    for (TileRow& row : palette) row = static_cast<TileRow>(random());
-    Tile tile;
-    for (TileRow& row : tile) {
-      if (static_cast<int>(random() % 100) < solid_percent) {
-        row = random() % 2 ? 0xFF : 0x00;
-      } else {
-        row = palette[random() % palette_size];
-      }
-    }
+    const Tile tile = testing::RandomTile(random);
     int& left = wanted[ClassifyTile(tile)];
     if (left > 0) {
       --left;

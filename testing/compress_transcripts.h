@@ -1,11 +1,11 @@
-// What compress writes for the two-tile example: the packed file and the
-// transcript of its screens, shared by the tests that drive it by pipe and at
-// a terminal.
+// What compress writes for the two-tile sample: the packed file and the
+// transcript of its screens, shared by the tests that run it on a scripted
+// console, by pipe and at a terminal.
 #pragma once
 
 #include <string>
 
-namespace quillo::e2e {
+namespace quillo::testing {
 
 inline std::string DbRows(const char* row, int times) {
   std::string s;
@@ -58,4 +58,4 @@ inline std::string BothFields(const std::string& input_default, const std::strin
          OutputField(output_default, output_echo) + kThreeLineEnds;
 }
 
-}  // namespace quillo::e2e
+}  // namespace quillo::testing
