@@ -1,10 +1,13 @@
 // Throughput of the hot paths: the scan over dense and sparse text, the
-// encoder per tile class, TALVEN's whole run in lines per second. Inputs
-// are generated from fixed seeds.
+// encoder per tile class, TALVEN's whole run in lines per second,
+// decompress's decoding of data lines into rows and its formatting of rows
+// into tile source. Inputs are generated from fixed seeds.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "bench/tile_inputs.h"
 #include "common/command_line.h"
 #include "compressor/scanner.h"
+#include "common/tile_source_writer.h"
 #include "converter/talven_run.h"
+#include "decoder/decompress_run.h"
 
 namespace quillo::bench {
 namespace {
@@ -95,6 +100,68 @@ void BM_TalvenLines(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (kBytes / 8) * 9));
 }
 BENCHMARK(BM_TalvenLines)->Unit(benchmark::kMillisecond);
+
+// A compressed source of mixed tiles, and the rows it holds.
+constexpr int64_t kDecodeTiles = 1 << 18;
+
+const std::string& CompressedText() {
+  static const std::string text = Generate([](const Sink& s) { WriteCompressedSource(kDecodeTiles, 5, s); });
+  return text;
+}
+
+// decompress's input side: data lines read from memory in the blocks the
+// tool reads, and decoded into rows.
+void BM_DecompressDecode(benchmark::State& state) {
+  const std::string& text = CompressedText();
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    size_t done = 0;
+    CompressedSource source([&](char* buffer, size_t size) {
+      const size_t n = std::min(size, text.size() - done);
+      std::memcpy(buffer, text.data() + done, n);
+      done += n;
+      return n;
+    });
+    source.ReadHeader();
+    source.DecodeTiles([&](std::span<const uint8_t> rows) { sum += rows.back() + rows.size(); });
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * kDecodeTiles);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetLabel("items: tiles; bytes: compressed source");
+}
+BENCHMARK(BM_DecompressDecode)->Unit(benchmark::kMillisecond);
+
+// decompress's output side: rows formatted into tile source by the line
+// writer, whose blocks go to a writing thread that drops them.
+void BM_DecompressFormat(benchmark::State& state) {
+  std::vector<uint8_t> rows;
+  {
+    size_t done = 0;
+    const std::string& text = CompressedText();
+    CompressedSource source([&](char* buffer, size_t size) {
+      const size_t n = std::min(size, text.size() - done);
+      std::memcpy(buffer, text.data() + done, n);
+      done += n;
+      return n;
+    });
+    source.ReadHeader();
+    source.DecodeTiles([&](std::span<const uint8_t> block) { rows.insert(rows.end(), block.begin(), block.end()); });
+  }
+  std::atomic<uint64_t> written = 0;
+  for (auto _ : state) {
+    TileSourceWriter writer(RowLayout::kTile, [&](std::string_view lines) { written += lines.size(); });
+    // In the blocks the decoder hands over.
+    for (size_t at = 0; at < rows.size(); at += 8 * 4096) {
+      writer.Tiles(std::span<const uint8_t>(rows).subspan(at, std::min<size_t>(8 * 4096, rows.size() - at)));
+    }
+    writer.Finish();
+  }
+  state.SetItemsProcessed(state.iterations() * kDecodeTiles * 9);
+  state.SetBytesProcessed(static_cast<int64_t>(written.load()));
+  state.SetLabel("items: lines; bytes: tile source");
+}
+BENCHMARK(BM_DecompressFormat)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillo::bench

@@ -51,6 +51,11 @@ void WriteSparseSource(uint64_t size, uint64_t seed, const Sink& sink);
 // Exactly `size` bytes of binary tiles (eight bytes each, mixed classes).
 void WriteBinaryTiles(uint64_t size, uint64_t seed, const Sink& sink);
 
+// A compressed source of `tiles` mixed tiles, as compress writes one: the
+// two header lines (the statistics after the counts left out), then one
+// " .db %" line per byte of the code.
+void WriteCompressedSource(int64_t tiles, uint64_t seed, const Sink& sink);
+
 // `text` repeated until `size` bytes are written (the last copy cut short).
 void WriteRepeated(std::string_view text, uint64_t size, const Sink& sink);
 

@@ -50,9 +50,32 @@ size_t LineLength(RowLayout layout) {
   return layout == RowLayout::kData ? kDataLines[0].size() : kTileLines[0].size();
 }
 
-char* Copy(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
-
 }  // namespace
+
+namespace {
+constexpr std::string_view kTileHead = "; Tile 0\r\n";
+constexpr size_t kFirstDigit = kTileHead.find('0');
+}  // namespace
+
+TileSourceWriter::TileHead::TileHead() : size_(kTileHead.size()) {
+  std::copy(kTileHead.begin(), kTileHead.end(), text_.begin());
+}
+
+void TileSourceWriter::TileHead::Carry() {
+  const size_t last = size_ - kLineEnd.size() - 1;
+  size_t at = last;
+  while (at >= kFirstDigit && text_[at] == '9') text_[at--] = '0';
+  if (at >= kFirstDigit) {
+    ++text_[at];
+    return;
+  }
+  // All nines: a "1" in front of as many zeros, which takes one place more
+  // (there is room for more digits than any count has).
+  text_[kFirstDigit] = '1';
+  text_[last + 1] = '0';
+  std::copy(kLineEnd.begin(), kLineEnd.end(), text_.begin() + static_cast<ptrdiff_t>(last + 2));
+  ++size_;
+}
 
 TileSourceWriter::TileSourceWriter(RowLayout layout, Write write)
     : layout_(layout), write_(std::move(write)) {}
@@ -76,13 +99,11 @@ void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
 }
 
 void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
-  constexpr std::string_view kTileHead = "; Tile";
-  const size_t most = kTileHead.size() + kNumberTextMax + kLineEnd.size() + 8 * LineLength(layout_);
+  const size_t most = TileHead::kRoom + 8 * LineLength(layout_);
   for (size_t at = 0; at + 8 <= rows.size(); at += 8) {
     char* const start = Reserve(most);
-    char* out = Copy(start, kTileHead);
-    out = PutNumberText(out, next_tile_++);
-    out = Copy(out, kLineEnd);
+    char* out = tile_head_.CopyTo(start);
+    tile_head_.Next();
     out = CopyLines(layout_, out, rows.data() + at, 8);
     block_.size += static_cast<size_t>(out - start);
     HandOverIfFull();

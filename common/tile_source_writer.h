@@ -17,8 +17,10 @@
 // dropped.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +59,34 @@ class TileSourceWriter {
   // call puts in at a time past that (a tile's lines, a row line).
   static constexpr size_t kBlockRoom = kBlockSize + 512;
 
+  // The "; Tile N" line of the next tile, line end included. N is counted
+  // on in its digits (a carry, now and then a digit more) instead of being
+  // converted anew for every tile.
+  class TileHead {
+   public:
+    static constexpr size_t kRoom = 32;
+    TileHead();
+    // Copies the whole text's room to `out` (a fixed size, a couple of
+    // moves); returns the end of the line.
+    char* CopyTo(char* out) const {
+      std::memcpy(out, text_.data(), kRoom);
+      return out + size_;
+    }
+    void Next() {
+      char& last = text_[size_ - 3];  // before the line end
+      if (last != '9') {
+        ++last;
+        return;
+      }
+      Carry();
+    }
+
+   private:
+    void Carry();
+    std::array<char, kRoom> text_{};
+    size_t size_ = 0;
+  };
+
   struct Block {
     std::unique_ptr<char[]> bytes;
     size_t size = 0;
@@ -73,7 +103,7 @@ class TileSourceWriter {
 
   const RowLayout layout_;
   const Write write_;
-  int64_t next_tile_ = 0;
+  TileHead tile_head_;
   Block block_;
   // One block waits while one is written.
   std::optional<OrderedWorker<Block>> worker_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/bits.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/text.h"
@@ -41,16 +42,26 @@ bool TakeText(std::string_view& text, std::string_view expected) {
   return true;
 }
 
-// The eight digits of a data line as a byte, or none.
-std::optional<uint8_t> DataByte(std::string_view line) {
-  if (line.size() != kDataLineLength || !line.starts_with(kDataHead)) return std::nullopt;
-  unsigned value = 0;
-  for (size_t i = kDataHead.size(); i < kDataLineLength; ++i) {
-    const unsigned digit = static_cast<unsigned char>(line[i]) - '0';
-    if (digit > 1) return std::nullopt;
-    value = (value << 1) | digit;
-  }
-  return static_cast<uint8_t>(value);
+// A data line with its line end, as the fast path takes it at `text` (16
+// bytes readable): its length (16 with CR LF, 15 with LF alone) and its byte
+// into `byte`, or 0 when none starts there. Three loads and a multiply:
+// each "0"/"1" digit's low bit lands in the top byte, the first highest.
+size_t DataLineAt(const char* text, uint8_t& byte) {
+  constexpr uint64_t kHeadWord = [] {
+    uint64_t word = 0;
+    for (size_t i = 0; i < kDataHead.size(); ++i) word |= uint64_t{static_cast<uint8_t>(kDataHead[i])} << (8 * i);
+    return word;
+  }();
+  constexpr uint64_t kHeadMask = (uint64_t{1} << (8 * kDataHead.size())) - 1;
+  uint64_t head, digits;
+  std::memcpy(&head, text, sizeof head);
+  std::memcpy(&digits, text + kDataHead.size(), sizeof digits);
+  head = LittleEndian64(head);
+  digits = LittleEndian64(digits);
+  if ((head & kHeadMask) != kHeadWord || (digits & 0xFEFEFEFEFEFEFEFEull) != 0x3030303030303030ull) return 0;
+  byte = static_cast<uint8_t>(((digits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+  if (text[kDataLineLength] == '\r' && text[kDataLineLength + 1] == '\n') return kDataLineLength + 2;
+  return text[kDataLineLength] == '\n' ? kDataLineLength + 1 : 0;
 }
 
 // The start of a data line, as a file that stops in the middle of one ends.
@@ -63,6 +74,17 @@ bool IsStartOfDataLine(std::string_view line) {
 }
 
 }  // namespace
+
+std::optional<uint8_t> DataLineByte(std::string_view line) {
+  if (line.size() != kDataLineLength || !line.starts_with(kDataHead)) return std::nullopt;
+  unsigned value = 0;
+  for (size_t i = kDataHead.size(); i < kDataLineLength; ++i) {
+    const unsigned digit = static_cast<unsigned char>(line[i]) - '0';
+    if (digit > 1) return std::nullopt;
+    value = (value << 1) | digit;
+  }
+  return static_cast<uint8_t>(value);
+}
 
 // ---------------------------------------------------------------- lines
 
@@ -111,6 +133,23 @@ std::optional<std::string_view> LineReader::Next(size_t longest) {
   return line;
 }
 
+size_t LineReader::TakeDataLines(uint8_t* bytes, size_t most) {
+  constexpr size_t kLookedAt = kDataLineLength + 2;
+  const char* const block = block_.data();
+  const size_t end = end_;  // held: the stores to `bytes` could alias it
+  size_t position = position_;
+  size_t count = 0;
+  while (count < most && end - position >= kLookedAt) {
+    const size_t length = DataLineAt(block + position, bytes[count]);
+    if (length == 0) break;
+    position += length;
+    ++count;
+  }
+  position_ = position;
+  line_number_ += static_cast<int64_t>(count);
+  return count;
+}
+
 // ---------------------------------------------------------------- input
 
 void CompressedSource::ReadHeader() {
@@ -131,41 +170,72 @@ void CompressedSource::ReadHeader() {
 uint8_t CompressedSource::NextDataByte() {
   auto line = lines_.Next(kDataLineLength);
   if (!line) FailAtLine(Failure::kCompressedSourceCutShort, lines_.LineNumber() + 1);
-  auto byte = lines_.TooLong() ? std::nullopt : DataByte(*line);
+  auto byte = lines_.TooLong() ? std::nullopt : DataLineByte(*line);
   if (!byte) {
     const bool cut = lines_.LastLineUnended() && IsStartOfDataLine(*line);
     FailAtLine(cut ? Failure::kCompressedSourceCutShort : Failure::kBadDataLine, lines_.LineNumber());
   }
-  --data_lines_left_;
   return *byte;
 }
 
-void CompressedSource::DecodeTiles(const std::function<void(const Tile&)>& on_tile) {
+size_t CompressedSource::ReadDataBytes(uint8_t* bytes, size_t most) {
+  const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(most), data_lines_left_));
+  size_t count = 0;
+  while (count < wanted) {
+    count += lines_.TakeDataLines(bytes + count, wanted - count);
+    // Where the fast path stops, the plain one reads the line.
+    if (count < wanted) bytes[count++] = NextDataByte();
+  }
+  data_lines_left_ -= static_cast<int64_t>(count);
+  return count;
+}
+
+void CompressedSource::DecodeTiles(const OnRows& on_rows) {
   // Data lines are turned into bytes a chunk at a time; a tile whose code
   // may run past the chunk waits, with the bits before it dropped, for the
   // next one.
-  constexpr size_t kChunk = 4096;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(kChunk + kLongestCodeBits / 8 + 1);
+  constexpr size_t kChunk = 1 << 16;
+  constexpr size_t kBlockTiles = 4096;
+  std::vector<uint8_t> bytes(kChunk);
+  std::vector<uint8_t> rows(8 * kBlockTiles);
+  size_t filled = 0;
+  size_t block_tiles = 0;
   int64_t start_bit = 0;
   int64_t tiles_left = tiles_;
   while (true) {
-    while (bytes.size() < kChunk && data_lines_left_ > 0) bytes.push_back(NextDataByte());
+    filled += ReadDataBytes(bytes.data() + filled, kChunk - filled);
     const bool data_done = data_lines_left_ == 0;
-    BitReader reader(bytes, start_bit);
-    while (tiles_left > 0 && (data_done || reader.Left() >= kLongestCodeBits)) {
-      auto tile = DecodeTile(reader);
-      if (!tile) FailAtLine(Failure::kTileDataTooShort, lines_.LineNumber() + 1);
-      on_tile(tile->tile);
-      --tiles_left;
+    BitReader reader(std::span<const uint8_t>(bytes.data(), filled), start_bit);
+    while (tiles_left > 0) {
+      uint8_t* const out = rows.data() + 8 * block_tiles;
+      const size_t most = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kBlockTiles - block_tiles), tiles_left));
+      size_t count = DecodeTileRows(reader, most, out);
+      if (count == 0) {
+        // Near the end of the chunk: the plain decoder, which checks.
+        if (!data_done && reader.Left() < kLongestCodeBits) break;
+        auto tile = DecodeTile(reader);
+        if (!tile) FailAtLine(Failure::kTileDataTooShort, lines_.LineNumber() + 1);
+        std::copy(tile->tile.begin(), tile->tile.end(), out);
+        count = 1;
+      }
+      block_tiles += count;
+      tiles_left -= static_cast<int64_t>(count);
+      if (block_tiles == kBlockTiles) {
+        on_rows(rows);
+        block_tiles = 0;
+      }
     }
-    if (data_done) return;
+    if (data_done) break;
     // Data lines past the last tile are still read, so that a file cut
     // short is seen as such.
     const int64_t used = tiles_left > 0 ? reader.Position() : reader.Size();
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(used / 8));
+    const size_t dropped = static_cast<size_t>(used / 8);
+    std::copy(bytes.begin() + static_cast<ptrdiff_t>(dropped), bytes.begin() + static_cast<ptrdiff_t>(filled),
+              bytes.begin());
+    filled -= dropped;
     start_bit = used % 8;
   }
+  if (block_tiles > 0) on_rows(std::span<const uint8_t>(rows.data(), 8 * block_tiles));
 }
 
 // ---------------------------------------------------------------- output
@@ -173,7 +243,7 @@ void CompressedSource::DecodeTiles(const std::function<void(const Tile&)>& on_ti
 void WriteTileSource(CompressedSource& source, TileSourceWriter& writer) {
   writer.Line(";decompressed with Quillo Decompress");
   writer.Line(";" + NumberText(source.Tiles()) + " tiles");
-  source.DecodeTiles([&](const Tile& tile) { writer.Tiles(tile); });
+  source.DecodeTiles([&](std::span<const uint8_t> rows) { writer.Tiles(rows); });
 }
 
 // ---------------------------------------------------------------- run

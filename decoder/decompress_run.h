@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ extern const ToolInfo kDecompressInfo;
 
 // Puts the next bytes of the input into `buffer`, at most `size`; 0 at its end.
 using ReadBlock = std::function<size_t(char* buffer, size_t size)>;
+
+// The byte of a data line (its line end left out): " .db %" and eight
+// "0"/"1" digits, the first digit as the top bit; none for any other line.
+std::optional<uint8_t> DataLineByte(std::string_view line);
 
 // Lines of an input read in blocks: only one block and one short line are
 // ever held.
@@ -62,8 +67,14 @@ class LineReader {
   bool TooLong() const { return too_long_; }
   // The line Next() returned last was the end of the input, with no line end.
   bool LastLineUnended() const { return unended_; }
-  // The number of the line Next() returned last, from 1.
+  // The number of the line read last, from 1.
   int64_t LineNumber() const { return line_number_; }
+
+  // The fast path of Next() and DataLineByte() for a run of data lines:
+  // up to `most` lines that are each a data line and CR LF or LF alone,
+  // their bytes into `bytes`. Stops at any other line and at a line the
+  // block may cut, for Next() to read. Returns how many it took.
+  size_t TakeDataLines(uint8_t* bytes, size_t most);
 
  private:
   ReadBlock read_;
@@ -86,10 +97,15 @@ class CompressedSource {
   // Reads lines 1 and 2; fails unless they are the header compress writes.
   void ReadHeader();
   int64_t Tiles() const { return tiles_; }
-  // Decodes the stated tiles from the stated data lines, in order.
-  void DecodeTiles(const std::function<void(const Tile&)>& on_tile);
+  // Takes rows of whole tiles, eight bytes a tile, top row first.
+  using OnRows = std::function<void(std::span<const uint8_t> rows)>;
+  // Decodes the stated tiles from the stated data lines, in order, and
+  // hands their rows over in blocks.
+  void DecodeTiles(const OnRows& on_rows);
 
  private:
+  // The bytes of the next data lines, as many as fit and are stated.
+  size_t ReadDataBytes(uint8_t* bytes, size_t most);
   uint8_t NextDataByte();
 
   LineReader lines_;

@@ -262,7 +262,7 @@ TEST(DecompressLinesTest, ALineLongerThanAnyValidOneIsRefusedWithoutReadingOn) {
     CompressedSource source([&](char* buffer, size_t size) { return input.Read(buffer, size); });
     try {
       source.ReadHeader();
-      source.DecodeTiles([](const Tile&) {});
+      source.DecodeTiles([](std::span<const uint8_t>) {});
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.failure, c.failure) << c.what;

@@ -29,11 +29,12 @@ class BitReader {
   }
   // The next 64 bits from the position, the next bit as the top bit.
   uint64_t Window() const;
-  void Skip(int count) { position_ += count; }
+  void Skip(int64_t count) { position_ += count; }
 
   int64_t Position() const { return position_; }
   int64_t Size() const { return static_cast<int64_t>(bytes_.size()) * 8; }
   int64_t Left() const { return Size() - position_; }
+  const uint8_t* Data() const { return bytes_.data(); }
 
  private:
   std::span<const uint8_t> bytes_;
@@ -49,5 +50,15 @@ struct DecodedTile {
 // (the reader's position is then unspecified). Any bits are a valid code up
 // to the end of the stream, including codes the encoder would not choose.
 std::optional<DecodedTile> DecodeTile(BitReader& reader);
+
+// DecodeTileRows decodes only while the reader holds this many bits: no
+// tile can then run past the end, nor any of its loads.
+inline constexpr int64_t kFastDecodeBits = kLongestCodeBits + 64;
+
+// The fast path of DecodeTile for a run of tiles: up to `most` tiles into
+// `rows`, eight bytes a tile, while the reader holds kFastDecodeBits or
+// more. Returns how many; the reader is left after the last, as DecodeTile
+// leaves it. The few tiles at the end of a stream take DecodeTile.
+size_t DecodeTileRows(BitReader& reader, size_t most, uint8_t* rows);
 
 }  // namespace quillo
