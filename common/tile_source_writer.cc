@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "common/text.h"
@@ -50,15 +51,17 @@ size_t LineLength(RowLayout layout) {
   return layout == RowLayout::kData ? kDataLines[0].size() : kTileLines[0].size();
 }
 
+constexpr std::string_view kTileHead = "; Tile";
+// Where the digits of "; Tile N" start, after NumberText's space.
+constexpr size_t kFirstDigit = kTileHead.size() + 1;
+
 }  // namespace
 
-namespace {
-constexpr std::string_view kTileHead = "; Tile 0\r\n";
-constexpr size_t kFirstDigit = kTileHead.find('0');
-}  // namespace
-
-TileSourceWriter::TileHead::TileHead() : size_(kTileHead.size()) {
-  std::copy(kTileHead.begin(), kTileHead.end(), text_.begin());
+TileSourceWriter::TileHead::TileHead(int64_t tile) {
+  char* out = std::copy(kTileHead.begin(), kTileHead.end(), text_.data());
+  out = PutNumberText(out, tile);
+  out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
+  size_ = static_cast<size_t>(out - text_.data());
 }
 
 void TileSourceWriter::TileHead::Carry() {
@@ -77,83 +80,125 @@ void TileSourceWriter::TileHead::Carry() {
   ++size_;
 }
 
-TileSourceWriter::TileSourceWriter(RowLayout layout, Write write)
-    : layout_(layout), write_(std::move(write)) {}
+TileSourceWriter::TileSourceWriter(RowLayout layout, Write write, size_t writing_threads)
+    : layout_(layout),
+      write_(std::move(write)),
+      writing_threads_(std::clamp<size_t>(writing_threads, 1, 2)),
+      tile_head_length_(kFirstDigit + 1 + kLineEnd.size()) {}
 
 void TileSourceWriter::Line(std::string_view text) {
-  Put(text);
-  Put(kLineEnd);
+  AddBytes(text);
+  AddBytes(kLineEnd);
 }
 
 void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
   const size_t length = LineLength(layout_);
   while (!rows.empty()) {
-    // Up to the block size, the last line running into the room past it.
-    const size_t fit = (kBlockSize - block_.size + length - 1) / length;
+    // Up to the block size, the last line running past it.
+    const size_t fit = (kBlockSize - job_.output_size + length - 1) / length;
     const size_t count = std::min(fit, rows.size());
-    char* const start = Reserve(count * length);
-    block_.size += static_cast<size_t>(CopyLines(layout_, start, rows.data(), count) - start);
+    Add(Piece::kRows, rows.data(), count, count * length);
     rows = rows.subspan(count);
     HandOverIfFull();
   }
 }
 
 void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
-  const size_t most = TileHead::kRoom + 8 * LineLength(layout_);
-  for (size_t at = 0; at + 8 <= rows.size(); at += 8) {
-    char* const start = Reserve(most);
-    char* out = tile_head_.CopyTo(start);
-    tile_head_.Next();
-    out = CopyLines(layout_, out, rows.data() + at, 8);
-    block_.size += static_cast<size_t>(out - start);
+  const size_t lines = 8 * LineLength(layout_);
+  for (size_t tiles = rows.size() / 8; tiles > 0;) {
+    // Up to the block size, and up to the next tile whose "; Tile N" line
+    // is longer: each piece's tiles are all of one size.
+    const size_t length = tile_head_length_ + lines;
+    const size_t fit = (kBlockSize - job_.output_size + length - 1) / length;
+    const size_t count = std::min({tiles, fit, static_cast<size_t>(longer_from_ - next_tile_)});
+    Add(Piece::kTiles, rows.data(), 8 * count, count * length);
+    rows = rows.subspan(8 * count);
+    tiles -= count;
+    next_tile_ += static_cast<int64_t>(count);
+    if (next_tile_ == longer_from_) {
+      ++tile_head_length_;
+      longer_from_ = longer_from_ > std::numeric_limits<int64_t>::max() / 10 ? std::numeric_limits<int64_t>::max() : 10 * longer_from_;
+    }
     HandOverIfFull();
   }
 }
 
 void TileSourceWriter::Finish() {
-  if (!worker_) {
-    if (block_.size > 0) write_(std::string_view(block_.bytes.get(), block_.size));
-    block_.clear();
+  if (!workers_) {
+    if (job_.output_size > 0) write_(Format(job_, blocks_[0]));
+    job_.clear();
     return;
   }
-  if (block_.size > 0) HandOver();
-  worker_->Finish();
+  if (job_.output_size > 0) HandOver();
+  workers_->Finish();
 }
 
-char* TileSourceWriter::Reserve(size_t more) {
-  const size_t needed = block_.size + more;
-  if (needed > block_.capacity) {
-    const size_t capacity = std::min(std::max({needed, 2 * block_.capacity, size_t{4096}}), kBlockRoom);
-    std::unique_ptr<char[]> bytes(new char[capacity]);
-    if (block_.size > 0) std::memcpy(bytes.get(), block_.bytes.get(), block_.size);
-    block_.bytes = std::move(bytes);
-    block_.capacity = capacity;
+void TileSourceWriter::Add(Piece::Kind kind, const uint8_t* data, size_t size, size_t output_size) {
+  if (kind == Piece::kBytes && !job_.pieces.empty() && job_.pieces.back().kind == Piece::kBytes) {
+    job_.pieces.back().size += size;
+  } else {
+    job_.pieces.push_back({kind, job_.bytes.size(), size, next_tile_});
   }
-  return block_.bytes.get() + block_.size;
+  job_.bytes.insert(job_.bytes.end(), data, data + size);
+  job_.output_size += output_size;
 }
 
-void TileSourceWriter::Put(std::string_view bytes) {
+void TileSourceWriter::AddBytes(std::string_view bytes) {
   while (!bytes.empty()) {
-    const size_t count = std::min(bytes.size(), kBlockRoom - block_.size);
-    std::memcpy(Reserve(count), bytes.data(), count);
-    block_.size += count;
+    const size_t count = std::min(bytes.size(), kBlockSize - job_.output_size);
+    Add(Piece::kBytes, reinterpret_cast<const uint8_t*>(bytes.data()), count, count);
     bytes.remove_prefix(count);
     HandOverIfFull();
   }
 }
 
 void TileSourceWriter::HandOverIfFull() {
-  if (block_.size >= kBlockSize) HandOver();
+  if (job_.output_size >= kBlockSize) HandOver();
 }
 
 void TileSourceWriter::HandOver() {
-  if (!worker_) {
-    worker_.emplace([this](Block& block) { write_(std::string_view(block.bytes.get(), block.size)); }, 1);
+  if (!workers_) {
+    workers_.emplace(
+        [this](Job& job, size_t worker, TakingTurns<Job>::Turn& turn) {
+          const std::string_view lines = Format(job, blocks_[worker]);
+          if (turn.Wait()) write_(lines);
+        },
+        writing_threads_, 2);
   }
-  worker_->Push(std::move(block_));
-  // The output is large: blocks after the first have their full size at once.
-  block_ = worker_->Spare();
-  if (!block_.bytes) block_ = Block{std::unique_ptr<char[]>(new char[kBlockRoom]), 0, kBlockRoom};
+  workers_->Push(std::move(job_));
+  job_ = workers_->Spare();
+}
+
+std::string_view TileSourceWriter::Format(const Job& job, Block& block) const {
+  if (block.capacity < job.output_size) {
+    // Whole pages: a job runs past the block size by less than a tile, so
+    // the first block of a writing thread is all it allocates.
+    block.capacity = (job.output_size + 4095) / 4096 * 4096;
+    block.bytes.reset(new char[block.capacity]);
+  }
+  char* out = block.bytes.get();
+  for (const Piece& piece : job.pieces) {
+    const uint8_t* const data = job.bytes.data() + piece.offset;
+    switch (piece.kind) {
+      case Piece::kBytes:
+        std::memcpy(out, data, piece.size);
+        out += piece.size;
+        break;
+      case Piece::kRows:
+        out = CopyLines(layout_, out, data, piece.size);
+        break;
+      case Piece::kTiles: {
+        TileHead head(piece.first_tile);
+        for (size_t at = 0; at < piece.size; at += 8) {
+          out = head.CopyTo(out);
+          head.Next();
+          out = CopyLines(layout_, out, data + at, 8);
+        }
+        break;
+      }
+    }
+  }
+  return {block.bytes.get(), static_cast<size_t>(out - block.bytes.get())};
 }
 
 }  // namespace quillo

@@ -7,14 +7,19 @@
 // and each tile's eight row lines follow a "; Tile N" line, N from 0 (as
 // NumberText: "; Tile 0").
 //
-// Lines are formatted into blocks of about 1 MiB, each row line copied whole
-// from a table of all 256, and each full block goes to `write` on a second
-// thread while the next is formatted (common/ordered_worker.h), so memory
-// stays at a few blocks whatever the size. The thread starts with the first
-// full block: an output smaller than a block is written by Finish() itself.
-// A failure of `write` (a full disk, say) reaches the caller at a later call
-// or at Finish(); without Finish() (the run is failing) what still waits is
-// dropped.
+// The caller's lines, rows and tiles are noted down in jobs of about 1 MiB
+// of output each, which writing threads format into blocks (every row line
+// copied whole from a table of all 256) and write, in order. Each block is
+// so written from the cache of the core that filled it: a block handed to
+// another core to be written costs the write a third more. Two threads take
+// the jobs in turn, each formatting its job while the other writes
+// (common/taking_turns.h); a caller that keeps a core busy itself takes one,
+// so that on a machine of two cores no thread waits for a core. Memory
+// stays at a few blocks whatever the size. The threads start with the first
+// full job: an output smaller than a job is formatted and written by
+// Finish() itself. A failure of `write` (a full disk, say) reaches the
+// caller at a later call or at Finish(); without Finish() (the run is
+// failing) what still waits is dropped.
 #pragma once
 
 #include <array>
@@ -26,8 +31,9 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
-#include "common/ordered_worker.h"
+#include "common/taking_turns.h"
 
 namespace quillo {
 
@@ -35,10 +41,12 @@ enum class RowLayout { kData, kTile };
 
 class TileSourceWriter {
  public:
-  // Takes whole lines, in order; called on the writer's own thread.
+  // Takes whole lines, in order, one call at a time; called on the writing
+  // threads (or by Finish()).
   using Write = std::function<void(std::string_view lines)>;
 
-  TileSourceWriter(RowLayout layout, Write write);
+  // `writing_threads`: 1 or 2.
+  TileSourceWriter(RowLayout layout, Write write, size_t writing_threads = 2);
 
   // `text` and the line end.
   void Line(std::string_view text);
@@ -47,7 +55,7 @@ class TileSourceWriter {
   // For each eight bytes of `rows` (a multiple of 8), a "; Tile N" line and
   // the tile's eight row lines; the numbers go on from one call to the next.
   void Tiles(std::span<const uint8_t> rows);
-  // Hands over the last block and returns once everything is written;
+  // Hands over the last job and returns once everything is written;
   // rethrows a failure of `write`.
   void Finish();
 
@@ -55,17 +63,37 @@ class TileSourceWriter {
   // As large as the output file's buffer, so that a block goes to the system
   // without being copied into that buffer first.
   static constexpr size_t kBlockSize = size_t{1} << 20;
-  // A block is handed over once it holds kBlockSize bytes: room for what one
-  // call puts in at a time past that (a tile's lines, a row line).
-  static constexpr size_t kBlockRoom = kBlockSize + 512;
 
-  // The "; Tile N" line of the next tile, line end included. N is counted
-  // on in its digits (a carry, now and then a digit more) instead of being
+  // A stretch of a job's output, from `size` bytes of the job's `bytes`
+  // at `offset`: the bytes as they are, a row line for each byte, or the
+  // tiles of each eight bytes numbered from `first_tile`.
+  struct Piece {
+    enum Kind : uint8_t { kBytes, kRows, kTiles } kind;
+    size_t offset;
+    size_t size;
+    int64_t first_tile;
+  };
+
+  // The output of a block, noted down: what it formats to is `output_size`
+  // bytes.
+  struct Job {
+    std::vector<Piece> pieces;
+    std::vector<uint8_t> bytes;
+    size_t output_size = 0;
+    void clear() {
+      pieces.clear();
+      bytes.clear();
+      output_size = 0;
+    }
+  };
+
+  // The "; Tile N" line of a tile, line end included. N is counted on in
+  // its digits (a carry, now and then a digit more) instead of being
   // converted anew for every tile.
   class TileHead {
    public:
     static constexpr size_t kRoom = 32;
-    TileHead();
+    explicit TileHead(int64_t tile);
     // Copies the whole text's room to `out` (a fixed size, a couple of
     // moves); returns the end of the line.
     char* CopyTo(char* out) const {
@@ -89,24 +117,29 @@ class TileSourceWriter {
 
   struct Block {
     std::unique_ptr<char[]> bytes;
-    size_t size = 0;
     size_t capacity = 0;
-    void clear() { size = 0; }
   };
 
-  // Room for `more` bytes in the block: the first block grows as it fills,
-  // so that a small output takes little memory.
-  char* Reserve(size_t more);
-  void Put(std::string_view bytes);
+  void Add(Piece::Kind kind, const uint8_t* data, size_t size, size_t output_size);
+  // Bytes that go out as they are.
+  void AddBytes(std::string_view bytes);
   void HandOverIfFull();
   void HandOver();
+  // Formats `job` into `block`; returns its output.
+  std::string_view Format(const Job& job, Block& block) const;
 
   const RowLayout layout_;
   const Write write_;
-  TileHead tile_head_;
-  Block block_;
-  // One block waits while one is written.
-  std::optional<OrderedWorker<Block>> worker_;
+  const size_t writing_threads_;
+  // The next tile's number, the length of its "; Tile N" line, and the
+  // first number whose line is a character longer.
+  int64_t next_tile_ = 0;
+  size_t tile_head_length_;
+  int64_t longer_from_ = 10;
+  Job job_;
+  // One block for each writing thread (at most two).
+  std::array<Block, 2> blocks_;
+  std::optional<TakingTurns<Job>> workers_;
 };
 
 }  // namespace quillo

@@ -258,7 +258,8 @@ void Decompress(InputFile& input, std::string_view output_name) {
   source.ReadHeader();
 
   OutputFile output = OutputFile::Create(output_name);
-  TileSourceWriter writer(RowLayout::kTile, [&](std::string_view lines) { output.WriteLines(lines); });
+  // Decoding keeps this thread busy: one writing thread beside it.
+  TileSourceWriter writer(RowLayout::kTile, [&](std::string_view lines) { output.WriteLines(lines); }, 1);
   WriteTileSource(source, writer);
   writer.Finish();
   input.Close();
