@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Times compress and TALVEN against wc -l, a plain dd write and xxd -b on
-# generated inputs, compress on two processors against one, and measures
-# their peak memory.
+# Times compress, TALVEN and decompress against wc -l, a plain dd write of
+# as many bytes and xxd -b on generated inputs, each tool on two processors
+# against one, and measures their peak memory.
 #
 #   bench/run.sh [--big] [DATA_FOLDER]
 #
@@ -10,8 +10,9 @@
 # $TMPDIR or /tmp. The tools come from $QUILLO_BUILD (default: build).
 # RUNS sets the runs per command (default 7); QUILLO_CORPUS a folder of real
 # assembler sources for the sparse input (default: tests/corpus, else
-# generated text). --big adds a 4 GiB compress run that checks its figures
-# and a 4 GiB TALVEN run to /dev/null, for memory at that size.
+# generated text). --big adds a 4 GiB compress run that checks its figures,
+# decompress on its output and a 4 GiB TALVEN run to /dev/null, for memory
+# at that size.
 #
 # Every ratio is measured side by side in one run: each round runs every
 # command once, in turn, so that a busy machine slows them alike, and each
@@ -23,7 +24,7 @@
 # and taking it back is slow); except one: TALVEN replacing its own earlier
 # output, which shows what replacing a file costs (the new data flushed to
 # the disk before the move, the folder after it, and the old file freed).
-# With taskset, compress also runs on processors 0 and 1 against processor
+# With taskset, each tool also runs on processors 0 and 1 against processor
 # 0 alone: two processors must be no slower than one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,7 +73,13 @@ fi
 # dd's reference: as many bytes as TALVEN writes.
 talven_bytes=$(stat -c %s tiles.z80)
 rm tiles.z80
-cat dense.z80 sparse.z80 tiles.bin > /dev/null
+# decompress's input: the dense source's compressed form; dd's reference:
+# as many bytes as decompress writes.
+"$compress" dense.z80 dense.packed.z80 < keys > /dev/null
+"$decompress" dense.packed.z80 back.z80
+decompress_bytes=$(stat -c %s back.z80)
+rm back.z80
+cat dense.z80 sparse.z80 tiles.bin dense.packed.z80 > /dev/null
 
 # Milliseconds of one run of "$@" (stdin from the keys, stdout discarded).
 ms() { ms_to /dev/null "$@"; }
@@ -91,8 +98,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 peak() { /usr/bin/time -f %M "$@" < keys 2>&1 > /dev/null | tail -1; }
 
 declare -A t
-names=(wc_dense compress_dense wc_sparse compress_sparse dd talven xxd talven_new talven_replace
-  one_dense two_dense one_sparse two_sparse)
+names=(wc_dense compress_dense wc_sparse compress_sparse dd talven xxd dd_decompress decompress talven_new
+  talven_replace one_dense two_dense one_sparse two_sparse one_talven two_talven one_decompress
+  two_decompress)
 for n in "${names[@]}"; do t[$n]=""; done
 echo "Timing, $runs rounds ..."
 for ((i = 0; i < runs; i++)); do
@@ -111,6 +119,11 @@ for ((i = 0; i < runs; i++)); do
   t[talven]+=" $(ms "$talven" tiles.bin tiles.z80)"
   rm -f xxd.txt
   t[xxd]+=" $(ms_to xxd.txt xxd -b tiles.bin)"
+  rm -f dd-decompress.out
+  t[dd_decompress]+=" $(ms dd if=/dev/zero of=dd-decompress.out bs=1M count="$decompress_bytes" \
+    iflag=count_bytes status=none)"
+  rm -f back.z80
+  t[decompress]+=" $(ms "$decompress" dense.packed.z80 back.z80)"
 done
 # One processor against two, apart from the rest (the others would share
 # the two processors): each round runs both on each input.
@@ -125,6 +138,14 @@ if [ "$have_taskset" = 1 ]; then
     t[one_sparse]+=" $(ms taskset -c 0 "$compress" sparse.z80 sparse-out.z80)"
     rm -f sparse-out.z80
     t[two_sparse]+=" $(ms taskset -c 0,1 "$compress" sparse.z80 sparse-out.z80)"
+    rm -f tiles.z80
+    t[one_talven]+=" $(ms taskset -c 0 "$talven" tiles.bin tiles.z80)"
+    rm -f tiles.z80
+    t[two_talven]+=" $(ms taskset -c 0,1 "$talven" tiles.bin tiles.z80)"
+    rm -f back.z80
+    t[one_decompress]+=" $(ms taskset -c 0 "$decompress" dense.packed.z80 back.z80)"
+    rm -f back.z80
+    t[two_decompress]+=" $(ms taskset -c 0,1 "$decompress" dense.packed.z80 back.z80)"
   done
 fi
 # Replacing apart from the rest: its flush to the disk would slow the
@@ -140,7 +161,7 @@ for n in "${names[@]}"; do
   # shellcheck disable=SC2086
   [ -n "${t[$n]}" ] && m[$n]=$(median ${t[$n]})
 done
-rm -f dense-out.z80 sparse-out.z80 dd.out tiles.z80 xxd.txt
+rm -f dense-out.z80 sparse-out.z80 dd.out tiles.z80 xxd.txt dd-decompress.out back.z80
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo
@@ -160,6 +181,16 @@ printf '%-44s %8s %8s %8s %s\n' "TALVEN, 16 MiB binary ($((talven_bytes / 100000
   "${m[talven]}" "${m[dd]}" "$(ratio "${m[talven]}" "${m[dd]}")" "<= 1.15 x dd writing as many bytes"
 printf '%-44s %8s %8s %8s %s\n' "xxd -b on the same binary" "${m[xxd]}" "${m[talven]}" \
   "$(ratio "${m[xxd]}" "${m[talven]}")" ">= 2 (xxd -b / TALVEN)"
+printf '%-44s %8s %8s %8s %s\n' "decompress, dense compressed ($((decompress_bytes / 1000000)) MB out)" \
+  "${m[decompress]}" "${m[dd_decompress]}" "$(ratio "${m[decompress]}" "${m[dd_decompress]}")" \
+  "<= 1.5 x dd writing as many bytes"
+if [ "$have_taskset" = 1 ]; then
+  printf '%-44s %8s %8s %8s %s\n' "TALVEN, processors 0,1 against 0" "${m[two_talven]}" "${m[one_talven]}" \
+    "$(ratio "${m[two_talven]}" "${m[one_talven]}")" "<= 1 (taskset -c 0,1 / -c 0)"
+  printf '%-44s %8s %8s %8s %s\n' "decompress, processors 0,1 against 0" "${m[two_decompress]}" \
+    "${m[one_decompress]}" "$(ratio "${m[two_decompress]}" "${m[one_decompress]}")" \
+    "<= 1 (taskset -c 0,1 / -c 0)"
+fi
 printf '%-44s %8s %8s %8s %s\n' "TALVEN, replacing its 518 MB output" "${m[talven_replace]}" "${m[talven_new]}" \
   "$(ratio "${m[talven_replace]}" "${m[talven_new]}")" "(ref: TALVEN to a new file; no target)"
 
@@ -173,6 +204,8 @@ report_peak "compress, 256 MiB dense" "$(peak "$compress" dense.z80 out.z80)"
 rm -f out.z80
 report_peak "TALVEN, 16 MiB binary" "$(peak "$talven" tiles.bin tiles.z80)"
 rm -f tiles.z80
+report_peak "decompress, 256 MiB dense compressed" "$(peak "$decompress" dense.packed.z80 back.z80)"
+rm -f back.z80
 truncate -s $((256 << 20)) zeros.bin
 report_peak "TALVEN, 256 MiB binary to /dev/null" "$(peak "$talven" zeros.bin /dev/null)"
 
@@ -196,7 +229,7 @@ if [ "$big" = 1 ]; then
   paste <(classes one-report.txt) <(classes big-report.txt) | while read -r a b; do
     [ "$b" -eq $((16 * a)) ] || { echo "FAIL: class count $b, expected $((16 * a))" >&2; exit 1; }
   done
-  "$decompress" big-out.z80 back.z80 > /dev/null
+  report_peak "decompress, 4 GiB dense compressed" "$(peak "$decompress" big-out.z80 back.z80)"
   if cmp -s <(grep -v '^;' big.z80) <(grep -v '^;' back.z80); then
     echo "4 GiB dense: class counts 16 x one copy's, every row back through decompress"
   else

@@ -45,20 +45,11 @@ TEST(TileSourceWriterTest, RowLinesInBothLayouts) {
 
 TEST(TileSourceWriterTest, LinesAndTilesInOrderAcrossBlocks) {
   // Enough tiles for several blocks, given in calls of different sizes, a
-  // line between them and one longer than a block.
+  // line between them and one longer than a block; the numbers grow by a
+  // digit at 10, 100, 1000 and 10000.
   std::vector<uint8_t> rows;
   for (int i = 0; i < 8 * 20000; ++i) rows.push_back(static_cast<uint8_t>(i * 37));
   const std::string long_line(3 << 20, 'x');
-  Written written;
-  TileSourceWriter writer(RowLayout::kTile, Into(written));
-  writer.Line(";TILES.BIN ");
-  writer.Tiles({rows.data(), 8});
-  writer.Tiles({rows.data() + 8, 8 * 9999});
-  writer.Line(long_line);
-  writer.Tiles({rows.data() + 8 * 10000, 8 * 10000});
-  writer.Line("");
-  writer.Finish();
-
   std::string expected = ";TILES.BIN \r\n";
   for (size_t t = 0; t < 20000; ++t) {
     if (t == 10000) expected += long_line + "\r\n";
@@ -71,25 +62,39 @@ TEST(TileSourceWriterTest, LinesAndTilesInOrderAcrossBlocks) {
     }
   }
   expected += "\r\n";
-  ASSERT_TRUE(written.All() == expected);
-  // Every block but the last is large enough to pass the output file's
-  // buffer by.
-  ASSERT_GT(written.blocks.size(), 2u);
-  for (size_t b = 0; b + 1 < written.blocks.size(); ++b) EXPECT_GE(written.blocks[b].size(), 1u << 20) << b;
+  for (size_t threads : {1, 2}) {
+    Written written;
+    TileSourceWriter writer(RowLayout::kTile, Into(written), threads);
+    writer.Line(";TILES.BIN ");
+    writer.Tiles({rows.data(), 8});
+    writer.Tiles({rows.data() + 8, 8 * 9999});
+    writer.Line(long_line);
+    writer.Tiles({rows.data() + 8 * 10000, 8 * 10000});
+    writer.Line("");
+    writer.Finish();
+    ASSERT_TRUE(written.All() == expected) << threads << " writing threads";
+    // Every block but the last is large enough to pass the output file's
+    // buffer by.
+    ASSERT_GT(written.blocks.size(), 2u);
+    for (size_t b = 0; b + 1 < written.blocks.size(); ++b) EXPECT_GE(written.blocks[b].size(), 1u << 20) << b;
+  }
 }
 
 TEST(TileSourceWriterTest, AFailedWriteReachesTheCaller) {
-  // Written by Finish() itself, and from the writing thread.
-  for (size_t size : {size_t{1}, size_t{1} << 20}) {
-    TileSourceWriter writer(RowLayout::kData, [](std::string_view) { throw std::runtime_error("disk full"); });
-    const std::vector<uint8_t> rows(size);
-    EXPECT_THROW(
-        {
-          writer.Rows(rows);
-          writer.Finish();
-        },
-        std::runtime_error)
-        << size << " rows";
+  // Written by Finish() itself, and from the writing threads.
+  for (size_t threads : {1, 2}) {
+    for (size_t size : {size_t{1}, size_t{1} << 20}) {
+      TileSourceWriter writer(
+          RowLayout::kData, [](std::string_view) { throw std::runtime_error("disk full"); }, threads);
+      const std::vector<uint8_t> rows(size);
+      EXPECT_THROW(
+          {
+            writer.Rows(rows);
+            writer.Finish();
+          },
+          std::runtime_error)
+          << size << " rows, " << threads << " writing threads";
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -270,6 +271,66 @@ TEST(DecompressLinesTest, ALineLongerThanAnyValidOneIsRefusedWithoutReadingOn) {
       EXPECT_EQ(failure.detail, c.line) << c.what;
     }
     EXPECT_LE(input.served, LineReader::kBlockSize) << c.what;
+  }
+}
+
+// Data lines taken in runs against the plain reading of each line, on text
+// of data lines with either line end, lines that only look like one, and
+// reads of any size: the runs take only what the plain rule takes, with the
+// same bytes and line numbers, and leave the rest to Next().
+TEST(DecompressLinesTest, DataLinesTakenInRunsReadAsLineByLine) {
+  constexpr size_t kDataLineLength = 14;  // " .db %" and eight digits, as the decoder reads them
+  constexpr int kLines = 12000;
+  std::mt19937 random(17);
+  const std::vector<std::string> odd_lines = {" .db %0101201\r\n", " .db %0101010\r\n",  " .db %010101011\r\n",
+                                              " .db %01010101\r\r\n", "\t.db %01010101\r\n", " .DB %01010101\n",
+                                              "\r\n",                "\n",                   " .db %01010101 \r\n",
+                                              std::string(200, '0') + "\n"};
+  for (int round = 0; round < 20; ++round) {
+    std::string text;
+    for (int i = 0; i < kLines; ++i) {
+      if (random() % 50 == 0) {
+        text += odd_lines[random() % odd_lines.size()];
+        continue;
+      }
+      text += " .db %" + testing::TextOfRow(static_cast<TileRow>(random())) + (random() % 8 ? "\r\n" : "\n");
+    }
+    // Mostly whole blocks, now and then a short read.
+    auto reader = [&, done = size_t{0}, seed = random()](char* buffer, size_t size) mutable {
+      seed = seed * 1103515245 + 12345;
+      if ((seed >> 16) % 4 == 0) size = std::min<size_t>(size, 1 + (seed >> 8) % 40);
+      const size_t count = std::min(size, text.size() - done);
+      std::memcpy(buffer, text.data() + done, count);
+      done += count;
+      return count;
+    };
+    LineReader fast(reader), plain(reader);
+    uint8_t bytes[64];
+    int64_t taken = 0;
+    while (true) {
+      const size_t count = fast.TakeDataLines(bytes, 1 + random() % sizeof bytes);
+      taken += static_cast<int64_t>(count);
+      for (size_t i = 0; i < count; ++i) {
+        const auto line = plain.Next(kDataLineLength);
+        ASSERT_TRUE(line.has_value()) << "round " << round;
+        ASSERT_EQ(DataLineByte(*line), bytes[i]) << "round " << round << ", line " << plain.LineNumber();
+      }
+      ASSERT_EQ(fast.LineNumber(), plain.LineNumber()) << "round " << round;
+      if (count > 0) continue;
+      const auto fast_line = fast.Next(kDataLineLength);
+      const auto plain_line = plain.Next(kDataLineLength);
+      ASSERT_EQ(fast_line, plain_line) << "round " << round << ", line " << plain.LineNumber();
+      if (!plain_line) break;
+      ASSERT_EQ(fast.TooLong(), plain.TooLong());
+      // The rest of a line too long to read is not read: both go on past it.
+      if (plain.TooLong()) {
+        while (fast.Next(kDataLineLength) && fast.TooLong()) {
+        }
+        while (plain.Next(kDataLineLength) && plain.TooLong()) {
+        }
+      }
+    }
+    EXPECT_GT(taken, kLines * 3 / 4) << "round " << round;
   }
 }
 

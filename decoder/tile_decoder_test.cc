@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +140,40 @@ TEST(DecodeTileTest, ArbitraryBytesReadAsTheCodeReadsThem) {
       ASSERT_EQ(decoded->tile, expected->tile) << "round " << round << ", tile " << tile;
       ASSERT_EQ(decoded->tile_class, expected->tile_class) << "round " << round << ", tile " << tile;
       ASSERT_EQ(reader.Position(), static_cast<int64_t>(position)) << "round " << round << ", tile " << tile;
+    }
+  }
+}
+
+// The run decoder against the one-tile decoder on arbitrary bits: the same
+// rows and the same end, from any start bit, stopping only where a tile's
+// code or loads could run past the end.
+TEST(DecodeTileTest, RunsOfTilesReadAsTileByTile) {
+  std::mt19937 random(43);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> bytes(1 + random() % 300);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    if (round % 2) {
+      for (uint8_t& byte : bytes) byte |= static_cast<uint8_t>(random() | random());
+    }
+    const int64_t start = random() % 8;
+    const size_t most = round % 5 == 0 ? random() % 4 : SIZE_MAX;
+    BitReader fast(bytes, start);
+    std::vector<uint8_t> rows(bytes.size() * 8 / 17 * 8 + 8);
+    const size_t count = DecodeTileRows(fast, most, rows.data());
+    ASSERT_LE(count, most) << "round " << round;
+
+    BitReader plain(bytes, start);
+    for (size_t t = 0; t < count; ++t) {
+      const auto tile = DecodeTile(plain);
+      ASSERT_TRUE(tile.has_value()) << "round " << round << ", tile " << t;
+      const auto at = rows.begin() + static_cast<std::ptrdiff_t>(8 * t);
+      ASSERT_EQ(std::vector<uint8_t>(at, at + 8), std::vector<uint8_t>(tile->tile.begin(), tile->tile.end()))
+          << "round " << round << ", tile " << t;
+    }
+    ASSERT_EQ(fast.Position(), plain.Position()) << "round " << round;
+    // It stops for the end only where the plain decoder has to take over.
+    if (count < most) {
+      EXPECT_LT(fast.Left(), kFastDecodeBits) << "round " << round;
     }
   }
 }
