@@ -42,6 +42,30 @@ bool TakeText(std::string_view& text, std::string_view expected) {
   return true;
 }
 
+// The start of a data line, as a file that stops in the middle of one ends.
+bool IsStartOfDataLine(std::string_view line) {
+  if (line.size() >= kDataLineLength) return false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (i < kDataHead.size() ? line[i] != kDataHead[i] : line[i] != '0' && line[i] != '1') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<uint8_t> DataLineByte(std::string_view line) {
+  if (line.size() != kDataLineLength || !line.starts_with(kDataHead)) return std::nullopt;
+  unsigned value = 0;
+  for (size_t i = kDataHead.size(); i < kDataLineLength; ++i) {
+    const unsigned digit = static_cast<unsigned char>(line[i]) - '0';
+    if (digit > 1) return std::nullopt;
+    value = (value << 1) | digit;
+  }
+  return static_cast<uint8_t>(value);
+}
+
+namespace {
+
 // A data line with its line end, as the fast path takes it at `text` (16
 // bytes readable): its length (16 with CR LF, 15 with LF alone) and its byte
 // into `byte`, or 0 when none starts there. Three loads and a multiply:
@@ -64,27 +88,7 @@ size_t DataLineAt(const char* text, uint8_t& byte) {
   return text[kDataLineLength] == '\n' ? kDataLineLength + 1 : 0;
 }
 
-// The start of a data line, as a file that stops in the middle of one ends.
-bool IsStartOfDataLine(std::string_view line) {
-  if (line.size() >= kDataLineLength) return false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (i < kDataHead.size() ? line[i] != kDataHead[i] : line[i] != '0' && line[i] != '1') return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-std::optional<uint8_t> DataLineByte(std::string_view line) {
-  if (line.size() != kDataLineLength || !line.starts_with(kDataHead)) return std::nullopt;
-  unsigned value = 0;
-  for (size_t i = kDataHead.size(); i < kDataLineLength; ++i) {
-    const unsigned digit = static_cast<unsigned char>(line[i]) - '0';
-    if (digit > 1) return std::nullopt;
-    value = (value << 1) | digit;
-  }
-  return static_cast<uint8_t>(value);
-}
 
 // ---------------------------------------------------------------- lines
 
@@ -208,7 +212,8 @@ void CompressedSource::DecodeTiles(const OnRows& on_rows) {
     BitReader reader(std::span<const uint8_t>(bytes.data(), filled), start_bit);
     while (tiles_left > 0) {
       uint8_t* const out = rows.data() + 8 * block_tiles;
-      const size_t most = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kBlockTiles - block_tiles), tiles_left));
+      const size_t room = kBlockTiles - block_tiles;
+      const size_t most = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(room), tiles_left));
       size_t count = DecodeTileRows(reader, most, out);
       if (count == 0) {
         // Near the end of the chunk: the plain decoder, which checks.
