@@ -146,7 +146,8 @@ void BM_DecompressFormat(benchmark::State& state) {
       return n;
     });
     source.ReadHeader();
-    source.DecodeTiles([&](std::span<const uint8_t> block) { rows.insert(rows.end(), block.begin(), block.end()); });
+    source.DecodeTiles(
+        [&](std::span<const uint8_t> block) { rows.insert(rows.end(), block.begin(), block.end()); });
   }
   std::atomic<uint64_t> written = 0;
   for (auto _ : state) {

@@ -104,11 +104,11 @@ void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
 }
 
 void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
-  const size_t lines = 8 * LineLength(layout_);
+  const size_t row_lines = 8 * LineLength(layout_);
   for (size_t tiles = rows.size() / 8; tiles > 0;) {
     // Up to the block size, and up to the next tile whose "; Tile N" line
     // is longer: each piece's tiles are all of one size.
-    const size_t length = tile_head_length_ + lines;
+    const size_t length = tile_head_length_ + row_lines;
     const size_t fit = (kBlockSize - job_.output_size + length - 1) / length;
     const size_t count = std::min({tiles, fit, static_cast<size_t>(longer_from_ - next_tile_)});
     Add(Piece::kTiles, rows.data(), 8 * count, count * length);
@@ -117,7 +117,8 @@ void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
     next_tile_ += static_cast<int64_t>(count);
     if (next_tile_ == longer_from_) {
       ++tile_head_length_;
-      longer_from_ = longer_from_ > std::numeric_limits<int64_t>::max() / 10 ? std::numeric_limits<int64_t>::max() : 10 * longer_from_;
+      constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+      longer_from_ = longer_from_ > kMost / 10 ? kMost : 10 * longer_from_;
     }
     HandOverIfFull();
   }

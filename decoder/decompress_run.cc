@@ -73,7 +73,9 @@ namespace {
 size_t DataLineAt(const char* text, uint8_t& byte) {
   constexpr uint64_t kHeadWord = [] {
     uint64_t word = 0;
-    for (size_t i = 0; i < kDataHead.size(); ++i) word |= uint64_t{static_cast<uint8_t>(kDataHead[i])} << (8 * i);
+    for (size_t i = 0; i < kDataHead.size(); ++i) {
+      word |= uint64_t{static_cast<uint8_t>(kDataHead[i])} << (8 * i);
+    }
     return word;
   }();
   constexpr uint64_t kHeadMask = (uint64_t{1} << (8 * kDataHead.size())) - 1;

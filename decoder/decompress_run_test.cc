@@ -282,10 +282,9 @@ TEST(DecompressLinesTest, DataLinesTakenInRunsReadAsLineByLine) {
   constexpr size_t kDataLineLength = 14;  // " .db %" and eight digits, as the decoder reads them
   constexpr int kLines = 12000;
   std::mt19937 random(17);
-  const std::vector<std::string> odd_lines = {" .db %0101201\r\n", " .db %0101010\r\n",  " .db %010101011\r\n",
-                                              " .db %01010101\r\r\n", "\t.db %01010101\r\n", " .DB %01010101\n",
-                                              "\r\n",                "\n",                   " .db %01010101 \r\n",
-                                              std::string(200, '0') + "\n"};
+  const std::vector<std::string> odd_lines = {
+      " .db %0101201\r\n", " .db %0101010\r\n",  " .db %010101011\r\n", " .db %01010101\r\r\n",
+      "\t.db %01010101\r\n", " .DB %01010101\n", "\r\n", "\n", " .db %01010101 \r\n", std::string(200, '0') + "\n"};
   for (int round = 0; round < 20; ++round) {
     std::string text;
     for (int i = 0; i < kLines; ++i) {

@@ -7,51 +7,6 @@
 #include "tiles/tile_tables.h"
 
 namespace quillo {
-namespace {
-
-// 64 bits from bit `position` of `bytes`, the next bit as the top bit;
-// at least the top 57 are the stream's.
-uint64_t LoadBits(const uint8_t* bytes, int64_t position) {
-  uint64_t word;
-  std::memcpy(&word, bytes + (position >> 3), sizeof word);
-  return BigEndian64(word) << (position & 7);
-}
-
-// A tile's class, the length of its header, and of its header and
-// references, by the first three bits of its code.
-struct TileStart {
-  TileClass tile_class;
-  int header_length;
-  int length;
-};
-
-constexpr std::array<TileStart, 8> kTileStarts = [] {
-  std::array<TileStart, 8> starts{};
-  for (unsigned first = 0; first < starts.size(); ++first) {
-    const bool one = (first >> 2) != 0;
-    const TileClass tile_class = one ? kClassAfterOne[first & 3] : kSim0;
-    const int header_length = one ? 3 : 1;
-    starts[first] = {tile_class, header_length, header_length + 8 * kReferenceCounts[tile_class]};
-  }
-  return starts;
-}();
-
-// Each class's row code lengths by the code's first two bits, a byte each
-// (00 lowest). The length never depends on more bits, so the next row is
-// found with shifts alone, without waiting for a lookup in memory.
-constexpr std::array<uint32_t, kTileClassCount> kRowLengths = [] {
-  std::array<uint32_t, kTileClassCount> lengths{};
-  for (int c = 0; c < kTileClassCount; ++c) {
-    for (unsigned bits = 0; bits < kRowMeanings[c].size(); ++bits) {
-      const unsigned shift = 8 * (bits >> (kRowLookupBits - 2));
-      if ((bits & 0x7F) == 0) lengths[c] |= uint32_t{kRowMeanings[c][bits].length} << shift;
-      if (((lengths[c] >> shift) & 0xFF) != kRowMeanings[c][bits].length) throw "a length depends on the third bit";
-    }
-  }
-  return lengths;
-}();
-
-}  // namespace
 
 uint64_t BitReader::Window() const {
   const size_t first = static_cast<size_t>(position_ >> 3);
@@ -106,6 +61,65 @@ std::optional<DecodedTile> DecodeTile(BitReader& reader) {
   }
   return out;
 }
+
+// ---------------------------------------------------------------- runs of tiles
+
+namespace {
+
+// 64 bits from bit `position` of `bytes`, the next bit as the top bit;
+// at least the top 57 are the stream's.
+uint64_t LoadBits(const uint8_t* bytes, int64_t position) {
+  uint64_t word;
+  std::memcpy(&word, bytes + (position >> 3), sizeof word);
+  return BigEndian64(word) << (position & 7);
+}
+
+// A tile's class, the length of its header, and of its header and
+// references, by the first three bits of its code.
+struct TileStart {
+  TileClass tile_class;
+  int header_length;
+  int length;
+};
+
+constexpr std::array<TileStart, 8> kTileStarts = [] {
+  std::array<TileStart, 8> starts{};
+  for (unsigned first = 0; first < starts.size(); ++first) {
+    const bool one = (first >> 2) != 0;
+    const TileClass tile_class = one ? kClassAfterOne[first & 3] : kSim0;
+    const int header_length = one ? 3 : 1;
+    starts[first] = {tile_class, header_length, header_length + 8 * kReferenceCounts[tile_class]};
+  }
+  return starts;
+}();
+
+// Each class's row code lengths by the code's first two bits, a byte each
+// (00 lowest). The length never depends on more bits (checked below), so
+// the next row is found with shifts alone, without waiting for a lookup in
+// memory.
+constexpr std::array<uint32_t, kTileClassCount> kRowLengths = [] {
+  std::array<uint32_t, kTileClassCount> lengths{};
+  for (int c = 0; c < kTileClassCount; ++c) {
+    for (unsigned first_two = 0; first_two < 4; ++first_two) {
+      const unsigned length = kRowMeanings[c][first_two << (kRowLookupBits - 2)].length;
+      lengths[c] |= uint32_t{length} << (8 * first_two);
+    }
+  }
+  return lengths;
+}();
+
+constexpr bool RowLengthsFollowTheFirstTwoBits() {
+  for (int c = 0; c < kTileClassCount; ++c) {
+    for (unsigned bits = 0; bits < kRowMeanings[c].size(); ++bits) {
+      const unsigned first_two = bits >> (kRowLookupBits - 2);
+      if (((kRowLengths[c] >> (8 * first_two)) & 0xFF) != kRowMeanings[c][bits].length) return false;
+    }
+  }
+  return true;
+}
+static_assert(RowLengthsFollowTheFirstTwoBits());
+
+}  // namespace
 
 size_t DecodeTileRows(BitReader& reader, size_t most, uint8_t* rows) {
   const uint8_t* const bytes = reader.Data();
