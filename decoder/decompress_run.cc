@@ -199,22 +199,23 @@ size_t CompressedSource::ReadDataBytes(uint8_t* bytes, size_t most) {
 void CompressedSource::DecodeTiles(const OnRows& on_rows) {
   // Data lines are turned into bytes a chunk at a time; a tile whose code
   // may run past the chunk waits, with the bits before it dropped, for the
-  // next one.
-  constexpr size_t kChunk = 1 << 16;
-  constexpr size_t kBlockTiles = 4096;
-  std::vector<uint8_t> bytes(kChunk);
-  std::vector<uint8_t> rows(8 * kBlockTiles);
+  // next one. The rows go out in blocks of 4096 tiles. A small source takes
+  // buffers of its own size.
+  const size_t chunk = static_cast<size_t>(std::min<int64_t>(int64_t{1} << 16, data_lines_left_));
+  const size_t block = static_cast<size_t>(std::min<int64_t>(4096, tiles_));
+  std::vector<uint8_t> bytes(chunk);
+  std::vector<uint8_t> rows(8 * block);
   size_t filled = 0;
   size_t block_tiles = 0;
   int64_t start_bit = 0;
   int64_t tiles_left = tiles_;
   while (true) {
-    filled += ReadDataBytes(bytes.data() + filled, kChunk - filled);
+    filled += ReadDataBytes(bytes.data() + filled, chunk - filled);
     const bool data_done = data_lines_left_ == 0;
     BitReader reader(std::span<const uint8_t>(bytes.data(), filled), start_bit);
     while (tiles_left > 0) {
       uint8_t* const out = rows.data() + 8 * block_tiles;
-      const size_t room = kBlockTiles - block_tiles;
+      const size_t room = block - block_tiles;
       const size_t most = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(room), tiles_left));
       size_t count = DecodeTileRows(reader, most, out);
       if (count == 0) {
@@ -227,7 +228,7 @@ void CompressedSource::DecodeTiles(const OnRows& on_rows) {
       }
       block_tiles += count;
       tiles_left -= static_cast<int64_t>(count);
-      if (block_tiles == kBlockTiles) {
+      if (block_tiles == block) {
         on_rows(rows);
         block_tiles = 0;
       }
