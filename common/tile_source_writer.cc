@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/process.h"
 #include "common/text.h"
 
 namespace quillo {
@@ -79,6 +80,8 @@ void TileSourceWriter::TileHead::Carry() {
   std::copy(kLineEnd.begin(), kLineEnd.end(), text_.begin() + static_cast<ptrdiff_t>(last + 2));
   ++size_;
 }
+
+size_t TileSourceWriter::WritingThreadsBeside(int busy) { return UsableProcessors() - busy >= 2 ? 2 : 1; }
 
 TileSourceWriter::TileSourceWriter(RowLayout layout, Write write, size_t writing_threads)
     : layout_(layout),

@@ -13,13 +13,15 @@
 // so written from the cache of the core that filled it: a block handed to
 // another core to be written costs the write a third more. Two threads take
 // the jobs in turn, each formatting its job while the other writes
-// (common/taking_turns.h); a caller that keeps a core busy itself takes one,
-// so that on a machine of two cores no thread waits for a core. Memory
-// stays at a few blocks whatever the size. The threads start with the first
-// full job: an output smaller than a job is formatted and written by
-// Finish() itself. A failure of `write` (a full disk, say) reaches the
-// caller at a later call or at Finish(); without Finish() (the run is
-// failing) what still waits is dropped.
+// (common/taking_turns.h), where the run may use a processor for each beside
+// those the caller keeps busy itself; else one does both, so that no thread
+// waits for a processor (two taking turns on one processor, or beside a
+// busy caller on two, are slower than one). Memory stays at a few blocks
+// whatever the size. The threads start with the first full job: an output
+// smaller than a job is formatted and written by Finish() itself. A failure
+// of `write` (a full disk, say) reaches the caller at a later call or at
+// Finish(); without Finish() (the run is failing) what still waits is
+// dropped.
 #pragma once
 
 #include <array>
@@ -46,7 +48,11 @@ class TileSourceWriter {
   using Write = std::function<void(std::string_view lines)>;
 
   // `writing_threads`: 1 or 2.
-  TileSourceWriter(RowLayout layout, Write write, size_t writing_threads = 2);
+  TileSourceWriter(RowLayout layout, Write write, size_t writing_threads = WritingThreadsBeside(0));
+
+  // Two where the run may use a processor for each beside the `busy` ones
+  // that its caller keeps busy itself while the lines are written, else one.
+  static size_t WritingThreadsBeside(int busy);
 
   // `text` and the line end.
   void Line(std::string_view text);
