@@ -175,7 +175,7 @@ class TakingTurns {
   std::condition_variable turn_over_;  // an item's turn is over
   std::deque<Item> queue_;
   std::deque<Item> spares_;
-  uint64_t taken_ = 0;       // items taken by a thread, which numbers them
+  uint64_t taken_ = 0;                    // items taken by a thread, which numbers them
   std::atomic<uint64_t> turns_done_ = 0;  // items whose turn is over (changed under the lock)
   std::atomic<bool> stopping_ = false;    // Stopped(), for a look without the lock
   bool closed_ = false;
