@@ -99,7 +99,8 @@ void BM_TalvenLines(benchmark::State& state) {
   // A tile line and eight row lines per tile.
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (kBytes / 8) * 9));
 }
-BENCHMARK(BM_TalvenLines)->Unit(benchmark::kMillisecond);
+// Real time: the lines are formatted and written on the writer's threads.
+BENCHMARK(BM_TalvenLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A compressed source of mixed tiles, and the rows it holds.
 constexpr int64_t kDecodeTiles = 1 << 18;
@@ -133,7 +134,8 @@ void BM_DecompressDecode(benchmark::State& state) {
 BENCHMARK(BM_DecompressDecode)->Unit(benchmark::kMillisecond);
 
 // decompress's output side: rows formatted into tile source by the line
-// writer, whose blocks go to a writing thread that drops them.
+// writer's threads, which drop the blocks instead of writing them (real
+// time: the work is theirs).
 void BM_DecompressFormat(benchmark::State& state) {
   std::vector<uint8_t> rows;
   {
@@ -162,7 +164,7 @@ void BM_DecompressFormat(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(written.load()));
   state.SetLabel("items: lines; bytes: tile source");
 }
-BENCHMARK(BM_DecompressFormat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecompressFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quillo::bench
