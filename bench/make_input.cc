@@ -15,7 +15,8 @@
 namespace {
 
 int Usage() {
-  std::fputs("usage: make_input dense|sparse|binary BYTES [SEED]\n       make_input repeat BYTES FILE...\n", stderr);
+  std::fputs("usage: make_input dense|sparse|binary BYTES [SEED]\n       make_input repeat BYTES FILE...\n",
+             stderr);
   return 2;
 }
 

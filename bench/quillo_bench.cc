@@ -14,8 +14,8 @@
 
 #include "bench/tile_inputs.h"
 #include "common/command_line.h"
-#include "compressor/scanner.h"
 #include "common/tile_source_writer.h"
+#include "compressor/scanner.h"
 #include "converter/talven_run.h"
 #include "decoder/decompress_run.h"
 
@@ -66,7 +66,8 @@ void BM_CompressTile(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   Random random(3);
   std::vector<Tile> tiles(4096);
-  for (Tile& t : tiles) t = which == kTileClassCount ? MakeMixedTile(random) : MakeTile(static_cast<TileClass>(which), random);
+  for (Tile& t : tiles)
+    t = which == kTileClassCount ? MakeMixedTile(random) : MakeTile(static_cast<TileClass>(which), random);
   static constexpr const char* kNames[] = {"raw", "0-sim", "1-sim", "2-sim", "4-sim", "mixed"};
   state.SetLabel(kNames[which]);
   for (auto _ : state) {
@@ -91,7 +92,9 @@ void BM_TalvenLines(benchmark::State& state) {
   constexpr uint64_t kBytes = 2 << 20;
   {
     std::ofstream out(dir / "tiles.bin", std::ios::binary);
-    WriteBinaryTiles(kBytes, 4, [&](std::string_view block) { out.write(block.data(), static_cast<std::streamsize>(block.size())); });
+    WriteBinaryTiles(kBytes, 4, [&](std::string_view block) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    });
   }
   const CommandLine line = CommandLineText((dir / "tiles.bin").string() + " " + (dir / "tiles.z80").string());
   for (auto _ : state) RunTalven(line);

@@ -58,7 +58,8 @@ Tile FourPairs(Random& random) {
              refs.begin() + static_cast<std::ptrdiff_t>(i));
   }
   for (size_t i = 0; i < tile.size(); ++i) tile[i] = refs[i / 2];
-  for (size_t i = tile.size() - 1; i > 0; --i) std::swap(tile[i], tile[random.Below(static_cast<uint32_t>(i + 1))]);
+  for (size_t i = tile.size() - 1; i > 0; --i)
+    std::swap(tile[i], tile[random.Below(static_cast<uint32_t>(i + 1))]);
   return tile;
 }
 
@@ -79,7 +80,9 @@ Tile MakeTile(TileClass wanted, Random& random) {
   }
 }
 
-Tile MakeMixedTile(Random& random) { return MakeTile(static_cast<TileClass>(random.Below(kTileClassCount)), random); }
+Tile MakeMixedTile(Random& random) {
+  return MakeTile(static_cast<TileClass>(random.Below(kTileClassCount)), random);
+}
 
 void WriteDenseSource(uint64_t size, uint64_t seed, const Sink& sink) {
   Random random(seed);

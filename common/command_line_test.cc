@@ -14,10 +14,10 @@ TEST(CommandLineTextTest, UpperCasesLettersOnlyAndDropsLeadingSpaces) {
   const Case cases[] = {
       {"", "", ""},
       {"   tiles.bin out", "TILES.BIN OUT", "tiles.bin out"},
-      {"\ttab", "\tTAB", "\ttab"},             // a tab is ordinary text
-      {"trail  ", "TRAIL  ", "trail  "},       // trailing spaces stay
-      {"a\rb", "A", "a"},                      // ends before a CR
-      {std::string("a\0b", 3), "A", "a"},      // or a NUL
+      {"\ttab", "\tTAB", "\ttab"},                          // a tab is ordinary text
+      {"trail  ", "TRAIL  ", "trail  "},                    // trailing spaces stay
+      {"a\rb", "A", "a"},                                   // ends before a CR
+      {std::string("a\0b", 3), "A", "a"},                   // or a NUL
       {"\xe9t\xc3\xa9", "\xe9T\xc3\xa9", "\xe9t\xc3\xa9"},  // only a-z change
   };
   for (const Case& c : cases) {

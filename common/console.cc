@@ -114,9 +114,7 @@ void Console::End() {
   device_.End();
 }
 
-void Console::AdvanceToPrintZone() {
-  PutText(std::string(PrintZoneSpaces(zone_column_), ' '));
-}
+void Console::AdvanceToPrintZone() { PutText(std::string(PrintZoneSpaces(zone_column_), ' ')); }
 
 uint8_t Console::CodeAt(int row, int column) const { return cells_[row - 1][column - 1]; }
 

@@ -77,8 +77,7 @@ class Console {
   // Each argument optional; an argument out of range ends the run with
   // "Illegal function call", as does a stop without a start.
   void MoveCursor(std::optional<int> row, std::optional<int> column,
-                  std::optional<bool> visible = std::nullopt,
-                  std::optional<int> start = std::nullopt,
+                  std::optional<bool> visible = std::nullopt, std::optional<int> start = std::nullopt,
                   std::optional<int> stop = std::nullopt);
   std::string PollKey();
   // The next key, pausing between polls instead of spinning.

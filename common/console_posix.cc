@@ -36,7 +36,7 @@ namespace quillo {
 namespace {
 
 // Kept where the signal handlers can reach them.
-volatile sig_atomic_t g_screen_fd = -1;     // where the screen is shown, once it is
+volatile sig_atomic_t g_screen_fd = -1;  // where the screen is shown, once it is
 volatile sig_atomic_t g_cursor_touched = 0;
 volatile sig_atomic_t g_shape_touched = 0;
 // From the terminal's cursor to the start of a fresh line below the screen:

@@ -105,7 +105,7 @@ TEST_F(ConsoleTest, MoveCursorRefusesValuesOutOfRange) {
     std::optional<int> row, column, start, stop;
   };
   const Case cases[] = {
-      {0, {}, {}, {}}, {26, {}, {}, {}}, {{}, 0, {}, {}}, {{}, 81, {}, {}},
+      {0, {}, {}, {}},  {26, {}, {}, {}}, {{}, 0, {}, {}}, {{}, 81, {}, {}},
       {{}, {}, -1, {}}, {{}, {}, 32, {}}, {{}, {}, 1, 32}, {{}, {}, {}, 5},  // a stop without a start
   };
   for (const Case& c : cases) {

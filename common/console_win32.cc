@@ -53,9 +53,15 @@ void WriteAll(HANDLE handle, const char* data, size_t size) {
 
 bool IsModifierOnly(WORD key) {
   switch (key) {
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK:
-    case VK_SCROLL: case VK_LWIN: case VK_RWIN: case VK_APPS:
-      return true;
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS: return true;
   }
   return false;
 }
@@ -118,8 +124,8 @@ class Win32Console final : public ConsoleDevice {
     if (stdout_console_) {
       screen_ = out_;
     } else if (keys_from_console_) {
-      screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+      screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
       own_screen_ = screen_ != INVALID_HANDLE_VALUE;
     }
     render_ = screen_ != INVALID_HANDLE_VALUE && StartScreen();
@@ -131,7 +137,8 @@ class Win32Console final : public ConsoleDevice {
     if (transcript_) out_bytes_.push_back(static_cast<char>(code));
     if (!render_) return;
     drawn_max_ = std::max(drawn_max_, row);
-    if (!run_.empty() && (row != run_row_ || column != run_column_ + static_cast<int>(run_.size()))) FlushRun();
+    if (!run_.empty() && (row != run_row_ || column != run_column_ + static_cast<int>(run_.size())))
+      FlushRun();
     if (run_.empty()) {
       run_row_ = row;
       run_column_ = column;
@@ -294,7 +301,8 @@ class Win32Console final : public ConsoleDevice {
         if (events[i].EventType != KEY_EVENT) continue;
         std::string key = KeyText(events[i].Event.KeyEvent);
         if (key.empty()) continue;
-        for (WORD n = std::max<WORD>(events[i].Event.KeyEvent.wRepeatCount, 1); n > 0; --n) keys_.push_back(key);
+        for (WORD n = std::max<WORD>(events[i].Event.KeyEvent.wRepeatCount, 1); n > 0; --n)
+          keys_.push_back(key);
       }
     }
     std::string key = keys_.front();
@@ -347,9 +355,9 @@ class Win32Console final : public ConsoleDevice {
   bool keys_from_console_ = false;
   bool stream_is_pipe_ = false;
   KeyStream stream_;
-  std::string out_bytes_;          // the transcript not yet written
-  std::deque<uint8_t> pending_;    // bytes of a key stream not yet taken
-  std::deque<std::string> keys_;   // console keys not yet taken
+  std::string out_bytes_;         // the transcript not yet written
+  std::deque<uint8_t> pending_;   // bytes of a key stream not yet taken
+  std::deque<std::string> keys_;  // console keys not yet taken
   // Characters drawn side by side on one row, written in one call.
   std::wstring run_;
   int run_row_ = 1;

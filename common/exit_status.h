@@ -4,9 +4,9 @@
 namespace quillo {
 
 enum ExitStatus : int {
-  kExitSuccess = 0,      // normal end, or an abort the user confirmed
-  kExitFailure = 1,      // after the error report, or keys ran out mid-run
-  kExitHangup = 129,     // SIGHUP
+  kExitSuccess = 0,        // normal end, or an abort the user confirmed
+  kExitFailure = 1,        // after the error report, or keys ran out mid-run
+  kExitHangup = 129,       // SIGHUP
   kExitInterrupted = 130,  // SIGINT (Ctrl-C)
   kExitTerminated = 143,   // SIGTERM
 };

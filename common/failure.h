@@ -20,7 +20,7 @@ enum class Failure {
   kDiskFull,             // the disk took fewer bytes than written
   kIllegalFunctionCall,  // a console call out of range
   kOutOfMemory,
-  kBadCompressedSource,  // input that is no compressed source (decoder)
+  kBadCompressedSource,       // input that is no compressed source (decoder)
   kCompressedSourceCutShort,  // the file ends before its stated data lines
   kBadDataLine,               // a data line that is not " .db %" and 8 digits
   kTileDataTooShort,          // the data ends before the stated tiles

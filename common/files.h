@@ -104,7 +104,7 @@ class OutputFile {
   NativeHandle file_ = NativeHandle::kNone;
   NativeHandle guard_ = NativeHandle::kNone;   // keeps other writers off the target until the move
   NativeHandle folder_ = NativeHandle::kNone;  // POSIX: the target's folder, which both paths below are in
-  std::string temp_path_;  // empty when writing straight to the target
+  std::string temp_path_;                      // empty when writing straight to the target
   std::string target_path_;
   bool replaces_file_ = false;  // an existing file is replaced: flushed before the move
   std::string name_;            // as the user gave it, for reports

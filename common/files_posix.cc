@@ -1,6 +1,8 @@
 // POSIX files: errno turned into the user's message in one table, and
 // outputs that replace their target only when complete (names are resolved
 // in file_names_posix.cc).
+#include "common/files_posix.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 
 #include "common/failure.h"
 #include "common/files.h"
-#include "common/files_posix.h"
 #include "common/process.h"
 #include "common/text.h"
 
@@ -25,11 +26,9 @@ namespace {
 Failure FailureForErrno(int error, uint16_t operation) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
-      return Failure::kPathNotFound;
+    case ENOTDIR: return Failure::kPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return Failure::kTooManyFiles;
+    case ENFILE: return Failure::kTooManyFiles;
     case ENOSPC:
     case EDQUOT:
       // A folder that cannot take another entry is "full"; a write that the
@@ -39,15 +38,11 @@ Failure FailureForErrno(int error, uint16_t operation) {
                  : Failure::kTooManyFiles;
     case EWOULDBLOCK:
     case ETXTBSY:
-    case EBUSY:
-      return Failure::kPermissionDenied;
+    case EBUSY: return Failure::kPermissionDenied;
     case ENAMETOOLONG:
-    case EILSEQ:
-      return Failure::kBadFileName;
-    case EFBIG:
-      return Failure::kDiskFull;
-    case ENOMEM:
-      return Failure::kOutOfMemory;
+    case EILSEQ: return Failure::kBadFileName;
+    case EFBIG: return Failure::kDiskFull;
+    case ENOMEM: return Failure::kOutOfMemory;
     default:  // EACCES, EPERM, EISDIR, EROFS, EIO, ...
       return Failure::kAccessError;
   }
@@ -213,7 +208,8 @@ InputFile InputFile::Open(std::string_view name) {
 InputFile::~InputFile() { posix::Close(file_); }
 
 size_t InputFile::Read(void* buffer, size_t size) {
-  if (length_) size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), *length_ - position_));
+  if (length_)
+    size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), *length_ - position_));
   if (size == 0 || file_ == NativeHandle::kNone) return 0;
   ssize_t got;
   do {

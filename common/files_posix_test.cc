@@ -1,7 +1,5 @@
 // What the POSIX file layer does its own way: locks, permission bits,
 // symbolic links, names without regard to case, errno in the report.
-#include "common/files.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "testing/run_failure.h"
 #include "testing/temp_dir.h"
 
@@ -69,7 +68,8 @@ TEST_F(FilesTest, MissingInputIsRefused) {
       EXPECT_EQ(failure.file, c.shown);
     }
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "something was created";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1)
+      << "something was created";
 }
 
 TEST_F(FilesTest, NamesMatchWhateverTheirCase) {
@@ -145,8 +145,10 @@ TEST_F(FilesTest, ScratchFileHasNoNameAndReadsBackWhatWasWritten) {
     while (size_t got = scratch.Read(buffer.data(), buffer.size())) back.append(buffer.data(), got);
     EXPECT_EQ(back, block + "tail");
   }
-  if (old_tmpdir) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
+  if (old_tmpdir)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 TEST_F(FilesTest, ScratchFileFallsBackWhenTheTemporaryFolderIsMissing) {
@@ -159,8 +161,10 @@ TEST_F(FilesTest, ScratchFileFallsBackWhenTheTemporaryFolderIsMissing) {
   char back[4] = {};
   EXPECT_EQ(scratch.Read(back, sizeof back), 3u);
   EXPECT_STREQ(back, "abc");
-  if (old_tmpdir) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
+  if (old_tmpdir)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -20,14 +20,14 @@ TEST(CheckFileNameTest, RefusedNames) {
     Failure failure;
   };
   const Case cases[] = {
-      {"", Failure::kBadFileNameOrNumber},   {"   ", Failure::kBadFileNameOrNumber},
-      {"a*.z80", Failure::kBadFileName},     {"a?.z80", Failure::kBadFileName},
-      {"a\"b", Failure::kBadFileName},       {"a\tb", Failure::kBadFileName},
-      {"a+b", Failure::kBadFileName},        {"a,b", Failure::kBadFileName},
-      {"a;b", Failure::kBadFileName},        {"a<b", Failure::kBadFileName},
-      {"a=b", Failure::kBadFileName},        {"a>b", Failure::kBadFileName},
-      {"a[b", Failure::kBadFileName},        {"a]b", Failure::kBadFileName},
-      {"a|b", Failure::kBadFileName},        {"ab:c", Failure::kBadFileName},
+      {"", Failure::kBadFileNameOrNumber}, {"   ", Failure::kBadFileNameOrNumber},
+      {"a*.z80", Failure::kBadFileName},   {"a?.z80", Failure::kBadFileName},
+      {"a\"b", Failure::kBadFileName},     {"a\tb", Failure::kBadFileName},
+      {"a+b", Failure::kBadFileName},      {"a,b", Failure::kBadFileName},
+      {"a;b", Failure::kBadFileName},      {"a<b", Failure::kBadFileName},
+      {"a=b", Failure::kBadFileName},      {"a>b", Failure::kBadFileName},
+      {"a[b", Failure::kBadFileName},      {"a]b", Failure::kBadFileName},
+      {"a|b", Failure::kBadFileName},      {"ab:c", Failure::kBadFileName},
       {"1:x", Failure::kBadFileName},
   };
   for (const Case& c : cases) {

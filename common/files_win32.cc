@@ -3,6 +3,8 @@
 // complete (scratch files: scratch_file_win32.cc). Names need no help here:
 // the file system ignores case and keeps the spelling a new file is created
 // with.
+#include "common/files_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "common/cp437.h"
 #include "common/failure.h"
 #include "common/files.h"
-#include "common/files_win32.h"
 #include "common/process.h"
 #include "common/text.h"
 
@@ -35,14 +36,12 @@ Failure FailureForError(DWORD error, uint16_t operation) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_NOT_READY:
-      return Failure::kPathNotFound;
+    case ERROR_NOT_READY: return Failure::kPathNotFound;
     case ERROR_TOO_MANY_OPEN_FILES:
     case ERROR_CANNOT_MAKE:  // a folder that takes no further entry
       return Failure::kTooManyFiles;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return Failure::kPermissionDenied;
+    case ERROR_LOCK_VIOLATION: return Failure::kPermissionDenied;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       // As on POSIX: a folder that cannot take another entry is "full"; a
@@ -53,19 +52,17 @@ Failure FailureForError(DWORD error, uint16_t operation) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_NO_UNICODE_TRANSLATION:
-      return Failure::kBadFileName;
+    case ERROR_NO_UNICODE_TRANSLATION: return Failure::kBadFileName;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return Failure::kOutOfMemory;
+    case ERROR_OUTOFMEMORY: return Failure::kOutOfMemory;
     default:  // ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, a folder of that name, ...
       return Failure::kAccessError;
   }
 }
 
 bool IsValidUtf8(std::string_view s) {
-  return s.empty() ||
-         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0) > 0;
+  return s.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
+                                          nullptr, 0) > 0;
 }
 
 // Typed characters above 127 arrive as code page 437 codes; names from the
@@ -92,14 +89,17 @@ std::wstring WidePath(const std::string& checked, uint16_t operation) {
 
 // files.h keeps paths as byte strings: UTF-8 here.
 std::string Utf8Of(const std::wstring& wide) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string bytes(static_cast<size_t>(std::max(n, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr,
+                      nullptr);
   return bytes;
 }
 
 HANDLE Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
-  return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags | FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 // An existing file keeps the spelling it has when it is replaced.
@@ -192,7 +192,8 @@ InputFile InputFile::Open(std::string_view name) {
 InputFile::~InputFile() { win32::Close(file_); }
 
 size_t InputFile::Read(void* buffer, size_t size) {
-  if (length_) size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), *length_ - position_));
+  if (length_)
+    size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), *length_ - position_));
   if (size == 0 || file_ == NativeHandle::kNone) return 0;
   DWORD got = 0;
   const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, win32::kMaxTransfer));

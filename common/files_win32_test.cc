@@ -1,9 +1,8 @@
 // What the Windows file layer does its own way: share modes instead of
 // locks, the read-only attribute, a file system without case, and the
 // system's own error numbers in the report.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <functional>
@@ -64,11 +63,14 @@ TEST_F(FilesWin32Test, RefusalsCarryTheSystemsOwnErrorNumber) {
   const Case cases[] = {
       // A missing input is refused, not created.
       {[&] { InputFile::Open(Path("new.z80")); }, Failure::kFileNotFound, kOpOpenInput, ERROR_FILE_NOT_FOUND},
-      {[&] { InputFile::Open(Path("nofolder/x.z80")); }, Failure::kPathNotFound, kOpOpenInput, ERROR_PATH_NOT_FOUND},
-      {[&] { InputFile::Open(Path("file/x.z80")); }, Failure::kPathNotFound, kOpOpenInput, ERROR_PATH_NOT_FOUND},
+      {[&] { InputFile::Open(Path("nofolder/x.z80")); }, Failure::kPathNotFound, kOpOpenInput,
+       ERROR_PATH_NOT_FOUND},
+      {[&] { InputFile::Open(Path("file/x.z80")); }, Failure::kPathNotFound, kOpOpenInput,
+       ERROR_PATH_NOT_FOUND},
       {[&] { InputFile::Open(Path("dir")); }, Failure::kAccessError, kOpOpenInput, ERROR_ACCESS_DENIED},
       {[&] { OutputFile::Create(Path("dir")); }, Failure::kAccessError, kOpCreateOutput, ERROR_ACCESS_DENIED},
-      {[&] { OutputFile::Create(Path("ro.z80")); }, Failure::kAccessError, kOpCreateOutput, ERROR_ACCESS_DENIED},
+      {[&] { OutputFile::Create(Path("ro.z80")); }, Failure::kAccessError, kOpCreateOutput,
+       ERROR_ACCESS_DENIED},
       {[&] { OutputFile::Create(Path("nofolder/x.z80")); }, Failure::kPathNotFound, kOpCreateOutput,
        ERROR_PATH_NOT_FOUND},
       {[&] { OutputFile::Create(Path(std::string(256, 'n'))); }, Failure::kBadFileName, kOpCreateOutput,

@@ -22,13 +22,9 @@ TEST(KeyStreamTest, EveryKindOfLineEndIsOneEnter) {
     std::string keys;
   };
   const Case cases[] = {
-      {"a\rb\r", "a\rb\r"},
-      {"a\nb\n", "a\rb\r"},
-      {"a\r\nb\r\n", "a\rb\r"},
+      {"a\rb\r", "a\rb\r"}, {"a\nb\n", "a\rb\r"}, {"a\r\nb\r\n", "a\rb\r"},
       {"\r\n\n", "\r\r"},  // a LF after the LF of a CR LF is an Enter again
-      {"\r\r\n", "\r\r"},
-      {"\n\r", "\r\r"},
-      {"\x1b\n", "\x1b\r"},  // other bytes are keys as they are
+      {"\r\r\n", "\r\r"},   {"\n\r", "\r\r"},     {"\x1b\n", "\x1b\r"},  // other bytes are keys as they are
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.bytes), c.keys) << ::testing::PrintToString(c.bytes);
 }

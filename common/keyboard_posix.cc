@@ -45,12 +45,14 @@ int ScanCodeForSequence(const std::string& seq) {
   if (seq.size() >= 3 && seq[0] == '[' && seq.back() == '~') {
     int n = std::atoi(seq.c_str() + 1);
     switch (n) {
-      case 1: case 7: return 71;  // home
-      case 2: return 82;          // insert
-      case 3: return 83;          // delete
-      case 4: case 8: return 79;  // end
-      case 5: return 73;          // page up
-      case 6: return 81;          // page down
+      case 1:
+      case 7: return 71;  // home
+      case 2: return 82;  // insert
+      case 3: return 83;  // delete
+      case 4:
+      case 8: return 79;  // end
+      case 5: return 73;  // page up
+      case 6: return 81;  // page down
       case 11: return 59;
       case 12: return 60;
       case 13: return 61;
@@ -60,7 +62,7 @@ int ScanCodeForSequence(const std::string& seq) {
       case 18: return 65;
       case 19: return 66;
       case 20: return 67;
-      case 21: return 68;  // F10
+      case 21: return 68;   // F10
       case 23: return 133;  // F11
       case 24: return 134;  // F12
     }

@@ -19,7 +19,7 @@ namespace {
 // Signals from outside (a user, a timer, a limit) whose default action ends
 // the process: the run ends cleanly with 128 + the number.
 constexpr int kEndingSignals[] = {
-    SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+    SIGHUP,    SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
 #ifdef SIGPWR
     SIGPWR,
 #endif

@@ -5,8 +5,8 @@
 
 #include <csignal>
 
-#include "common/exit_status.h"
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "common/files.h"
 #include "common/process.h"
 
@@ -25,16 +25,11 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   int status;
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      status = kExitInterrupted;
-      break;
+    case CTRL_BREAK_EVENT: status = kExitInterrupted; break;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      status = kExitHangup;
-      break;
-    default:
-      return FALSE;
+    case CTRL_SHUTDOWN_EVENT: status = kExitHangup; break;
+    default: return FALSE;
   }
   // Held across the final move: once the target is replaced the run ends
   // as it would have, and this thread goes with the process.

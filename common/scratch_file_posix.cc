@@ -38,7 +38,9 @@ ScratchFile ScratchFile::Create(std::string_view beside) {
   std::string_view name = beside.substr(0, beside.find_last_not_of(' ') + 1);
   name.remove_prefix(std::min(name.size(), name.find_first_not_of(' ')));
   size_t slash = name.rfind('/');
-  folders.push_back(slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(name.substr(0, slash)));
+  folders.push_back(slash == std::string_view::npos ? "."
+                    : slash == 0                    ? "/"
+                                                    : std::string(name.substr(0, slash)));
   int error = 0;
   for (const std::string& folder : folders) {
     int fd = OpenScratchIn(folder);

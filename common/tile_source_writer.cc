@@ -38,7 +38,8 @@ constexpr RowLines<kPrintZoneWidth> kTileLines = MakeRowLines<kPrintZoneWidth>()
 // Copies the lines of `count` rows to `out`; returns the end. Each line has
 // a fixed size, so each copy is a couple of moves.
 template <size_t kLength>
-char* CopyLines(char* out, const uint8_t* rows, size_t count, const std::array<std::array<char, kLength>, 256>& lines) {
+char* CopyLines(char* out, const uint8_t* rows, size_t count,
+                const std::array<std::array<char, kLength>, 256>& lines) {
   for (size_t i = 0; i < count; ++i, out += kLength) std::memcpy(out, lines[rows[i]].data(), kLength);
   return out;
 }
@@ -188,9 +189,7 @@ std::string_view TileSourceWriter::Format(const Job& job, Block& block) const {
         std::memcpy(out, data, piece.size);
         out += piece.size;
         break;
-      case Piece::kRows:
-        out = CopyLines(layout_, out, data, piece.size);
-        break;
+      case Piece::kRows: out = CopyLines(layout_, out, data, piece.size); break;
       case Piece::kTiles: {
         TileHead head(piece.first_tile);
         for (size_t at = 0; at < piece.size; at += 8) {

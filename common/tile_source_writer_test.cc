@@ -28,8 +28,8 @@ TEST(TileSourceWriterTest, RowLinesInBothLayouts) {
     uint8_t row;
     const char* digits;
   };
-  const Case cases[] = {{0x00, "00000000"}, {0x01, "00000001"}, {0x80, "10000000"}, {0xFF, "11111111"},
-                        {0x5A, "01011010"}};
+  const Case cases[] = {
+      {0x00, "00000000"}, {0x01, "00000001"}, {0x80, "10000000"}, {0xFF, "11111111"}, {0x5A, "01011010"}};
   for (const Case& c : cases) {
     Written data, tile;
     TileSourceWriter data_writer(RowLayout::kData, Into(data));

@@ -17,7 +17,8 @@ std::optional<std::string> InfoText(int argc, const char* const* argv, const Too
   return std::nullopt;
 }
 
-std::optional<int> AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool, std::FILE* out) {
+std::optional<int> AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool,
+                                     std::FILE* out) {
   std::optional<std::string> text = InfoText(argc, argv, tool);
   if (!text) return std::nullopt;
   const bool written = std::fwrite(text->data(), 1, text->size(), out) == text->size();

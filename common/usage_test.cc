@@ -23,8 +23,16 @@ TEST(UsageTest, OnlyTheExactOptionAloneIsAnswered) {
   EXPECT_EQ(TextFor({"--version"}), "TALVEN (Quillo tile tools) " QUILLO_VERSION "\n");
   // Everything else is the tool's own command line: names, even with a dash.
   const std::vector<std::vector<const char*>> others = {
-      {},           {"--help", "out.z80"}, {"in.bin", "--help"}, {"-help"},   {"--HELP"},
-      {"--help "},  {"--versions"},        {"-"},                {"-h"},      {"--version", "--help"},
+      {},
+      {"--help", "out.z80"},
+      {"in.bin", "--help"},
+      {"-help"},
+      {"--HELP"},
+      {"--help "},
+      {"--versions"},
+      {"-"},
+      {"-h"},
+      {"--version", "--help"},
   };
   for (const auto& args : others) {
     EXPECT_EQ(TextFor(args), std::nullopt) << (args.empty() ? "(none)" : args[0]);

@@ -17,15 +17,15 @@ TEST(Utf8Test, ValidTextHasEveryCharacterWhole) {
   const Case cases[] = {
       {"", true},
       {"TILES.Z80", true},
-      {"c\xC3\xA9\xC3\x9F.z80", true},         // two-byte characters
-      {"\xE2\x82\xAC", true},                   // three bytes
-      {"\xF0\x9F\x98\x80", true},               // four bytes
-      {"\xE9t\xE9.Z80", false},                 // code page bytes, not UTF-8
-      {"\xC3", false},                          // cut at the end
+      {"c\xC3\xA9\xC3\x9F.z80", true},  // two-byte characters
+      {"\xE2\x82\xAC", true},           // three bytes
+      {"\xF0\x9F\x98\x80", true},       // four bytes
+      {"\xE9t\xE9.Z80", false},         // code page bytes, not UTF-8
+      {"\xC3", false},                  // cut at the end
       {"\xE2\x82", false},
-      {"\xE2\x82x", false},                     // no continuation where one is due
-      {"\x80", false},                          // a continuation byte first
-      {"\xF8\x88\x80\x80\x80", false},          // no character starts with F8
+      {"\xE2\x82x", false},             // no continuation where one is due
+      {"\x80", false},                  // a continuation byte first
+      {"\xF8\x88\x80\x80\x80", false},  // no character starts with F8
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << ::testing::PrintToString(c.text);
 }

@@ -30,7 +30,8 @@ class BitStream {
   // temporary folders take none; `memory_words` is the buffer's size (tests
   // make it small).
   explicit BitStream(std::string beside = "", size_t memory_words = kMemoryWords)
-      : beside_(std::move(beside)), capacity_(memory_words < 1 ? 1 : memory_words),
+      : beside_(std::move(beside)),
+        capacity_(memory_words < 1 ? 1 : memory_words),
         words_(new uint64_t[capacity_]) {}
 
   // Appends the low `count` bits of `bits` (1 to 64), most significant
@@ -98,10 +99,10 @@ class BitStream {
   size_t capacity_;
   std::unique_ptr<uint64_t[]> words_;  // the newest full words
   size_t used_ = 0;
-  int64_t spilled_words_ = 0;          // words already in the scratch file
+  int64_t spilled_words_ = 0;  // words already in the scratch file
   std::optional<ScratchFile> scratch_;
-  uint64_t word_ = 0;                  // the word being filled, from its top bit
-  int free_ = 64;                      // bits of word_ not yet used
+  uint64_t word_ = 0;  // the word being filled, from its top bit
+  int free_ = 64;      // bits of word_ not yet used
 };
 
 }  // namespace quillo

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "common/command_line.h"
-#include "common/usage.h"
 #include "common/console.h"
+#include "common/usage.h"
 #include "compressor/bit_stream.h"
 #include "compressor/tile_encoder.h"
 

@@ -10,8 +10,8 @@
 #include "testing/compress_transcripts.h"
 #include "testing/fake_console.h"
 #include "testing/help_text.h"
-#include "testing/tool_test.h"
 #include "testing/temp_dir.h"
+#include "testing/tool_test.h"
 
 namespace quillo {
 namespace {
@@ -36,7 +36,8 @@ class CompressRunTest : public testing::ToolTest {
  protected:
   int Run(std::string_view command_line, std::vector<std::string> keys, bool interactive = false) {
     const CommandLine line = CommandLineText(command_line);
-    return RunTool(kCompressModule, std::move(keys), [&](Console& c) { RunCompressor(c, line); }, interactive);
+    return RunTool(
+        kCompressModule, std::move(keys), [&](Console& c) { RunCompressor(c, line); }, interactive);
   }
 };
 
@@ -61,9 +62,11 @@ TEST_F(CompressRunTest, StatisticsLines) {
   for (int i = 0; i < 8; ++i) eight_blank_tiles += Repeat("00000000", 8);
   const Case cases[] = {
       {"one raw tile: saved is negative, 112.5 goes to 112",
-       DbLines({"00000001", "00000010", "00000100", "00001000", "00010000", "00100000", "01000000", "10000000"}),
+       DbLines(
+           {"00000001", "00000010", "00000100", "00001000", "00010000", "00100000", "01000000", "10000000"}),
        "; 1 tiles, 9 bytes.  -1 bytes saved.   (ratio 112%)"},
-      {"one blank tile: 37.5 goes to 38", Repeat("00000000", 8), "; 1 tiles, 3 bytes.   5 bytes saved.   (ratio 38%)"},
+      {"one blank tile: 37.5 goes to 38", Repeat("00000000", 8),
+       "; 1 tiles, 3 bytes.   5 bytes saved.   (ratio 38%)"},
       {"eight blank tiles: nothing appended", eight_blank_tiles,
        "; 8 tiles, 17 bytes.   47 bytes saved.   (ratio 27%)"},
       {"seventeen rows: the last is dropped", Repeat("00000000", 17),
@@ -84,9 +87,10 @@ TEST_F(CompressRunTest, NoTileReportShowsZeroCounts) {
   EXPECT_EQ(Run("empty.z80 out.z80", {"\r", "\r"}), 0);
   EXPECT_EQ(ReadFile("out.z80"),
             ";compressed with Quillo Compress\r\n; 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n");
-  EXPECT_NE(Transcript().find(" 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n\r\nCompression Details:\r\n"
-                              " 0 uncompressable tiles.\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      Transcript().find(" 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n\r\nCompression Details:\r\n"
+                        " 0 uncompressable tiles.\r\n"),
+      std::string::npos);
 }
 
 TEST_F(CompressRunTest, DefaultNamesFromTheCommandLine) {
@@ -182,7 +186,8 @@ TEST_F(CompressRunTest, FailureReport) {
   std::filesystem::create_directory("folder.Z80");
   const Case cases[] = {
       {testing::Keys("a*b\r\r"), "\r\nBad file name in module COMPRESS at address 0010:0000\r\n"},
-      {testing::Keys("in\rfolder\r"), "\r\nPath/File access error in module COMPRESS at address 0020:0015\r\n"},
+      {testing::Keys("in\rfolder\r"),
+       "\r\nPath/File access error in module COMPRESS at address 0020:0015\r\n"},
   };
   WriteFile("in.Z80", "");
   for (const Case& c : cases) {

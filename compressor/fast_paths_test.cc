@@ -26,8 +26,19 @@ namespace {
 // Text made mostly of the bytes the scan cares about, in runs that make
 // near-rows, doubled "%" and rows that touch.
 std::string RandomText(std::mt19937& random, size_t size) {
-  static constexpr std::string_view kPieces[] = {"%", "0", "1", "%00011000", "%0101010", "\r\n", " .db ", "x", "%%",
-                                                 std::string_view("\0", 1), "2", "/", "%11111111%00000000"};
+  static constexpr std::string_view kPieces[] = {"%",
+                                                 "0",
+                                                 "1",
+                                                 "%00011000",
+                                                 "%0101010",
+                                                 "\r\n",
+                                                 " .db ",
+                                                 "x",
+                                                 "%%",
+                                                 std::string_view("\0", 1),
+                                                 "2",
+                                                 "/",
+                                                 "%11111111%00000000"};
   std::string text;
   while (text.size() < size) text += kPieces[random() % std::size(kPieces)];
   return text;
@@ -51,7 +62,8 @@ TEST(FastScanTest, LongStretchesWithoutRowsAndRowsAtEveryOffset) {
   // A row after every length of filler, so that the search meets a "%" at
   // every place in its 64-byte window.
   std::string text;
-  for (int gap = 0; gap < 200; ++gap) text += std::string(static_cast<size_t>(gap), 'a') + "%0110011" + char('0' + gap % 2);
+  for (int gap = 0; gap < 200; ++gap)
+    text += std::string(static_cast<size_t>(gap), 'a') + "%0110011" + char('0' + gap % 2);
   for (const NamedRangeScanner& scanner : RangeScanners()) {
     EXPECT_EQ(FindTileRows(text, size_t{1} << 16, scanner.scan), testing::ReferenceRows(text))
         << scanner.name;
@@ -63,7 +75,8 @@ TEST(FastScanTest, LongStretchesWithoutRowsAndRowsAtEveryOffset) {
 
 std::string StreamBits(const BitStream& stream) {
   std::string bits;
-  for (int64_t i = 0; i < stream.Size(); ++i) bits.push_back((stream.Byte(i / 8) >> (7 - i % 8)) & 1 ? '1' : '0');
+  for (int64_t i = 0; i < stream.Size(); ++i)
+    bits.push_back((stream.Byte(i / 8) >> (7 - i % 8)) & 1 ? '1' : '0');
   return bits;
 }
 
@@ -245,14 +258,10 @@ TEST(WholeScanTest, ChunksSideBySideGiveTheStreamOfOneTileAtATime) {
   constexpr size_t kAll = SIZE_MAX;
   constexpr size_t kWords = BitStream::kMemoryWords;
   const Case cases[] = {
-      {5000, 1, 2, kAll, kWords},
-      {10000, 5, 3, 3, 4},
-      {20000, 9, 3, 5, kWords},
-      {20000, 10, 1, kAll, 1},
-      {kAll, 64, 4, kAll, 1},
-      {kAll, 997, 3, 1, kWords},
-      {kAll, 4096, 2, 100, 16},
-      {kAll, size_t{1} << 19, 4, kAll, kWords},
+      {5000, 1, 2, kAll, kWords}, {10000, 5, 3, 3, 4},
+      {20000, 9, 3, 5, kWords},   {20000, 10, 1, kAll, 1},
+      {kAll, 64, 4, kAll, 1},     {kAll, 997, 3, 1, kWords},
+      {kAll, 4096, 2, 100, 16},   {kAll, size_t{1} << 19, 4, kAll, kWords},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + " bytes, chunk " + std::to_string(c.chunk) + ", " +

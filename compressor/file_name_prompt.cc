@@ -21,8 +21,10 @@ int ConfirmYesNo(Console& console) {
   int answer = -1;
   while (answer == -1) {
     std::string key = console.WaitKey();
-    if (key == "Y" || key == "y") answer = 1;
-    else if (key == "N" || key == "n") answer = 0;
+    if (key == "Y" || key == "y")
+      answer = 1;
+    else if (key == "N" || key == "n")
+      answer = 0;
   }
   console.SetQuestion(asked_before);
   return answer;

@@ -23,7 +23,8 @@ std::string Trimmed(const std::string& row) { return row.substr(0, row.find_last
 // The prompt as the compressor shows it first, on a console standing at
 // `start_row`.
 struct PromptRun {
-  explicit PromptRun(std::vector<std::string> keys, int start_row = 5) : device(std::move(keys)), console(device) {
+  explicit PromptRun(std::vector<std::string> keys, int start_row = 5)
+      : device(std::move(keys)), console(device) {
     console.MoveCursor(start_row, 1);
   }
   std::string Run(std::string_view default_name = "Input.z80") {
@@ -50,13 +51,13 @@ TEST(PromptFileNameTest, NamesReturned) {
     const char* name;
   };
   const Case cases[] = {
-      {"", "Input.z80"},             // the default, unchanged
-      {"game", "game.Z80"},          // case kept, extension added
-      {"TIL.BIN", "TIL.Z80"},        // cut at the "."
-      {"AB.CD.EF", "AB.Z80"},        // cut at the first "."
-      {".TXT", "Input.z80"},         // nothing before the "."
+      {"", "Input.z80"},               // the default, unchanged
+      {"game", "game.Z80"},            // case kept, extension added
+      {"TIL.BIN", "TIL.Z80"},          // cut at the "."
+      {"AB.CD.EF", "AB.Z80"},          // cut at the first "."
+      {".TXT", "Input.z80"},           // nothing before the "."
       {"ABCDEFGHIJ", "ABCDEFGH.Z80"},  // a ninth character is not taken
-      {"A:X", "A:X.Z80"},            // no printable character is refused
+      {"A:X", "A:X.Z80"},              // no printable character is refused
       {"a\\b", "a\\b.Z80"},
       {"A B\tC", "ABC.Z80"},         // space and tab change nothing
       {"\x80\xff", "\x80\xff.Z80"},  // codes 128 to 255 are taken

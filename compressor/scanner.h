@@ -21,9 +21,7 @@ namespace quillo {
 class InputFile;
 
 // The eight candidate digits, as loaded from memory, are a row.
-inline bool IsBinaryRow(uint64_t digits) {
-  return (digits & 0xFEFEFEFEFEFEFEFEull) == 0x3030303030303030ull;
-}
+inline bool IsBinaryRow(uint64_t digits) { return (digits & 0xFEFEFEFEFEFEFEFEull) == 0x3030303030303030ull; }
 
 // The row of eight "0"/"1" digits: the first digit becomes bit 7.
 inline TileRow RowFromDigits(uint64_t digits) {

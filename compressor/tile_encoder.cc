@@ -35,7 +35,9 @@ uint64_t RowsWord(const Tile& tile) {
 uint64_t ZeroLanes(uint64_t t) { return ~(((t & kLow7) + kLow7) | t) & ~kLow7; }
 
 // Lane flags (high bits) as eight bits, lane 0 lowest.
-unsigned LaneBits(uint64_t flags) { return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080ull) >> 56); }
+unsigned LaneBits(uint64_t flags) {
+  return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080ull) >> 56);
+}
 
 // Lane flags where the row equals `value`.
 uint64_t LanesEqualTo(uint64_t rows, TileRow value) { return ZeroLanes(rows ^ (uint64_t{value} * kOnes)); }
@@ -69,7 +71,7 @@ TileAnalysis Analyse(uint64_t rows) {
   // give all seven: the lanes of the one are the other's moved by k.
   Unrolled<1>(std::make_integer_sequence<int, 4>{}, [&](int k) {
     const uint64_t same = ZeroLanes(rows ^ std::rotl(rows, 8 * k));  // row i == row i - k
-    const uint64_t mirrored = std::rotr(same, 8 * k);                 // row i == row i + k
+    const uint64_t mirrored = std::rotr(same, 8 * k);                // row i == row i + k
     repeated |= same | mirrored;
     below_equal |= same & (~uint64_t{0} << (8 * k));
     if (k < 4) below_equal |= mirrored & (~uint64_t{0} << (8 * (8 - k)));
@@ -127,11 +129,12 @@ struct CodeWord {
 
 // Rows 0-3 go into `head` after the header and references (at most 55
 // bits in all), rows 4-7 into `tail` (at most 36).
-void PutRows(CodeWord& head, CodeWord& tail, uint64_t rows, const TileAnalysis& a, const RowCodeTable& codes) {
+void PutRows(CodeWord& head, CodeWord& tail, uint64_t rows, const TileAnalysis& a,
+             const RowCodeTable& codes) {
   // Each row's RowFlags in the low four bits of its lane: the lane flags
   // (bit 7) moved down to kClearRow, kSetRow, kReference1Row, kReference2Row.
-  const uint64_t kinds = (a.clear_lanes >> 7) | (a.set_lanes >> 6) | (a.reference_lanes[0] >> 5) |
-                         (a.reference_lanes[1] >> 4);
+  const uint64_t kinds =
+      (a.clear_lanes >> 7) | (a.set_lanes >> 6) | (a.reference_lanes[0] >> 5) | (a.reference_lanes[1] >> 4);
   Unrolled<0>(std::make_integer_sequence<int, 8>{}, [&](int i) {
     const unsigned kind = static_cast<unsigned>(kinds >> (8 * i)) & 0x0F;
     const TileCode code = codes[kind];
@@ -144,7 +147,9 @@ void PutRows(CodeWord& head, CodeWord& tail, uint64_t rows, const TileAnalysis& 
 
 TileClass ClassifyTile(const Tile& tile) { return Analyse(RowsWord(tile)).tile_class; }
 
-void CompressTile(const Tile& tile, BitStream& stream, TileStats& stats) { CompressTileRows(RowsWord(tile), stream, stats); }
+void CompressTile(const Tile& tile, BitStream& stream, TileStats& stats) {
+  CompressTileRows(RowsWord(tile), stream, stats);
+}
 
 void CompressTileRows(uint64_t rows, BitStream& stream, TileStats& stats) {
   const TileAnalysis a = Analyse(rows);
@@ -184,8 +189,7 @@ void CompressTileRows(uint64_t rows, BitStream& stream, TileStats& stats) {
                     [&](int i) { head.Put(static_cast<unsigned>(indexes >> (8 * i)) & 3, kSim4RowBits); });
       }
       break;
-    case kTileClassCount:
-      return;
+    case kTileClassCount: return;
   }
   head.AppendTo(stream);
   tail.AppendTo(stream);

@@ -70,22 +70,22 @@ TEST_P(ClassTest, ClassAndCodeLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tiles, ClassTest,
-    ::testing::Values(
-        ClassCase{"00000000", kSim0, 17}, ClassCase{"11111111", kSim0, 17}, ClassCase{"01010101", kSim0, 17},
-        ClassCase{"EEEEEEEE", kSim1, 27},                        // eight rows equal to the reference
-        ClassCase{"abcdefgh", kRaw, 67},                         // nothing repeats, nothing solid
-        ClassCase{"0abcdefg", kSim0, 66},                        // one solid row
-        ClassCase{"00abcdef", kSim0, 59},                        // a repeated solid row is no reference
-        ClassCase{"EEabcdef", kRaw, 67},                         // as 1-sim it would take 69
-        ClassCase{"EE0abcde", kSim1, 63}, ClassCase{"EEEabcde", kSim1, 62},
-        ClassCase{"EEFFabcd", kRaw, 67},                         // a tie with 2-sim goes to raw
-        ClassCase{"EEFF0abc", kSim2, 61}, ClassCase{"HHGGFFEE", kSim4, 51},
-        ClassCase{"EEFFGGab", kRaw, 67},                         // E dropped: F, G cover four rows
-        ClassCase{"EEFFGG0a", kSim2, 61},                        // E dropped, coded as 0+row
-        ClassCase{"EEEFFGGa", kSim2, 61},                        // E seen three times: G dropped
-        ClassCase{"EEFFGGGG", kSim2, 55}, ClassCase{"EEEFFFGG", kSim2, 55},
-        ClassCase{"00EEFFGG", kSim2, 55}, ClassCase{"EFGHEFGH", kSim4, 51},
-        ClassCase{"E0E0E0E0", kSim1, 31}));
+    ::testing::Values(ClassCase{"00000000", kSim0, 17}, ClassCase{"11111111", kSim0, 17},
+                      ClassCase{"01010101", kSim0, 17},
+                      ClassCase{"EEEEEEEE", kSim1, 27},  // eight rows equal to the reference
+                      ClassCase{"abcdefgh", kRaw, 67},   // nothing repeats, nothing solid
+                      ClassCase{"0abcdefg", kSim0, 66},  // one solid row
+                      ClassCase{"00abcdef", kSim0, 59},  // a repeated solid row is no reference
+                      ClassCase{"EEabcdef", kRaw, 67},   // as 1-sim it would take 69
+                      ClassCase{"EE0abcde", kSim1, 63}, ClassCase{"EEEabcde", kSim1, 62},
+                      ClassCase{"EEFFabcd", kRaw, 67},  // a tie with 2-sim goes to raw
+                      ClassCase{"EEFF0abc", kSim2, 61}, ClassCase{"HHGGFFEE", kSim4, 51},
+                      ClassCase{"EEFFGGab", kRaw, 67},   // E dropped: F, G cover four rows
+                      ClassCase{"EEFFGG0a", kSim2, 61},  // E dropped, coded as 0+row
+                      ClassCase{"EEEFFGGa", kSim2, 61},  // E seen three times: G dropped
+                      ClassCase{"EEFFGGGG", kSim2, 55}, ClassCase{"EEEFFFGG", kSim2, 55},
+                      ClassCase{"00EEFFGG", kSim2, 55}, ClassCase{"EFGHEFGH", kSim4, 51},
+                      ClassCase{"E0E0E0E0", kSim1, 31}));
 
 TEST(CompressTileTest, ExactBitsOfEachClass) {
   struct Case {
@@ -97,13 +97,31 @@ TEST(CompressTileTest, ExactBitsOfEachClass) {
   for (char c : std::string("abcdefgh")) raw += RowBits(R(c));
   const Case cases[] = {
       {"00000000", "0" + std::string("1010101010101010")},
-      {"01abcdef", "0" "10" "11" "0" + RowBits(R('a')) + "0" + RowBits(R('b')) + "0" + RowBits(R('c')) + "0" +
-                       RowBits(R('d')) + "0" + RowBits(R('e')) + "0" + RowBits(R('f'))},
+      {"01abcdef",
+       "0"
+       "10"
+       "11"
+       "0" +
+           RowBits(R('a')) + "0" + RowBits(R('b')) + "0" + RowBits(R('c')) + "0" + RowBits(R('d')) + "0" +
+           RowBits(R('e')) + "0" + RowBits(R('f'))},
       {"EEEEEEEE", "101" + e + "1111111111111111"},
-      {"E01Eabcd", "101" + e + "11" "100" "101" "11" "0" + RowBits(R('a')) + "0" + RowBits(R('b')) + "0" +
-                       RowBits(R('c')) + "0" + RowBits(R('d'))},
-      {"EF01EFab", "110" + e + f + "110" "111" "100" "101" "110" "111" "0" + RowBits(R('a')) + "0" +
-                       RowBits(R('b'))},
+      {"E01Eabcd", "101" + e +
+                       "11"
+                       "100"
+                       "101"
+                       "11"
+                       "0" +
+                       RowBits(R('a')) + "0" + RowBits(R('b')) + "0" + RowBits(R('c')) + "0" +
+                       RowBits(R('d'))},
+      {"EF01EFab", "110" + e + f +
+                       "110"
+                       "111"
+                       "100"
+                       "101"
+                       "110"
+                       "111"
+                       "0" +
+                       RowBits(R('a')) + "0" + RowBits(R('b'))},
       {"HHGGFFEE", "111" + h + g + f + e + "0000010110101111"},
       {"abcdefgh", raw},
   };

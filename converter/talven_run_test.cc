@@ -72,7 +72,8 @@ std::string ParseSource(std::string_view text, ParsedSource& out) {
     Rows rows{};
     for (int r = 0; r < 8; ++r) {
       std::string_view line = lines[i + 1 + r];
-      if (line.size() != 27 || line.substr(0, 19) != "              .db %") return "row line: " + std::string(line);
+      if (line.size() != 27 || line.substr(0, 19) != "              .db %")
+        return "row line: " + std::string(line);
       for (char digit : line.substr(19)) {
         if (digit != '0' && digit != '1') return "row line: " + std::string(line);
         rows[r] = static_cast<uint8_t>(rows[r] << 1 | (digit - '0'));
@@ -87,7 +88,8 @@ std::string ParseSource(std::string_view text, ParsedSource& out) {
 // written partial tile filled up with zero rows.
 std::vector<Rows> TilesOf(std::string_view bytes, int64_t tiles) {
   std::vector<Rows> out(static_cast<size_t>(tiles), Rows{});
-  for (size_t i = 0; i < bytes.size() && i / 8 < out.size(); ++i) out[i / 8][i % 8] = static_cast<uint8_t>(bytes[i]);
+  for (size_t i = 0; i < bytes.size() && i / 8 < out.size(); ++i)
+    out[i / 8][i % 8] = static_cast<uint8_t>(bytes[i]);
   return out;
 }
 
@@ -106,9 +108,17 @@ TEST(TileCountTest, TilesForRangesOfLengths) {
     int64_t from, to, tiles;
   };
   const Case kCases[] = {
-      {0, 3, 0},           {4, 12, 1},          {13, 19, 2},         {20, 28, 3},
-      {29, 35, 4},         {36, 44, 5},         {2048, 2051, 256},   {2052, 2052, 257},
-      {32767, 32767, 4096}, {32768, 32768, 4096}, {65536, 65536, 8192},
+      {0, 3, 0},
+      {4, 12, 1},
+      {13, 19, 2},
+      {20, 28, 3},
+      {29, 35, 4},
+      {36, 44, 5},
+      {2048, 2051, 256},
+      {2052, 2052, 257},
+      {32767, 32767, 4096},
+      {32768, 32768, 4096},
+      {65536, 65536, 8192},
   };
   for (const Case& c : kCases) {
     for (int64_t length = c.from; length <= c.to; ++length) {
@@ -122,8 +132,8 @@ TEST(TileCountTest, RoundsTheLastIndexHalvesToEven) {
     ASSERT_EQ(TileCount(length), TileCountInFloatingPoint(length)) << "length " << length;
   }
   // Lengths that no 16-bit or 32-bit count holds.
-  for (int64_t length : {int64_t{1} << 31, (int64_t{1} << 32) + 4, (int64_t{1} << 40) + 12, (int64_t{1} << 40) + 20,
-                         (int64_t{1} << 45) + 5}) {
+  for (int64_t length : {int64_t{1} << 31, (int64_t{1} << 32) + 4, (int64_t{1} << 40) + 12,
+                         (int64_t{1} << 40) + 20, (int64_t{1} << 45) + 5}) {
     EXPECT_EQ(TileCount(length), TileCountInFloatingPoint(length)) << "length " << length;
   }
 }
@@ -306,8 +316,8 @@ TEST_F(TalvenRunTest, WholeFileOfAnyLength) {
     int64_t tiles;
   };
   const Case kCases[] = {
-      {0, 0},       {3, 0},       {4, 1},       {12, 1},      {20, 3},       {2048, 256},
-      {2049, 256},  {2050, 256},  {2051, 256},  {2052, 257},  {2053, 257},   {2061, 258},
+      {0, 0},        {3, 0},        {4, 1},        {12, 1},       {20, 3},         {2048, 256},
+      {2049, 256},   {2050, 256},   {2051, 256},   {2052, 257},   {2053, 257},     {2061, 258},
       {65532, 8191}, {65536, 8192}, {65540, 8193}, {65541, 8193}, {200003, 25000}, {1 << 20, 131072},
   };
   for (const Case& c : kCases) {
@@ -333,7 +343,8 @@ testing::Result RunProgram(const std::filesystem::path& folder, const std::vecto
 
 TEST(TalvenProgramTest, ConvertsSilentlyAndFailsWithStatusOne) {
   ScopedTempDir dir;
-  WriteFile(dir.File("ship.bin"), Bytes({0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x7E, 0x3C, 0x18, 0, 0x81, 0x42, 0x24, 0x18}));
+  WriteFile(dir.File("ship.bin"),
+            Bytes({0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x7E, 0x3C, 0x18, 0, 0x81, 0x42, 0x24, 0x18}));
   testing::Result ok = RunProgram(dir.path(), {"ship.bin", "ship.z80"});
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.output, "");

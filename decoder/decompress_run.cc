@@ -267,8 +267,9 @@ void Decompress(InputFile& input, std::string_view output_name) {
 
   OutputFile output = OutputFile::Create(output_name);
   // Decoding keeps this thread busy.
-  TileSourceWriter writer(RowLayout::kTile, [&](std::string_view lines) { output.WriteLines(lines); },
-                          TileSourceWriter::WritingThreadsBeside(1));
+  TileSourceWriter writer(
+      RowLayout::kTile, [&](std::string_view lines) { output.WriteLines(lines); },
+      TileSourceWriter::WritingThreadsBeside(1));
   WriteTileSource(source, writer);
   writer.Finish();
   input.Close();

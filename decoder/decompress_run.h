@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "common/usage.h"
 #include "common/tile_source_writer.h"
+#include "common/usage.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {

@@ -39,7 +39,8 @@ const std::vector<Tile> kTwoTiles = {
 };
 
 std::string Replace(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -52,7 +53,8 @@ class DecompressRunTest : public testing::ToolTest {
   }
   std::vector<std::string> FilesHere() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -66,8 +68,8 @@ TEST_F(DecompressRunTest, TwoTileSampleGivesItsTilesBackInTalvensLayout) {
     blank_rows += "              .db %00000000\r\n";
     ship_rows += "              .db %00011000\r\n";
   }
-  EXPECT_EQ(ReadFile("tiles.z80"), ";decompressed with Quillo Decompress\r\n; 2 tiles\r\n; Tile 0\r\n" + blank_rows +
-                                       "; Tile 1\r\n" + ship_rows);
+  EXPECT_EQ(ReadFile("tiles.z80"), ";decompressed with Quillo Decompress\r\n; 2 tiles\r\n; Tile 0\r\n" +
+                                       blank_rows + "; Tile 1\r\n" + ship_rows);
   EXPECT_EQ(Transcript(), "");  // a run that succeeds says nothing
 }
 
@@ -82,7 +84,9 @@ TEST_F(DecompressRunTest, AcceptedVariantsOfTheInput) {
       {"line feeds alone", Replace(sample, "\r\n", "\n"), kTwoTiles},
       {"no line end after the last line", sample.substr(0, sample.size() - 2), kTwoTiles},
       {"lines after the stated data are not read", sample + " .db %0101\r\njunk", kTwoTiles},
-      {"no tiles", ";compressed with Quillo Compress\r\n; 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n", {}},
+      {"no tiles",
+       ";compressed with Quillo Compress\r\n; 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n",
+       {}},
       {"whole bytes after the last tile", Replace(sample, " 6 bytes.", " 7 bytes.") + " .db %00000000\r\n",
        kTwoTiles},
   };
@@ -204,7 +208,9 @@ TEST_F(DecompressRunTest, LongCodesTheEncoderDoesNotWriteAreReadAcrossBlocks) {
   while (bits.size() < 8 * 100000) {
     if (random() % 3 == 0) {
       tiles.push_back(Tile{});
-      bits += "0" "1010101010101010";  // 0-sim, eight blank rows
+      bits +=
+          "0"
+          "1010101010101010";  // 0-sim, eight blank rows
       continue;
     }
     Tile tile;
@@ -282,9 +288,16 @@ TEST(DecompressLinesTest, DataLinesTakenInRunsReadAsLineByLine) {
   constexpr size_t kDataLineLength = 14;  // " .db %" and eight digits, as the decoder reads them
   constexpr int kLines = 12000;
   std::mt19937 random(17);
-  const std::vector<std::string> odd_lines = {
-      " .db %0101201\r\n", " .db %0101010\r\n",  " .db %010101011\r\n", " .db %01010101\r\r\n",
-      "\t.db %01010101\r\n", " .DB %01010101\n", "\r\n", "\n", " .db %01010101 \r\n", std::string(200, '0') + "\n"};
+  const std::vector<std::string> odd_lines = {" .db %0101201\r\n",
+                                              " .db %0101010\r\n",
+                                              " .db %010101011\r\n",
+                                              " .db %01010101\r\r\n",
+                                              "\t.db %01010101\r\n",
+                                              " .DB %01010101\n",
+                                              "\r\n",
+                                              "\n",
+                                              " .db %01010101 \r\n",
+                                              std::string(200, '0') + "\n"};
   for (int round = 0; round < 20; ++round) {
     std::string text;
     for (int i = 0; i < kLines; ++i) {
@@ -348,7 +361,8 @@ TEST_F(DecompressBinaryTest, BinaryTilesGoRoundTheThreeTools) {
   std::string binary;
   for (Tile& tile : tiles) {
     for (TileRow& row : tile) {
-      row = random() % 3 == 0 ? static_cast<TileRow>(random()) : static_cast<TileRow>(random() % 2 ? 0x18 : 0xFF);
+      row = random() % 3 == 0 ? static_cast<TileRow>(random())
+                              : static_cast<TileRow>(random() % 2 ? 0x18 : 0xFF);
       binary.push_back(static_cast<char>(row));
     }
   }
@@ -385,7 +399,9 @@ TEST_F(DecompressBinaryTest, AnEndlessOrHugeFirstLineIsRefusedAtOnce) {
         << input;
     EXPECT_EQ(FilesHere(), std::vector<std::string>{"huge.z80"}) << input;
   }
-  if (error) GTEST_SKIP() << "only /dev/zero: this file system takes no sparse file of 1 TiB (" << error.message() << ")";
+  if (error)
+    GTEST_SKIP() << "only /dev/zero: this file system takes no sparse file of 1 TiB (" << error.message()
+                 << ")";
 }
 
 TEST(DecompressHelpTest, SaysHowToCallItAndWhereTheManualIs) { testing::ExpectHelpText(kDecompressInfo); }

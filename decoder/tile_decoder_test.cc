@@ -98,16 +98,25 @@ TEST(DecodeTileTest, CodesTheEncoderWouldNotChooseStillDecode) {
     Tile tile;
   };
   const Case cases[] = {
-      {"raw tile of solid rows", "100 00000000 11111111 00000000 11111111 00000000 11111111 00000000 11111111",
-       kRaw, {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF}},
-      {"0-sim with every row literal", "0 000000001 000000010 000000011 000000100 011111111 000000000 010000000 010101010",
-       kSim0, {0x01, 0x02, 0x03, 0x04, 0xFF, 0x00, 0x80, 0xAA}},
+      {"raw tile of solid rows",
+       "100 00000000 11111111 00000000 11111111 00000000 11111111 00000000 11111111",
+       kRaw,
+       {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF}},
+      {"0-sim with every row literal",
+       "0 000000001 000000010 000000011 000000100 011111111 000000000 010000000 010101010",
+       kSim0,
+       {0x01, 0x02, 0x03, 0x04, 0xFF, 0x00, 0x80, 0xAA}},
       {"1-sim: reference, solid rows and a literal equal to the reference",
-       "101 00011000 11 100 101 000011000 11 11 100 101", kSim1, {0x18, 0x00, 0xFF, 0x18, 0x18, 0x18, 0x00, 0xFF}},
-      {"2-sim with equal references", "110 01010101 01010101 110 111 100 101 001111111 110 111 000000001", kSim2,
+       "101 00011000 11 100 101 000011000 11 11 100 101",
+       kSim1,
+       {0x18, 0x00, 0xFF, 0x18, 0x18, 0x18, 0x00, 0xFF}},
+      {"2-sim with equal references",
+       "110 01010101 01010101 110 111 100 101 001111111 110 111 000000001",
+       kSim2,
        {0x55, 0x55, 0x00, 0xFF, 0x7F, 0x55, 0x55, 0x01}},
       {"4-sim with solid references, rows in any order",
-       "111 00000000 11111111 00111100 10000001 11 10 01 00 00 01 10 11", kSim4,
+       "111 00000000 11111111 00111100 10000001 11 10 01 00 00 01 10 11",
+       kSim4,
        {0x81, 0x3C, 0xFF, 0x00, 0x00, 0xFF, 0x3C, 0x81}},
   };
   for (const Case& c : cases) {

@@ -39,4 +39,6 @@ int DecompressFuzzOne(const uint8_t* data, size_t size) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return DecompressFuzzOne(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return DecompressFuzzOne(data, size);
+}

@@ -42,7 +42,8 @@ inline std::string TextOfBytes(const std::vector<uint8_t>& bytes) {
 inline std::vector<uint8_t> BytesOfText(std::string bits) {
   bits.resize((bits.size() + 7) / 8 * 8, '0');
   std::vector<uint8_t> bytes;
-  for (size_t at = 0; at < bits.size(); at += 8) bytes.push_back(RowOfText(std::string_view(bits).substr(at, 8)));
+  for (size_t at = 0; at < bits.size(); at += 8)
+    bytes.push_back(RowOfText(std::string_view(bits).substr(at, 8)));
   return bytes;
 }
 
@@ -148,7 +149,10 @@ inline std::optional<ReferenceTile> ReferenceDecode(std::string_view bits, size_
   if (out.tile_class == kTileClassCount || !take(std::string_view(kHeaderTexts[out.tile_class]).size())) {
     return std::nullopt;
   }
-  const int ref_count = out.tile_class == kSim1 ? 1 : out.tile_class == kSim2 ? 2 : out.tile_class == kSim4 ? 4 : 0;
+  const int ref_count = out.tile_class == kSim1   ? 1
+                        : out.tile_class == kSim2 ? 2
+                        : out.tile_class == kSim4 ? 4
+                                                  : 0;
   std::vector<TileRow> refs;
   for (int i = 0; i < ref_count; ++i) {
     const auto ref = take(8);

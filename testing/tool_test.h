@@ -29,8 +29,8 @@ class ToolTest : public ::testing::Test {
   // The exit status of `body` run as the tool `module` with these keys (at
   // a terminal when `interactive`); the transcript and the questions the
   // keys ran out at stay for Transcript() and RanOutAt().
-  int RunTool(std::string_view module, std::vector<std::string> keys, const std::function<void(Console&)>& body,
-              bool interactive = false) {
+  int RunTool(std::string_view module, std::vector<std::string> keys,
+              const std::function<void(Console&)>& body, bool interactive = false) {
     device_ = std::make_unique<FakeConsoleDevice>(std::move(keys), interactive);
     Console console(*device_);
     ran_out_at_.clear();

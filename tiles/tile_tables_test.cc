@@ -42,8 +42,11 @@ const RowCodes kTabled[] = {{kSim0, kSim0RowCodes}, {kSim1, kSim1RowCodes}, {kSi
 
 // The decoder's word for a kind of row.
 constexpr std::pair<RowFlags, RowKind> kKinds[] = {
-    {kOtherRow, kLiteral},           {kClearRow, kAllClear}, {kSetRow, kAllSet},
-    {kReference1Row, kReference1}, {kReference2Row, static_cast<RowKind>(kReference1 + 1)},
+    {kOtherRow, kLiteral},
+    {kClearRow, kAllClear},
+    {kSetRow, kAllSet},
+    {kReference1Row, kReference1},
+    {kReference2Row, static_cast<RowKind>(kReference1 + 1)},
 };
 
 TEST(TileTablesTest, EveryRowCodeReadsAsTheRowItWasWrittenFor) {

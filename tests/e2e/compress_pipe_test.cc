@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "testing/compress_transcripts.h"
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
-#include "testing/compress_transcripts.h"
 
 namespace quillo::e2e {
 namespace {
 
 using testing::BothFields;
 using testing::InputField;
-using testing::OutputField;
 using testing::kBanner;
 using testing::kThreeLineEnds;
 using testing::kTwoTiles;
 using testing::kTwoTilesPacked;
 using testing::kTwoTilesReport;
+using testing::OutputField;
 
 using testing::FolderNames;
 using testing::KeysFrom;
@@ -136,15 +136,26 @@ TEST_F(PipedCompressTest, AbortLeavesEveryFileAsItWas) {
     std::string transcript;
   };
   const Case cases[] = {
-      {"Esc Y at the input field", {"tiles.z80", "out.z80"}, "\x1bY",
+      {"Esc Y at the input field",
+       {"tiles.z80", "out.z80"},
+       "\x1bY",
        kBanner + InputField("TILES.Z80 ") + "Abort program?\r\n\r\n"},
-      {"Esc y at the output field", {"tiles.z80", "out.z80"}, "\r\x1by",
-       kBanner + InputField("TILES.Z80 ") + kThreeLineEnds + OutputField("OUT.Z80") + "Abort program?\r\n\r\n"},
-      {"files that do not exist are not created", {"missing.z80", "absent.z80"}, "\r\x1bY",
-       kBanner + InputField("MISSING.Z80 ") + kThreeLineEnds + OutputField("ABSENT.Z80") + "Abort program?\r\n\r\n"},
+      {"Esc y at the output field",
+       {"tiles.z80", "out.z80"},
+       "\r\x1by",
+       kBanner + InputField("TILES.Z80 ") + kThreeLineEnds + OutputField("OUT.Z80") +
+           "Abort program?\r\n\r\n"},
+      {"files that do not exist are not created",
+       {"missing.z80", "absent.z80"},
+       "\r\x1bY",
+       kBanner + InputField("MISSING.Z80 ") + kThreeLineEnds + OutputField("ABSENT.Z80") +
+           "Abort program?\r\n\r\n"},
       // While the question waits, Enter and other keys are dropped; after N
       // the typing goes on, and a second Esc asks again.
-      {"Esc N, typing, Esc Y", {}, "ti\x1b\rxN" "les\x1bY",
+      {"Esc N, typing, Esc Y",
+       {},
+       "ti\x1b\rxN"
+       "les\x1bY",
        kBanner + InputField("Input.z80", "ti") + "Abort program?\r\n" + "les" + "Abort program?\r\n\r\n"},
   };
   for (const Case& c : cases) {
@@ -173,11 +184,13 @@ TEST_F(PipedCompressTest, KeysRunningOutEndWithStatusOneAndNoFile) {
       {"til", kBanner + InputField("Input.z80", "til"), "compress: keys ran out at the input file name\n"},
       {"\r", kBanner + InputField("Input.z80") + kThreeLineEnds + OutputField("Output.z80"),
        "compress: keys ran out at the output file name\n"},
-      {"\x1b", kBanner + InputField("Input.z80") + "Abort program?\r\n", "compress: keys ran out at the abort question\n"},
+      {"\x1b", kBanner + InputField("Input.z80") + "Abort program?\r\n",
+       "compress: keys ran out at the abort question\n"},
       // N goes back to the field, where they run out.
       {"\x1bN", kBanner + InputField("Input.z80") + "Abort program?\r\n",
        "compress: keys ran out at the input file name\n"},
-      {"\r\x1b", kBanner + InputField("Input.z80") + kThreeLineEnds + OutputField("Output.z80") + "Abort program?\r\n",
+      {"\r\x1b",
+       kBanner + InputField("Input.z80") + kThreeLineEnds + OutputField("Output.z80") + "Abort program?\r\n",
        "compress: keys ran out at the abort question\n"},
   };
   for (const Case& c : cases) {
@@ -213,32 +226,72 @@ TEST_F(PipedCompressTest, FailuresAreReportedWithStatusOne) {
     std::string errors;  // the line on standard error
   };
   const Case cases[] = {
-      {"a wildcard in the typed input name", {}, "a*b\r\r", "",
-       "\r\nBad file name in module COMPRESS at address 0010:0000\r\n", "compress: a*b.Z80: Bad file name\n"},
-      {"a wildcard in the output name", {"in.z80", "a?b.z80"}, "\r\r", "",
-       "\r\nBad file name in module COMPRESS at address 0020:0000\r\n", "compress: a?b.z80: Bad file name\n"},
-      {"the input is missing", {"nofile.z80", "out.z80"}, "\r\r", "",
-       "\r\nFile not found in module COMPRESS at address 0010:0002\r\n", "compress: nofile.z80: File not found\n"},
-      {"the typed input is missing", {}, "nofile\rout\r", "",
-       "\r\nFile not found in module COMPRESS at address 0010:0002\r\n", "compress: nofile.Z80: File not found\n"},
-      {"the input's folder is missing", {"nodir/in.z80", "out.z80"}, "\r\r", "",
-       "\r\nPath not found in module COMPRESS at address 0010:0002\r\n", "compress: nodir/in.z80: Path not found\n"},
-      {"the output's folder is missing", {"in.z80", "nodir/new.z80"}, "\r\r", "",
+      {"a wildcard in the typed input name",
+       {},
+       "a*b\r\r",
+       "",
+       "\r\nBad file name in module COMPRESS at address 0010:0000\r\n",
+       "compress: a*b.Z80: Bad file name\n"},
+      {"a wildcard in the output name",
+       {"in.z80", "a?b.z80"},
+       "\r\r",
+       "",
+       "\r\nBad file name in module COMPRESS at address 0020:0000\r\n",
+       "compress: a?b.z80: Bad file name\n"},
+      {"the input is missing",
+       {"nofile.z80", "out.z80"},
+       "\r\r",
+       "",
+       "\r\nFile not found in module COMPRESS at address 0010:0002\r\n",
+       "compress: nofile.z80: File not found\n"},
+      {"the typed input is missing",
+       {},
+       "nofile\rout\r",
+       "",
+       "\r\nFile not found in module COMPRESS at address 0010:0002\r\n",
+       "compress: nofile.Z80: File not found\n"},
+      {"the input's folder is missing",
+       {"nodir/in.z80", "out.z80"},
+       "\r\r",
+       "",
+       "\r\nPath not found in module COMPRESS at address 0010:0002\r\n",
+       "compress: nodir/in.z80: Path not found\n"},
+      {"the output's folder is missing",
+       {"in.z80", "nodir/new.z80"},
+       "\r\r",
+       "",
        "\r\nPath not found in module COMPRESS at address 0020:0002\r\n",
        "compress: nodir/new.z80: Path not found\n"},
-      {"the input is a folder", {}, "folder\r\r", "",
+      {"the input is a folder",
+       {},
+       "folder\r\r",
+       "",
        "\r\nPath/File access error in module COMPRESS at address 0010:0015\r\n",
        "compress: folder.Z80: Path/File access error\n"},
-      {"the output is a folder", {"in.z80", "out.z80"}, "\rfolder\r", "",
+      {"the output is a folder",
+       {"in.z80", "out.z80"},
+       "\rfolder\r",
+       "",
        "\r\nPath/File access error in module COMPRESS at address 0020:0015\r\n",
        "compress: folder.Z80: Path/File access error\n"},
-      {"the input is locked", {"in.z80", "new.z80"}, "\r\r", "in.z80",
-       "\r\nPermission denied in module COMPRESS at address 0010:000B\r\n", "compress: in.z80: Permission denied\n"},
-      {"the output is locked", {"in.z80", "out.z80"}, "\r\r", "out.z80",
-       "\r\nPermission denied in module COMPRESS at address 0020:000B\r\n", "compress: out.z80: Permission denied\n"},
+      {"the input is locked",
+       {"in.z80", "new.z80"},
+       "\r\r",
+       "in.z80",
+       "\r\nPermission denied in module COMPRESS at address 0010:000B\r\n",
+       "compress: in.z80: Permission denied\n"},
+      {"the output is locked",
+       {"in.z80", "out.z80"},
+       "\r\r",
+       "out.z80",
+       "\r\nPermission denied in module COMPRESS at address 0020:000B\r\n",
+       "compress: out.z80: Permission denied\n"},
       // The report comes after the statistics, which are shown before the
       // data lines are written.
-      {"the disk is full", {"in.z80", "/dev/full"}, "\r\r", "",
+      {"the disk is full",
+       {"in.z80", "/dev/full"},
+       "\r\r",
+       "",
        std::string(kTwoTilesReport) + "\r\nDisk full in module COMPRESS at address 0021:001C\r\n",
        "compress: /dev/full: Disk full\n"},
   };

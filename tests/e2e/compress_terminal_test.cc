@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "testing/compress_transcripts.h"
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
-#include "testing/compress_transcripts.h"
 
 namespace quillo::e2e {
 namespace {
@@ -62,7 +62,8 @@ const char kPaneScript[] =
     "ctl=$1; lines=$2; out=$3; shift 3; seq 1 \"$lines\"; set -m; trap : INT; stty -g > \"$ctl/before\"; "
     "if [ -n \"$out\" ]; then \"$@\" > \"$out\"; else \"$@\"; fi; s=$?; "
     "while [ $s = 148 ]; do stty -g > \"$ctl/stopped.new\"; mv \"$ctl/stopped.new\" \"$ctl/stopped\"; "
-    "while [ ! -e \"$ctl/go\" ]; do sleep 0.02; done; rm \"$ctl/go\" \"$ctl/stopped\"; echo '$ fg'; fg > /dev/null; s=$?; done; "
+    "while [ ! -e \"$ctl/go\" ]; do sleep 0.02; done; rm \"$ctl/go\" \"$ctl/stopped\"; echo '$ fg'; fg > "
+    "/dev/null; s=$?; done; "
     "stty -g > \"$ctl/after\"; stty -a > \"$ctl/after-all\"; printf '$ '; echo $s > \"$ctl/status.new\"; "
     "mv \"$ctl/status.new\" \"$ctl/status\"; exec sleep 3600";
 
@@ -81,10 +82,23 @@ class TmuxPane {
  public:
   TmuxPane(const std::filesystem::path& work_dir, const std::vector<std::string>& compress_args,
            const PaneSetup& setup = {}) {
-    std::vector<std::string> command = {"new-session", "-d", "-x", std::to_string(setup.width), "-y", "25", "-c",
-                                        work_dir.string(), "--", "sh", "-c", kPaneScript, "sh",
-                                        control_.path().string(), std::to_string(setup.lines_before),
-                                        setup.stdout_file, "env"};
+    std::vector<std::string> command = {"new-session",
+                                        "-d",
+                                        "-x",
+                                        std::to_string(setup.width),
+                                        "-y",
+                                        "25",
+                                        "-c",
+                                        work_dir.string(),
+                                        "--",
+                                        "sh",
+                                        "-c",
+                                        kPaneScript,
+                                        "sh",
+                                        control_.path().string(),
+                                        std::to_string(setup.lines_before),
+                                        setup.stdout_file,
+                                        "env"};
     command.insert(command.end(), setup.env.begin(), setup.env.end());
     command.push_back(kCompressBinary);
     command.insert(command.end(), compress_args.begin(), compress_args.end());
@@ -125,7 +139,8 @@ class TmuxPane {
     for (;;) {
       *seen_screen = CaptureScreen();
       *seen_cursor = CursorNow();
-      if ((*seen_screen == screen && *seen_cursor == cursor) || std::chrono::steady_clock::now() > deadline) return;
+      if ((*seen_screen == screen && *seen_cursor == cursor) || std::chrono::steady_clock::now() > deadline)
+        return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -172,13 +187,13 @@ class TmuxPane {
 };
 
 // A macro, so that a failure names the line of the step that failed.
-#define EXPECT_SCREEN(pane, screen, cursor)                      \
-  do {                                                           \
-    Screen seen_screen_;                                         \
-    Cursor seen_cursor_{};                                       \
+#define EXPECT_SCREEN(pane, screen, cursor)                     \
+  do {                                                          \
+    Screen seen_screen_;                                        \
+    Cursor seen_cursor_{};                                      \
     (pane).Await(screen, cursor, &seen_screen_, &seen_cursor_); \
-    EXPECT_EQ(seen_screen_, screen);                             \
-    EXPECT_EQ(seen_cursor_, cursor);                             \
+    EXPECT_EQ(seen_screen_, screen);                            \
+    EXPECT_EQ(seen_cursor_, cursor);                            \
   } while (0)
 
 // The screen as compress draws it from the top of a fresh pane: the banner,
@@ -212,7 +227,8 @@ class TerminalTest : public ::testing::Test {
     EXPECT_FALSE(pane.ModeBefore().empty());
     EXPECT_EQ(pane.ModeAfter(), pane.ModeBefore());
     const std::set<std::string> words = Words(pane.ModeAfterInWords());
-    for (const char* setting : {"echo", "icanon", "isig", "icrnl"}) EXPECT_TRUE(words.count(setting)) << setting;
+    for (const char* setting : {"echo", "icanon", "isig", "icrnl"})
+      EXPECT_TRUE(words.count(setting)) << setting;
   }
 
   ScopedTempDir dir_;
@@ -293,7 +309,13 @@ TEST_F(TerminalTest, StartedOnTheLastRowTheScreensScrollIntoPlace) {
   EXPECT_EQ(pane.AwaitStatus(), 0);
   // The run has used 19 rows from the start's row and the prompt one more:
   // 19 lines have scrolled.
-  const Screen end = {"26", "27", "28", "29", "30", "", "",
+  const Screen end = {"26",
+                      "27",
+                      "28",
+                      "29",
+                      "30",
+                      "",
+                      "",
                       "'Quillo' Compression, by Tavik Brenn.",
                       "Compressor Programmed by Pemrix",
                       "",
@@ -353,7 +375,8 @@ TEST_F(TerminalTest, CursorAndFunctionKeysDoNothingInTheField) {
   Screen screen = StartScreen("Input.z80");
   EXPECT_SCREEN(pane, screen, (Cursor{true, 12, 6}));
   pane.Type("a");
-  pane.Keys({"Up", "Down", "Left", "Right", "Home", "End", "PageUp", "DC", "IC", "F1", "F4", "F5", "F12", "S-Up"});
+  pane.Keys(
+      {"Up", "Down", "Left", "Right", "Home", "End", "PageUp", "DC", "IC", "F1", "F4", "F5", "F12", "S-Up"});
   pane.Type("b");
   screen[5] = "Input File:ab______.Z80";
   EXPECT_SCREEN(pane, screen, (Cursor{true, 14, 6}));
@@ -550,8 +573,8 @@ std::string ThroughTerminal(std::string text) {
 // text to be shown, then types its line; with `piped_keys`, the keys come
 // from a pipe instead. Returns all the terminal got; the status in `status`.
 std::string RunOnDumbTerminal(const std::filesystem::path& dir,
-                              const std::vector<std::pair<std::string, std::string>>& steps, const char* piped_keys,
-                              int* status) {
+                              const std::vector<std::pair<std::string, std::string>>& steps,
+                              const char* piped_keys, int* status) {
   testing::Process process({.program = kCompressBinary,
                             .args = {"tiles.z80", "out.z80"},
                             .dir = dir,
@@ -585,10 +608,13 @@ TEST(DumbTerminalTest, RowsAsLinesAndNoControlSequence) {
     std::string output;
   };
   const Case cases[] = {
-      {"typed", {{ThroughTerminal(start), "tiles\n"}, {ThroughTerminal(output_field), "\n"}}, nullptr,
+      {"typed",
+       {{ThroughTerminal(start), "tiles\n"}, {ThroughTerminal(output_field), "\n"}},
+       nullptr,
        // The terminal echoed the name and each Enter.
-       ThroughTerminal(start) + "tiles\r\n" + ThroughTerminal("Input File:tiles___.Z80\r\n\r\n" + output_field) +
-           "\r\n" + ThroughTerminal(report)},
+       ThroughTerminal(start) + "tiles\r\n" +
+           ThroughTerminal("Input File:tiles___.Z80\r\n\r\n" + output_field) + "\r\n" +
+           ThroughTerminal(report)},
       {"piped, keys left over", {}, "\r\rxyz", ThroughTerminal(start + "\r\n" + output_field + report)},
   };
   for (const Case& c : cases) {

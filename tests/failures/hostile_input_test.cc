@@ -182,7 +182,8 @@ TEST(HostileInputTest, AnInputThatChangesWhileRead) {
 // A FIFO is read to its end, in whatever pieces it delivers; both tools
 // write what they write for a file of the same bytes.
 TEST(HostileInputTest, AFifoIsReadToItsEnd) {
-  const std::string binary_tiles = std::string("\x18\x3c\x7e\xff\xff\x7e\x3c\x18\x00\x81\x42\x24\x18\x24\x42", 15);
+  const std::string binary_tiles =
+      std::string("\x18\x3c\x7e\xff\xff\x7e\x3c\x18\x00\x81\x42\x24\x18\x24\x42", 15);
   struct Case {
     const char* binary;
     std::string keys;

@@ -55,10 +55,12 @@ class ReplacementTest : public ::testing::Test {
   ScopedTempDir dir_;
   std::set<std::string> Names(const std::string& folder) const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.insert(entry.path().filename());
     return names;
   }
-  const Tool tools_[3] = {{kCompress, "in.z80", "\r\r"}, {kTalven, "in.bin", ""}, {kDecompress, "in.cmp", ""}};
+  const Tool tools_[3] = {
+      {kCompress, "in.z80", "\r\r"}, {kTalven, "in.bin", ""}, {kDecompress, "in.cmp", ""}};
 };
 
 TEST_F(ReplacementTest, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
@@ -73,7 +75,8 @@ TEST_F(ReplacementTest, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("link.z80")));
     EXPECT_EQ(ReadFile(dir_.File("real/out.z80")), Expected(tool));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.File("real")), {}), 1) << "nothing left beside";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.File("real")), {}), 1)
+        << "nothing left beside";
   }
 }
 
@@ -177,7 +180,8 @@ class DeepFolder {
       const size_t part = left > 400 ? 200 : left <= 255 ? left - 1 : left / 2;
       parts_.emplace_back(part, 'd');
       relative_ += parts_.back() + "/";
-      if (mkdirat(levels_.back(), parts_.back().c_str(), 0755) != 0) ADD_FAILURE() << "mkdirat: " << strerror(errno);
+      if (mkdirat(levels_.back(), parts_.back().c_str(), 0755) != 0)
+        ADD_FAILURE() << "mkdirat: " << strerror(errno);
       levels_.push_back(openat(levels_.back(), parts_.back().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     relative_ += name;
@@ -307,7 +311,9 @@ class DurableReplacementTest : public ReplacementTest {
     std::filesystem::remove(trace);
     std::map<std::string, std::string> names;  // descriptor -> what it was opened as
     std::vector<std::string> calls;
-    auto what = [](const std::string& name) { return name.starts_with(".quillo-") ? std::string("new") : name; };
+    auto what = [](const std::string& name) {
+      return name.starts_with(".quillo-") ? std::string("new") : name;
+    };
     for (std::string line; std::getline(lines, line);) {
       const Traced call = Parse(line);
       if (call.result.empty() || call.result.starts_with("-")) continue;  // failed, or cut in two

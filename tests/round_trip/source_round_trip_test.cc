@@ -74,7 +74,8 @@ std::vector<std::filesystem::path> CorpusFiles() {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
     std::string extension = entry.path().extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (entry.is_regular_file() && (extension == ".asm" || extension == ".z80")) files.push_back(entry.path());
+    if (entry.is_regular_file() && (extension == ".asm" || extension == ".z80"))
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   return files;
