@@ -158,8 +158,9 @@ void BM_DecompressFormat(benchmark::State& state) {
   for (auto _ : state) {
     TileSourceWriter writer(RowLayout::kTile, [&](std::string_view lines) { written += lines.size(); });
     // In the blocks the decoder hands over.
-    for (size_t at = 0; at < rows.size(); at += 8 * 4096) {
-      writer.Tiles(std::span<const uint8_t>(rows).subspan(at, std::min<size_t>(8 * 4096, rows.size() - at)));
+    for (size_t at = 0; at < rows.size(); at += size_t{8} * 4096) {
+      writer.Tiles(
+          std::span<const uint8_t>(rows).subspan(at, std::min<size_t>(size_t{8} * 4096, rows.size() - at)));
     }
     writer.Finish();
   }

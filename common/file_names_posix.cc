@@ -111,7 +111,7 @@ std::string FollowLinks(std::string path, uint16_t operation, std::string_view f
     if (static_cast<size_t>(n) >= target.size()) FailWithErrno(ENAMETOOLONG, operation, file);
     std::string next(target.data(), static_cast<size_t>(n));
     // A relative target is relative to the folder that holds the link.
-    path = next.starts_with('/') ? next : FolderPart(path) + next;
+    path = next.starts_with('/') ? next : FolderPart(path).append(next);
   }
   FailWithErrno(ELOOP, operation, file);
 }

@@ -48,6 +48,7 @@ TEST(TileSourceWriterTest, LinesAndTilesInOrderAcrossBlocks) {
   // line between them and one longer than a block; the numbers grow by a
   // digit at 10, 100, 1000 and 10000.
   std::vector<uint8_t> rows;
+  rows.reserve(size_t{8} * 20000);
   for (int i = 0; i < 8 * 20000; ++i) rows.push_back(static_cast<uint8_t>(i * 37));
   const std::string long_line(3 << 20, 'x');
   std::string expected = ";TILES.BIN \r\n";
@@ -67,9 +68,9 @@ TEST(TileSourceWriterTest, LinesAndTilesInOrderAcrossBlocks) {
     TileSourceWriter writer(RowLayout::kTile, Into(written), threads);
     writer.Line(";TILES.BIN ");
     writer.Tiles({rows.data(), 8});
-    writer.Tiles({rows.data() + 8, 8 * 9999});
+    writer.Tiles({rows.data() + 8, size_t{8} * 9999});
     writer.Line(long_line);
-    writer.Tiles({rows.data() + 8 * 10000, 8 * 10000});
+    writer.Tiles({rows.data() + size_t{8} * 10000, size_t{8} * 10000});
     writer.Line("");
     writer.Finish();
     ASSERT_TRUE(written.All() == expected) << threads << " writing threads";

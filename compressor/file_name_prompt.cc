@@ -42,7 +42,8 @@ std::string PromptFileName(Console& console, std::string_view prompt, std::strin
   console.PutText("     (\"" + std::string(default_name) + "\" if no file specified)");
   // A hint that scrolled the blank row off the top (a default of hundreds
   // of characters) takes the field onto its first row instead.
-  const int field_row = std::max<int64_t>(1, hint_row - 1 - (console.ScrollCount() - scrolls));
+  const int field_row =
+      static_cast<int>(std::max<int64_t>(1, hint_row - 1 - (console.ScrollCount() - scrolls)));
   console.MoveCursor(field_row, 1);
   console.PutText(std::string(prompt) + "________.");
   console.PutText(extension);

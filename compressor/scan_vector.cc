@@ -22,7 +22,7 @@ RangeScan ScanPortable(const uint8_t* bytes, size_t start, size_t limit, TileRow
 inline uint64_t PercentMaskSse2(const uint8_t* bytes) {
   const __m128i percent = _mm_set1_epi8('%');
   uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
     mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, percent)))} << (16 * i);
   }

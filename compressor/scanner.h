@@ -105,7 +105,7 @@ template <typename PercentMask>
 inline uint64_t PercentMaskPortable(const uint8_t* bytes) {
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
   uint64_t mask = 0;
-  for (int i = 0; i < 8; ++i) {
+  for (size_t i = 0; i < 8; ++i) {
     uint64_t word;
     std::memcpy(&word, bytes + 8 * i, 8);
     word = LittleEndian64(word);

@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kTileBytes = 8;
 // Input is taken in blocks of this size (whole tiles): memory stays the same
 // whatever the file's size.
-constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kBlockSize = size_t{64} * 1024;
 
 // Fills `block` unless the input ends first; returns the bytes it holds.
 size_t ReadBlock(InputFile& input, std::vector<uint8_t>& block) {

@@ -205,7 +205,7 @@ TEST_F(DecompressRunTest, LongCodesTheEncoderDoesNotWriteAreReadAcrossBlocks) {
   std::mt19937 random(12);
   std::vector<Tile> tiles;
   std::string bits;
-  while (bits.size() < 8 * 100000) {
+  while (bits.size() < size_t{8} * 100000) {
     if (random() % 3 == 0) {
       tiles.push_back(Tile{});
       bits +=

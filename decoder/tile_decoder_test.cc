@@ -164,7 +164,7 @@ TEST(DecodeTileTest, RunsOfTilesReadAsTileByTile) {
     if (round % 2) {
       for (uint8_t& byte : bytes) byte |= static_cast<uint8_t>(random() | random());
     }
-    const int64_t start = random() % 8;
+    const auto start = static_cast<int64_t>(random() % 8);
     const size_t most = round % 5 == 0 ? random() % 4 : SIZE_MAX;
     BitReader fast(bytes, start);
     std::vector<uint8_t> rows(bytes.size() * 8 / 17 * 8 + 8);

@@ -37,10 +37,10 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatUnpacksTheArtWithBothRoutines) {
   ScopedTempDir dir;
   const std::filesystem::path folder = dir.path() / "unpack-tiles";
   std::filesystem::copy(QUILLO_SOURCE_DIR "/examples/unpack-tiles", folder);
-  const testing::Result make =
-      testing::RunProcess({.program = "make",
-                           .args = {"-C", folder.string(), "ROOT=" QUILLO_SOURCE_DIR, "TALVEN=" TALVEN_BINARY,
-                                    "COMPRESS=" COMPRESS_BINARY}});
+  const testing::Result make = testing::RunProcess(
+      {.program = "make",
+       .args = {"-C", folder.string(), std::string("ROOT=") + QUILLO_SOURCE_DIR,
+                std::string("TALVEN=") + TALVEN_BINARY, std::string("COMPRESS=") + COMPRESS_BINARY}});
   const std::string log = make.output + make.errors;
   ASSERT_EQ(make.status, 0) << log;
 
@@ -56,7 +56,8 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatUnpacksTheArtWithBothRoutines) {
   ASSERT_TRUE(machine.Run({}, z80::Machine::kHalt, 10'000'000));
   for (const char* buffer : {"small_tiles", "fast_tiles"}) {
     const uint16_t at = symbols.at(buffer);
-    const std::string got(machine.memory().begin() + at, machine.memory().begin() + at + art.size());
+    const auto begin = machine.memory().begin() + at;
+    const std::string got(begin, begin + static_cast<std::ptrdiff_t>(art.size()));
     EXPECT_EQ(got, art) << buffer;
   }
 }

@@ -198,7 +198,7 @@ class Z80RoutineTest : public ::testing::TestWithParam<Routine> {
   Outcome Decode(std::span<const Tile> tiles, Call call, const std::string& what) {
     if (call.stream.empty()) call.stream = Encode(tiles);
     call.count = static_cast<uint16_t>(tiles.size());
-    const Outcome out = Run(call);
+    Outcome out = Run(call);
     CheckCall(out, call, call.stream.size(), what);
     for (size_t t = 0; t < tiles.size(); ++t) {
       if (out.TileAt(static_cast<uint16_t>(call.dest + 8 * t)) != tiles[t]) {
@@ -386,7 +386,7 @@ TEST_P(Z80RoutineTest, ArbitraryBytesDecodeAsTheCodeReads) {
     const uint16_t count = static_cast<uint16_t>(1 + random() % 300);
     Call call;
     call.count = count;
-    call.stream.resize(count * 12);  // more than enough
+    call.stream.resize(size_t{12} * count);  // more than enough
     for (uint8_t& byte : call.stream) byte = static_cast<uint8_t>(random());
     if (round % 2) {
       // Mostly codes that name rows (2-sim and 4-sim headers, solid and

@@ -97,19 +97,19 @@ class FailureTest : public ::testing::Test {
 const std::string kLongName(300, 'n');
 
 // A link whose file, or whose folder, does not exist.
-auto Link(std::string target, std::string name) {
+auto Link(const std::string& target, const std::string& name) {
   return [target, name](FailureTest& t) { std::filesystem::create_symlink(target, t.File(name)); };
 }
 
-auto Folder(std::string name) {
+auto Folder(const std::string& name) {
   return [name](FailureTest& t) { std::filesystem::create_directory(t.File(name)); };
 }
 
-auto ReadOnly(std::string name) {
+auto ReadOnly(const std::string& name) {
   return [name](FailureTest& t) { chmod(t.File(name).c_str(), 0444); };
 }
 
-auto Locked(std::string name) {
+auto Locked(const std::string& name) {
   return [name](FailureTest& t) { t.HoldLock(name); };
 }
 
@@ -444,13 +444,14 @@ TEST_F(SmallDiskTest, SameNameReplacementOnAFullDiskKeepsTheSource) {
   // Forty kilobytes of raw tiles: the compressed source is larger still and
   // does not fit beside it.
   std::vector<uint8_t> rows;
+  rows.reserve(2700);
   for (int i = 0; i < 2700; ++i) rows.push_back(static_cast<uint8_t>(i * 37 + i / 8));
   WriteFile(disk_ + "/tiles.z80", SourceRows(rows));
   WriteFile(disk_ + "/tiles.bin", std::string(4096, '\x42'));
   // Sixteen kilobytes of compressed all-0 tiles: seven times that decoded.
   {
     ScopedTempDir scratch;
-    WriteFile(scratch.File("zero.z80"), SourceRows(std::vector<uint8_t>(8 * 480, 0)));
+    WriteFile(scratch.File("zero.z80"), SourceRows(std::vector<uint8_t>(size_t{8} * 480, 0)));
     ASSERT_EQ(
         RunProcess(
             {.program = kCompress, .args = {"zero.z80", "zero.cmp"}, .dir = scratch.path(), .keys = "\r\r"})

@@ -104,7 +104,7 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
   };
   const Tool tools[] = {
       {kCompress, "\r\r", RawTileSource(64)},
-      {kTalven, "", std::string(200 * 1024, '\x3c')},
+      {kTalven, "", std::string(size_t{200} * 1024, '\x3c')},
       // More tiles stated than sent: decompress waits for the rest.
       {kDecompress, "",
        ";compressed with Quillo Compress\r\n; 99999 tiles, 99999 bytes.\r\n" +
