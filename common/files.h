@@ -1,5 +1,6 @@
-// Files as the tools use them: an input read front to back in large blocks,
-// and a text output that replaces its target only once it is complete.
+// Files as the tools use them: an input read front to back in large blocks
+// (a regular file also in pieces at their places), and a text output that
+// replaces its target only once it is complete.
 // Every refusal of the system ends the run through Fail() with the message
 // the user is shown (one table, in the platform file).
 #pragma once
@@ -49,6 +50,11 @@ class InputFile {
   // Reads the next bytes, at most `size`; 0 at the end. Never reads past the
   // length taken at the open, so a file that grows meanwhile reads the same.
   size_t Read(void* buffer, size_t size);
+  // Reads the `size` bytes from `offset` on, however many calls the system
+  // needs: fewer only where the file ends (none past it), and never past the
+  // length taken at the open. For a file with a Length(); several threads
+  // may read at once. Not to be mixed with Read(), whose place it may move.
+  size_t ReadAt(void* buffer, size_t size, int64_t offset);
   // Lets an output of the same name be made while this file is still read
   // (it replaces the file only by a move, so this one reads on unchanged).
   void ReleaseLock();

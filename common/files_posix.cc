@@ -220,6 +220,21 @@ size_t InputFile::Read(void* buffer, size_t size) {
   return static_cast<size_t>(got);
 }
 
+size_t InputFile::ReadAt(void* buffer, size_t size, int64_t offset) {
+  if (length_)
+    size = static_cast<size_t>(std::clamp<int64_t>(*length_ - offset, 0, static_cast<int64_t>(size)));
+  size_t done = 0;
+  while (done < size && file_ != NativeHandle::kNone) {
+    const ssize_t got = pread(posix::Fd(file_), static_cast<char*>(buffer) + done, size - done,
+                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FailWithErrno(errno, kOpReadInput, name_);
+    if (got == 0) break;  // cut short since the open
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
 void InputFile::ReleaseLock() {
   if (file_ != NativeHandle::kNone) flock(posix::Fd(file_), LOCK_UN);
 }

@@ -41,6 +41,21 @@ TEST_F(FilesTest, InputReadsWholeFileInBlocks) {
   EXPECT_EQ(ReadAll(in), "hello tiles, here is some text");
 }
 
+// A file that grows while read reads as it was at the open; one cut short
+// ends where it was cut, and a read that meets the cut gives what is left.
+TEST_F(FilesTest, ReadAtAFileThatChangesAfterTheOpen) {
+  WriteFile(Path("in.z80"), std::string(1000, 'x'));
+  InputFile in = InputFile::Open(Path("in.z80"));
+  std::filesystem::resize_file(Path("in.z80"), 5000);
+  char buffer[100];
+  EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 950), 50u);
+  EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 1000), 0u);
+  std::filesystem::resize_file(Path("in.z80"), 600);
+  EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 550), 50u);
+  EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 700), 0u);
+  EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 100), 100u);
+}
+
 // Only a file missing from a folder that is there is "File not found"; the
 // refusal names the file as given, and nothing is created for it.
 TEST_F(FilesTest, MissingInputIsRefused) {

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "common/failure.h"
 #include "testing/run_failure.h"
+#include "testing/temp_dir.h"
 
 namespace quillo {
 namespace {
@@ -39,6 +41,29 @@ TEST(CheckFileNameTest, SpacesAroundAreNotPartOfTheName) {
   EXPECT_EQ(CheckFileName("  TILES.BIN  ", kOpOpenInput), "TILES.BIN");
   EXPECT_EQ(CheckFileName("A:X.Z80", kOpOpenInput), "A:X.Z80");  // a colon after a drive letter
   EXPECT_EQ(CheckFileName("sub/a b", kOpOpenInput), "sub/a b");
+}
+
+// Reads at a place, from any thread, stop at the length taken at the open.
+TEST(InputFileTest, ReadAtGivesTheBytesAtThatPlace) {
+  testing::ScopedTempDir dir;
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += static_cast<char>('a' + i % 23);
+  testing::WriteFile(dir.File("in.z80"), text);
+  InputFile in = InputFile::Open(dir.File("in.z80"));
+  struct Case {
+    int64_t offset;
+    size_t size;
+    size_t expected;
+  };
+  const Case cases[] = {{0, 10, 10},     {99990, 10, 10}, {99990, 4096, 10},
+                        {100000, 10, 0}, {250000, 10, 0}, {12345, 70000, 70000}};
+  for (const Case& c : cases) {
+    std::string got(c.size, '\0');
+    ASSERT_EQ(in.ReadAt(got.data(), c.size, c.offset), c.expected) << c.offset;
+    got.resize(c.expected);
+    EXPECT_TRUE(got == text.substr(std::min<size_t>(static_cast<size_t>(c.offset), text.size()), c.expected))
+        << c.offset;
+  }
 }
 
 }  // namespace

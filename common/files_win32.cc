@@ -206,6 +206,28 @@ size_t InputFile::Read(void* buffer, size_t size) {
   return got;
 }
 
+size_t InputFile::ReadAt(void* buffer, size_t size, int64_t offset) {
+  if (length_)
+    size = static_cast<size_t>(std::clamp<int64_t>(*length_ - offset, 0, static_cast<int64_t>(size)));
+  size_t done = 0;
+  while (done < size && file_ != NativeHandle::kNone) {
+    const uint64_t at = static_cast<uint64_t>(offset) + done;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, win32::kMaxTransfer));
+    if (!ReadFile(ToHandle(file_), static_cast<char*>(buffer) + done, chunk, &got, &place)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;  // cut short since the open
+      FailWithError(error, kOpReadInput, name_);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 // The share mode already lets our own output guard and replace the file
 // while it is read; nothing to let go of.
 void InputFile::ReleaseLock() {}

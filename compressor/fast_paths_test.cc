@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -224,6 +226,22 @@ InputReader ReaderOf(std::string_view text, size_t piece) {
   };
 }
 
+// `text` read at its places: a file of that length that holds still.
+PositionedReader PlacesOf(std::string_view text) {
+  return [text](uint8_t* buffer, size_t size, uint64_t offset) {
+    const size_t at = static_cast<size_t>(std::min<uint64_t>(offset, text.size()));
+    const size_t n = std::min(size, text.size() - at);
+    std::copy_n(text.begin() + static_cast<ptrdiff_t>(at), n, buffer);
+    return n;
+  };
+}
+
+void ExpectSame(BitStream& stream, const TileStats& stats, const Encoded& expected) {
+  EXPECT_EQ(stats.tiles, expected.stats.tiles);
+  EXPECT_EQ(stats.classes, expected.stats.classes);
+  EXPECT_TRUE(StreamBytes(stream) == expected.bytes);
+}
+
 // Tile sources, near-rows, and rows with nothing between them, where a
 // chunk's guess of its first examined byte is often wrong.
 std::string MixedSource(std::mt19937& random, size_t size) {
@@ -270,13 +288,82 @@ TEST(WholeScanTest, ChunksSideBySideGiveTheStreamOfOneTileAtATime) {
     const std::string_view input = std::string_view(text).substr(0, c.length);
     const Encoded expected = OneTileAtATime(input);
     ASSERT_GT(expected.stats.tiles, 30);
-    BitStream stream("", c.memory_words);
-    TileStats stats;
-    ScanSource(ReaderOf(input, c.piece), stream, stats, {c.chunk, c.workers});
-    EXPECT_EQ(stats.tiles, expected.stats.tiles);
-    EXPECT_EQ(stats.classes, expected.stats.classes);
-    EXPECT_TRUE(StreamBytes(stream) == expected.bytes);
+    {
+      SCOPED_TRACE("read in order");
+      BitStream stream("", c.memory_words);
+      TileStats stats;
+      ScanSource(ReaderOf(input, c.piece), stream, stats, {c.chunk, c.workers});
+      ExpectSame(stream, stats, expected);
+    }
+    {
+      SCOPED_TRACE("read at its places");
+      BitStream stream("", c.memory_words);
+      TileStats stats;
+      ScanSource(PlacesOf(input), input.size(), stream, stats, {c.chunk, c.workers});
+      ExpectSame(stream, stats, expected);
+    }
   }
+}
+
+// Read at their places, chunks may meet a file that changed between their
+// reads. What is taken is what a reading front to back could have met:
+// each chunk's bytes as its own read gave them, the bytes before it as the
+// chunk before gave them, up to the first read that came back short, and
+// never more than the length taken at the start.
+TEST(WholeScanTest, AFileThatChangesWhileReadAtItsPlaces) {
+  std::mt19937 random(5);
+  const std::string old_text = MixedSource(random, 60000);
+  const std::string new_text = MixedSource(random, 60000);
+  constexpr size_t kChunk = 4096;
+  // The chunk whose bytes come from the changed file, read after the rest.
+  constexpr size_t kChanged = 5 * kChunk;
+  struct Case {
+    std::string what;
+    size_t length;  // taken at the start
+    PositionedReader read;
+    std::string taken;
+  };
+  auto cut_at = [&](size_t cut) {
+    // A read that meets the cut gives the bytes before it; reads after it
+    // meet a file that grew again.
+    return Case{"cut at " + std::to_string(cut) + ", grown again", old_text.size(),
+                [&, cut](uint8_t* buffer, size_t size, uint64_t offset) {
+                  const size_t end = offset <= cut && offset + size > cut ? cut : old_text.size();
+                  if (offset >= end) return size_t{0};
+                  const size_t n = std::min<size_t>(size, end - offset);
+                  std::copy_n(old_text.begin() + static_cast<ptrdiff_t>(offset), n, buffer);
+                  return n;
+                },
+                old_text.substr(0, cut)};
+  };
+  std::vector<Case> cases = {
+      {"grown since the start", 50001, PlacesOf(old_text), old_text.substr(0, 50001)},
+      cut_at(kChanged + 1000),
+      cut_at(kChanged),
+      cut_at(kChanged - 5),  // in the bytes the next chunk reads before its own
+      cut_at(0),
+      {"one chunk changed", old_text.size(),
+       [&](uint8_t* buffer, size_t size, uint64_t offset) {
+         // The read of the changed chunk takes its lead-in from the changed file too.
+         const std::string& text = offset == kChanged - 16 ? new_text : old_text;
+         const size_t n = std::min<size_t>(size, text.size() - offset);
+         std::copy_n(text.begin() + static_cast<ptrdiff_t>(offset), n, buffer);
+         return n;
+       },
+       old_text.substr(0, kChanged) + new_text.substr(kChanged, kChunk) + old_text.substr(kChanged + kChunk)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Encoded expected = OneTileAtATime(c.taken);
+    for (int workers : {1, 3}) {
+      BitStream stream;
+      TileStats stats;
+      ScanSource(c.read, c.length, stream, stats, {kChunk, workers});
+      ExpectSame(stream, stats, expected);
+    }
+  }
+  // The changed chunk's lead-in matters: the bytes before it differ.
+  EXPECT_NE(OneTileAtATime(cases.back().taken).bytes, OneTileAtATime(old_text).bytes);
 }
 
 TEST(WholeScanTest, InputsShorterThanARow) {
@@ -292,6 +379,11 @@ TEST(WholeScanTest, InputsShorterThanARow) {
       ScanSource(ReaderOf(input, SIZE_MAX), stream, stats, {4, 2});
       EXPECT_EQ(stats.tiles, OneTileAtATime(input).stats.tiles) << input;
       EXPECT_TRUE(StreamBytes(stream) == OneTileAtATime(input).bytes) << input;
+      BitStream at_places;
+      TileStats at_places_stats;
+      ScanSource(PlacesOf(input), input.size(), at_places, at_places_stats, {4, 2});
+      EXPECT_EQ(at_places_stats.tiles, OneTileAtATime(input).stats.tiles) << input;
+      EXPECT_TRUE(StreamBytes(at_places) == OneTileAtATime(input).bytes) << input;
     }
   }
 }
@@ -307,14 +399,30 @@ TEST(WholeScanTest, AFailedReadEndsTheScan) {
       for (size_t i = 0; i < size; ++i) buffer[i] = static_cast<uint8_t>(rows[i % rows.size()]);
       return size;
     };
-    BitStream stream;
-    TileStats stats;
-    try {
-      ScanSource(read, stream, stats, {256, 3});
-      ADD_FAILURE() << "no failure at read " << failing_read;
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.operation, kOpReadInput);
-      EXPECT_EQ(failure.detail, 5);
+    std::atomic<int> reads_at = 0;
+    const PositionedReader read_at = [&](uint8_t* buffer, size_t size, uint64_t) {
+      if (++reads_at == failing_read) Fail(Failure::kAccessError, kOpReadInput, 5, "in.z80");
+      for (size_t i = 0; i < size; ++i) buffer[i] = static_cast<uint8_t>(rows[i % rows.size()]);
+      return size;
+    };
+    const std::function<void(BitStream&, TileStats&)> scans[] = {
+        [&](BitStream& stream, TileStats& stats) {
+          ScanSource(read, stream, stats, {256, 3});
+        },
+        [&](BitStream& stream, TileStats& stats) {
+          ScanSource(read_at, 1 << 20, stream, stats, {256, 3});
+        },
+    };
+    for (const auto& scan : scans) {
+      BitStream stream;
+      TileStats stats;
+      try {
+        scan(stream, stats);
+        ADD_FAILURE() << "no failure at read " << failing_read;
+      } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.operation, kOpReadInput);
+        EXPECT_EQ(failure.detail, 5);
+      }
     }
   }
 }

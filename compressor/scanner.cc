@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -54,10 +55,26 @@ class Chunk {
       if (got == 0) ended = true;  // never read again: a terminal may give more after its end
       size_ += got;
     }
-    // Past the input's end every byte reads as 0.
-    std::fill_n(bytes_.begin() + static_cast<ptrdiff_t>(kLeadIn + size_), kScanLookAhead, 0);
+    cut_short_ = false;
+    EndAt(size_);
+  }
+  // Takes the chunk numbered `number` of an input of `length` bytes, and
+  // the bytes before it, from their places.
+  void FillAt(const PositionedReader& read_at, uint64_t number, uint64_t length) {
+    const uint64_t offset = number * capacity_;
+    const size_t wanted =
+        offset < length ? static_cast<size_t>(std::min<uint64_t>(capacity_, length - offset)) : 0;
+    const size_t lead_in = static_cast<size_t>(std::min<uint64_t>(kLeadIn, offset));
+    std::fill_n(bytes_.begin(), kLeadIn - lead_in, 0);  // before the input's start
+    // The last chunk's lead-in is left to Settle(): it reads nothing.
+    const size_t got =
+        wanted == 0 ? 0 : read_at(bytes_.data() + kLeadIn - lead_in, lead_in + wanted, offset - lead_in);
+    cut_short_ = wanted > 0 && got < lead_in + wanted;
+    EndAt(got > lead_in ? got - lead_in : 0);
   }
   bool Last() const { return size_ == 0; }
+  // The input was cut short since its length was taken: this chunk ends it.
+  bool CutShort() const { return cut_short_; }
   // The bytes the next chunk takes as its lead-in.
   std::array<uint8_t, kLeadIn> Tail() const {
     std::array<uint8_t, kLeadIn> tail;
@@ -68,9 +85,19 @@ class Chunk {
   void Guess(RangeScanner scanner) { scan_ = scanner(bytes_.data(), Start(), Limit(), RowSpace()); }
 
   // Given the position the scan truly examines first (counted as in this
-  // chunk's bytes, lead-in included), corrects the guess and returns the
+  // chunk's bytes, lead-in included), the bytes truly before the chunk and
+  // whether the input ended before it, corrects the guess and returns the
   // position to examine first in the next chunk, counted the same way there.
-  size_t Settle(size_t entry, RangeScanner scanner) {
+  size_t Settle(size_t entry, const std::array<uint8_t, kLeadIn>& before, bool ended, RangeScanner scanner) {
+    // A chunk read at its place may have met a file that changed since the
+    // chunk before was read: the bytes taken are those the chunks before
+    // gave, and after a chunk that came back short none at all.
+    const bool emptied = ended && !Last();
+    if (ended) EndAt(0);
+    if (emptied || !std::equal(before.begin(), before.end(), bytes_.begin())) {
+      std::copy(before.begin(), before.end(), bytes_.begin());
+      Guess(scanner);
+    }
     const auto first = bytes_.begin() + static_cast<ptrdiff_t>(Start());
     const auto until = bytes_.begin() + static_cast<ptrdiff_t>(std::min(entry, Limit()));
     if (entry != Start() && std::find(first, until, '%') != until) {
@@ -115,6 +142,11 @@ class Chunk {
   }
 
  private:
+  // The chunk holds `size` bytes; past them every byte reads as 0.
+  void EndAt(size_t size) {
+    size_ = size;
+    std::fill_n(bytes_.begin() + static_cast<ptrdiff_t>(kLeadIn + size_), kScanLookAhead, 0);
+  }
   size_t Start() const { return kLeadIn - kReach; }
   size_t Limit() const { return Last() ? kLeadIn : kLeadIn - kReach + size_; }
   TileRow* RowSpace() { return rows_.data() + kCarryRoom; }
@@ -122,6 +154,7 @@ class Chunk {
   size_t capacity_;
   std::vector<uint8_t> bytes_;  // the lead-in, the chunk's bytes, then zeros
   size_t size_ = 0;
+  bool cut_short_ = false;
   RangeScan scan_{};
   std::vector<TileRow> rows_;  // room for an unfinished tile, then the rows found
   size_t first_row_ = 0;       // the first row of the first tile
@@ -133,15 +166,25 @@ class Chunk {
 // The first position of the input is examined first.
 constexpr size_t kFirstEntry = kLeadIn;
 
+// Where the chunks come from: read one after another (a pipe, a terminal),
+// or each at its place in an input of known length (a regular file).
+struct ChunkSource {
+  const InputReader* next = nullptr;
+  const PositionedReader* at = nullptr;
+  uint64_t length = 0;  // with `at`
+};
+
 // The scan of the input in chunks, by a few workers side by side, each
 // with a chunk of its own; the run's own thread is one of them. Worker w
 // takes chunks w, w + n, w + 2n and so on (n workers), so that each chunk's
 // bytes go from the read to the scan and its rows to the encoder in the
-// cache of one core. Three steps go in the input's order, one chunk at a
-// time: the read, settling where the chunk's scan starts (and so which tile
-// its rows belong to), and joining its bits to the stream; the scan and
-// the encoding of the chunks go on side by side between them. With one
-// worker it all runs in order on the run's own thread.
+// cache of one core. Two steps go in the input's order, one chunk at a
+// time: settling where the chunk's scan starts (and so which tile its rows
+// belong to, and whether the input ended before it), and joining its bits
+// to the stream; the reads at their places, the scan and the encoding of
+// the chunks go on side by side between them. Reads one after another are
+// a third step in order. With one worker it all runs in order on the run's
+// own thread.
 class ChunkPipeline {
  public:
   ChunkPipeline(BitStream& stream, TileStats& stats, const ScanOptions& options, int workers)
@@ -149,10 +192,11 @@ class ChunkPipeline {
     for (int i = 0; i < workers; ++i) chunks_.push_back(std::make_unique<Chunk>(options.chunk_size));
   }
 
-  void Run(const InputReader& read) {
+  void Run(const ChunkSource& source) {
     std::vector<std::thread> threads;
     try {
-      for (size_t w = 1; w < chunks_.size(); ++w) threads.emplace_back([this, &read, w] { Work(w, read); });
+      for (size_t w = 1; w < chunks_.size(); ++w)
+        threads.emplace_back([this, &source, w] { Work(w, source); });
     } catch (const std::system_error&) {
       // No more threads to be had: the ones started share the work.
     }
@@ -161,7 +205,7 @@ class ChunkPipeline {
       workers_ = threads.size() + 1;
     }
     for (std::condition_variable& turn : turns_) turn.notify_one();
-    Work(0, read);
+    Work(0, source);
     for (std::thread& thread : threads) thread.join();
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -169,7 +213,7 @@ class ChunkPipeline {
  private:
   struct Stopped {};
 
-  void Work(size_t worker, const InputReader& read) {
+  void Work(size_t worker, const ChunkSource& source) {
     {
       std::unique_lock lock(mutex_);
       turns_[worker].wait(lock, [&] { return workers_ > 0; });
@@ -177,15 +221,22 @@ class ChunkPipeline {
     try {
       Chunk& chunk = *chunks_[worker];
       for (uint64_t number = worker;; number += workers_) {
-        if (!WaitToRead(number)) return;
-        chunk.Fill(lead_in_, read, ended_);
-        lead_in_ = chunk.Tail();
-        Pass(read_, number, chunk.Last());
+        if (source.at != nullptr) {
+          if (settled_last_) return;
+          chunk.FillAt(*source.at, number, source.length);
+        } else {
+          if (!WaitToRead(number)) return;
+          chunk.Fill(lead_in_, *source.next, ended_);
+          lead_in_ = chunk.Tail();
+          Pass(read_, number, chunk.Last() ? &input_done_ : nullptr);
+        }
         chunk.Guess(scanner_);
-        WaitFor(settled_, number);
-        entry_ = chunk.Settle(entry_, scanner_);
+        if (!WaitToSettle(number)) return;
+        entry_ = chunk.Settle(entry_, before_, cut_short_, scanner_);
+        before_ = chunk.Tail();
+        cut_short_ = cut_short_ || chunk.CutShort();
         chunk.TakeUnfinished(unfinished_, stats_);
-        Pass(settled_, number);
+        Pass(settled_, number, chunk.Last() ? &settled_last_ : nullptr);
         chunk.Encode();
         WaitFor(joined_, number);
         chunk.Join(stream_, stats_);
@@ -205,10 +256,15 @@ class ChunkPipeline {
   void WaitFor(const std::atomic<uint64_t>& count, uint64_t number) {
     Wait(number, [&] { return count.load() == number || stopped_.load(); });
   }
-  // The same for the read, which does not come once the input is done.
+  // The same for the read and the settling, which do not come for the
+  // chunks after the last.
   bool WaitToRead(uint64_t number) {
     Wait(number, [&] { return read_.load() == number || input_done_.load() || stopped_.load(); });
     return !input_done_;
+  }
+  bool WaitToSettle(uint64_t number) {
+    Wait(number, [&] { return settled_.load() == number || settled_last_.load() || stopped_.load(); });
+    return !settled_last_;
   }
 
   // A turn usually comes within a few reads' time (some 30 microseconds
@@ -232,12 +288,14 @@ class ChunkPipeline {
 
   // Chunk `number` has passed the step that `count` counts: the next
   // chunk's worker may take it. After the last chunk's read there is no
-  // more to read, and every worker that waits to read leaves.
-  void Pass(std::atomic<uint64_t>& count, uint64_t number, bool last_read = false) {
+  // more to read, and after its settling no more to settle: `last` is set,
+  // and every worker that waits for that step leaves.
+  void Pass(std::atomic<uint64_t>& count, uint64_t number, std::atomic<bool>* last = nullptr) {
     std::lock_guard lock(mutex_);
-    count.store(number + 1, std::memory_order_release);
-    if (last_read) {
-      input_done_ = true;
+    // Before the count: a worker that sees its turn come sees this too.
+    if (last != nullptr) *last = true;
+    count.store(number + 1);
+    if (last != nullptr) {
       for (std::condition_variable& turn : turns_) turn.notify_one();
     } else {
       turns_[(number + 1) % workers_].notify_one();
@@ -254,14 +312,17 @@ class ChunkPipeline {
   std::atomic<uint64_t> read_ = 0;              // chunks past each ordered step
   std::atomic<uint64_t> settled_ = 0;
   std::atomic<uint64_t> joined_ = 0;
-  std::atomic<bool> input_done_ = false;
-  std::atomic<bool> stopped_ = false;  // a failure: every worker leaves
+  std::atomic<bool> input_done_ = false;    // the last chunk is read: read no more
+  std::atomic<bool> settled_last_ = false;  // the last chunk is settled: settle no more
+  std::atomic<bool> stopped_ = false;       // a failure: every worker leaves
   std::exception_ptr failure_;
-  // Each owned by the chunk in its step: the reads'
+  // Each owned by the chunk in its step: the reads in order'
   std::array<uint8_t, kLeadIn> lead_in_{};
   bool ended_ = false;
   // the settling's
   size_t entry_ = kFirstEntry;
+  std::array<uint8_t, kLeadIn> before_{};  // the last bytes taken
+  bool cut_short_ = false;
   std::vector<TileRow> unfinished_;
 };
 
@@ -289,9 +350,9 @@ std::vector<TileRow> FindTileRows(std::string_view bytes, size_t chunk_size, Ran
   size_t entry = kFirstEntry;
   for (;;) {
     chunk.Fill(lead_in, read, ended);
-    lead_in = chunk.Tail();
     chunk.Guess(scanner);
-    entry = chunk.Settle(entry, scanner);
+    entry = chunk.Settle(entry, lead_in, false, scanner);
+    lead_in = chunk.Tail();
     rows.insert(rows.end(), chunk.Rows(), chunk.Rows() + chunk.RowCount());
     if (chunk.Last()) return rows;
   }
@@ -300,10 +361,23 @@ std::vector<TileRow> FindTileRows(std::string_view bytes, size_t chunk_size, Ran
 void ScanSource(const InputReader& read, BitStream& stream, TileStats& stats, const ScanOptions& options) {
   int workers = options.workers;
   if (workers <= 0) workers = std::clamp(UsableProcessors(), 1, kMostWorkers);
-  ChunkPipeline(stream, stats, options, workers).Run(read);
+  ChunkPipeline(stream, stats, options, workers).Run({.next = &read});
+}
+
+void ScanSource(const PositionedReader& read_at, uint64_t length, BitStream& stream, TileStats& stats,
+                const ScanOptions& options) {
+  int workers = options.workers;
+  if (workers <= 0) workers = std::clamp(UsableProcessors(), 1, kMostWorkers);
+  ChunkPipeline(stream, stats, options, workers).Run({.at = &read_at, .length = length});
 }
 
 void ScanSource(InputFile& input, BitStream& stream, TileStats& stats) {
+  if (const std::optional<int64_t> length = input.Length()) {
+    ScanSource([&](uint8_t* buffer, size_t size,
+                   uint64_t offset) { return input.ReadAt(buffer, size, static_cast<int64_t>(offset)); },
+               static_cast<uint64_t>(*length), stream, stats);
+    return;
+  }
   ScanSource([&](uint8_t* buffer, size_t size) { return input.Read(buffer, size); }, stream, stats);
 }
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,76 +106,46 @@ TEST(HostileInputTest, RowsBeyondFourGibibytes) {
   EXPECT_EQ(CompressIn(dir.path().string(), "big.z80"), CompressedForm(rows));
 }
 
-// Where the tool stands in its input: the reading position of the open file.
-int64_t ReadPosition(pid_t pid, const std::string& path) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
-    std::error_code error;
-    if (std::filesystem::read_symlink(entry.path(), error) != path) continue;
-    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
-    std::string key;
-    int64_t value = -1;
-    while (info >> key >> value) {
-      if (key == "pos:") return value;
-    }
-  }
-  return -1;
-}
-
-// The input changes while compress reads it: it is stopped after a read,
-// the file grows or is cut beyond where it stands, and it goes on. Rows
-// appended are not read (the length was taken at the open); a file cut
-// short ends where it was cut.
+// The input changes while compress reads it: its reads from a quarter of
+// the way on are held while the file grows, or is cut well beyond that
+// quarter, and then go on. Rows appended are not read (the length was taken
+// at the open); a file cut short ends where it was cut.
 TEST(HostileInputTest, AnInputThatChangesWhileRead) {
-  const std::string line = SourceRows({0x5A});
   std::vector<uint8_t> many(3 << 20);
   for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint8_t>(i * 7 + i / 8);
   const std::string source = SourceRows(many);
+  const int64_t row = static_cast<int64_t>(SourceRows({0x5A}).size());
+  const int64_t held_from = static_cast<int64_t>(source.size()) / 4;
+  // Reads are of some hundreds of KiB: none that starts before the held
+  // place reaches 8 MiB past it.
+  const int64_t cut = (held_from + (8 << 20)) / row * row + 3;
+  ASSERT_LT(cut, static_cast<int64_t>(source.size()));
+  const char* asan = std::getenv("ASAN_OPTIONS");
   for (bool grow : {true, false}) {
-    SCOPED_TRACE(grow ? "grows" : "shrinks");
-    bool stopped_in_time = false;
-    // A busy machine may let compress read past the cut before it stops:
-    // then it is let finish and started again.
-    for (int attempt = 0; attempt < 3 && !stopped_in_time; ++attempt) {
-      ScopedTempDir dir;
-      const std::string path = dir.File("in.z80");
-      WriteFile(path, source);
-      int watch = inotify_init1(IN_CLOEXEC);
-      ASSERT_GE(watch, 0);
-      ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
-      Process run({.program = kCompress, .args = {"in.z80", "out.z80"}, .dir = dir.path(), .keys = "\r\r"});
-      char event[4096];
-      ASSERT_GT(read(watch, event, sizeof event), 0);
-      kill(run.Pid(), SIGSTOP);
-      close(watch);
-      // Stopped, but maybe not yet in its stop: wait until its position holds.
-      int64_t position = -1;
-      for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        int64_t now = ReadPosition(run.Pid(), path);
-        if (now == position && now >= 0) break;
-        position = now;
-      }
-      ASSERT_GE(position, 0);
-      const int64_t row = static_cast<int64_t>(line.size());
-      const int64_t cut = (position / row + 100000) * row;
-      if (cut >= static_cast<int64_t>(source.size())) {
-        kill(run.Pid(), SIGCONT);
-        run.Wait();
-        continue;
-      }
-      stopped_in_time = true;
-      if (grow) {
-        std::ofstream(path, std::ios::binary | std::ios::app) << SourceRows(kRows);
-      } else {
-        ASSERT_EQ(truncate(path.c_str(), cut), 0);
-      }
-      kill(run.Pid(), SIGCONT);
-      EXPECT_EQ(run.Wait().status, 0);
-      const std::string expected = CompressedForm(grow ? source : source.substr(0, static_cast<size_t>(cut)));
-      EXPECT_TRUE(ReadFile(dir.File("out.z80")) == expected);
+    SCOPED_TRACE(grow ? "grows" : "is cut");
+    ScopedTempDir dir, gate;
+    const std::string path = dir.File("in.z80");
+    WriteFile(path, source);
+    Process run({.program = kCompress,
+                 .args = {"in.z80", "out.z80"},
+                 .dir = dir.path(),
+                 .keys = "\r\r",
+                 .env = {{"LD_PRELOAD", QUILLO_HOLD_READ_LIBRARY},
+                         {"QUILLO_HOLD_READ", gate.path().string()},
+                         {"QUILLO_HOLD_READ_FILE", path},
+                         {"QUILLO_HOLD_READ_FROM", std::to_string(held_from)},
+                         {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}}});
+    ASSERT_TRUE(AwaitFile(gate.File("held")));
+    if (grow) {
+      std::ofstream(path, std::ios::binary | std::ios::app) << SourceRows(kRows);
+    } else {
+      ASSERT_EQ(truncate(path.c_str(), cut), 0);
     }
-    EXPECT_TRUE(stopped_in_time) << "compress read too far before it stopped, every time";
+    WriteFile(gate.File("go"), "");
+    EXPECT_EQ(run.Wait().status, 0);
+    const std::string expected = CompressedForm(grow ? source : source.substr(0, static_cast<size_t>(cut)));
+    EXPECT_NE(expected, CompressedForm(grow ? source + SourceRows(kRows) : source));
+    EXPECT_TRUE(ReadFile(dir.File("out.z80")) == expected);
   }
 }
 

@@ -299,13 +299,6 @@ TEST_F(SignalTest, FileSizeLimitIsReportedAsDiskFull) {
   }
 }
 
-bool AwaitFile(const std::string& path) {
-  for (int i = 0; i < 4000 && !std::filesystem::exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return std::filesystem::exists(path);
-}
-
 // True once `signal_number` waits, blocked, for the process; false when the
 // process ends instead (or in time does neither).
 bool AwaitPending(pid_t pid, int signal_number) {

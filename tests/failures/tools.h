@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "testing/process_runner.h"
@@ -116,6 +118,14 @@ inline std::string SourceRows(const std::vector<uint8_t>& rows, std::string_view
     text += line_end;
   }
   return text;
+}
+
+// True once `path` is there; false if it does not come within 20 s.
+inline bool AwaitFile(const std::string& path) {
+  for (int i = 0; i < 4000 && !std::filesystem::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::filesystem::exists(path);
 }
 
 }  // namespace quillo::failures
