@@ -326,10 +326,10 @@ class ChunkPipeline {
   std::vector<TileRow> unfinished_;
 };
 
-// Reading a chunk takes about a quarter of the time that scanning and
-// encoding it take: four workers keep up with the reads; more only wait,
-// and take longer to notice their turn.
-constexpr int kMostWorkers = 4;
+// The workers read side by side, so each added one helps until the steps
+// in the input's order (settling, joining) keep them waiting: on a dense
+// source that is at about eight. Each costs about 300 KiB of memory.
+constexpr int kMostWorkers = 8;
 
 }  // namespace
 

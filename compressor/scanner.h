@@ -152,7 +152,7 @@ struct ScanOptions {
   // more than one large read.
   size_t chunk_size = size_t{1} << 18;
   // Threads that read, scan and encode, the caller's own among them; 0:
-  // one for each processor the run may use, up to four.
+  // one for each processor the run may use, up to eight.
   int workers = 0;
 };
 
