@@ -46,6 +46,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   std::swap(replaces_file_, other.replaces_file_);
   std::swap(name_, other.name_);
   std::swap(buffer_, other.buffer_);
+  std::swap(written_, other.written_);
+  std::swap(reserved_, other.reserved_);
   return *this;
 }
 

@@ -115,6 +115,10 @@ class OutputFile {
   bool replaces_file_ = false;  // an existing file is replaced: flushed before the move
   std::string name_;            // as the user gave it, for reports
   std::string buffer_;
+  int64_t written_ = 0;  // bytes given to the system
+  // POSIX: the bytes the disk has set aside for the file, ahead of those
+  // written; -1 where it will not.
+  int64_t reserved_ = 0;
 };
 
 // A file for data that has to wait for the end of a run but should not stay

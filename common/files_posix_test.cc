@@ -136,6 +136,35 @@ TEST_F(FilesTest, OutputReplacesTargetOnlyWhenCommitted) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
+// A large output takes disk space ahead of its writes; what it did not
+// fill goes back at the end, and an output never committed leaves nothing.
+TEST_F(FilesTest, LargeOutputHoldsWhatWasWrittenAndNoMoreSpace) {
+  std::string block(1 << 20, '\0');
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
+  block.back() = '\n';
+  const int blocks = 45;
+  {
+    OutputFile out = OutputFile::Create(Path("big.z80"));
+    out.PutLine("head");
+    for (int i = 0; i < blocks; ++i) out.WriteLines(block);
+    out.PutText("tail");
+    out.Commit();
+  }
+  const std::string written = ReadFile(Path("big.z80"));
+  std::string expected = "head\r\n";
+  for (int i = 0; i < blocks; ++i) expected += block;
+  expected += "tail";
+  EXPECT_TRUE(written == expected);
+  struct stat st;
+  ASSERT_EQ(stat(Path("big.z80").c_str(), &st), 0);
+  EXPECT_LE(st.st_blocks * 512, (st.st_size + 4095) / 4096 * 4096 + (64 << 10)) << "space past the end kept";
+  {
+    OutputFile out = OutputFile::Create(Path("dropped.z80"));
+    for (int i = 0; i < blocks; ++i) out.WriteLines(block);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+}
+
 TEST_F(FilesTest, FullDeviceIsDiskFull) {
   OutputFile out = OutputFile::Create("/dev/full");
   out.PutLine("x");

@@ -481,6 +481,40 @@ TEST_F(SmallDiskTest, SameNameReplacementOnAFullDiskKeepsTheSource) {
   }
 }
 
+// A large output takes its disk space ahead in large steps. Where the disk
+// has less room than a step but enough for the file, the file is written
+// all the same; where it has too little, the run fails as ever.
+TEST_F(SmallDiskTest, LargeOutputsOnANearlyFullDisk) {
+  Mount("size=24m");
+  if (!mounted_) return;
+  struct Case {
+    size_t binary_bytes;
+    bool fits;
+  };
+  // About 31 bytes of tile source for each byte: about 20 MB, then 32 MB.
+  for (const Case c : {Case{640 << 10, true}, Case{1 << 20, false}}) {
+    SCOPED_TRACE(std::to_string(c.binary_bytes) + " bytes in");
+    std::string binary(c.binary_bytes, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37 + i / 8);
+    ScopedTempDir plain;
+    WriteFile(plain.File("in.bin"), binary);
+    ASSERT_EQ(RunProcess({.program = kTalven, .args = {"in.bin", "out.z80"}, .dir = plain.path()}).status, 0);
+    WriteFile(disk_ + "/in.bin", binary);
+    const Snapshot before = TakeSnapshot(disk_);
+    Result result = RunProcess({.program = kTalven, .args = {"in.bin", "out.z80"}, .dir = disk_});
+    if (c.fits) {
+      EXPECT_EQ(result.status, 0) << result.output;
+      EXPECT_TRUE(ReadFile(disk_ + "/out.z80") == ReadFile(plain.File("out.z80")));
+      std::filesystem::remove(disk_ + "/out.z80");
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(Report(result.output), Talven("Disk full", "0021:001C", "out.z80").report);
+      EXPECT_EQ(TakeSnapshot(disk_), before) << "nothing left beside the input";
+    }
+    std::filesystem::remove(disk_ + "/in.bin");
+  }
+}
+
 // More packed bits than memory keeps, and no room for the scratch file that
 // takes them: the failure meets a thread that encodes, and ends the run as
 // any other does.
