@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -60,9 +61,16 @@ class TakingTurns {
   // About three times a block's write.
   static constexpr std::chrono::microseconds kAwake{1000};
 
+  // Where the system gives fewer threads than `workers` (a limit on
+  // processes), those it gives share the work; where it gives none, the
+  // std::system_error comes through to the caller.
   TakingTurns(Work work, size_t workers, size_t in_flight) : work_(std::move(work)), in_flight_(in_flight) {
     threads_.reserve(workers);
-    for (size_t w = 0; w < workers; ++w) threads_.emplace_back([this, w] { Run(w); });
+    try {
+      for (size_t w = 0; w < workers; ++w) threads_.emplace_back([this, w] { Run(w); });
+    } catch (const std::system_error&) {
+      if (threads_.empty()) throw;
+    }
   }
 
   TakingTurns(const TakingTurns&) = delete;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include "common/process.h"
@@ -162,13 +163,22 @@ void TileSourceWriter::HandOverIfFull() {
 }
 
 void TileSourceWriter::HandOver() {
+  if (!workers_ && writing_threads_ > 0) {
+    try {
+      workers_.emplace(
+          [this](Job& job, size_t worker, TakingTurns<Job>::Turn& turn) {
+            const std::string_view lines = Format(job, blocks_[worker]);
+            if (turn.Wait()) write_(lines);
+          },
+          writing_threads_, 2);
+    } catch (const std::system_error&) {
+      writing_threads_ = 0;  // no thread to be had: this one writes
+    }
+  }
   if (!workers_) {
-    workers_.emplace(
-        [this](Job& job, size_t worker, TakingTurns<Job>::Turn& turn) {
-          const std::string_view lines = Format(job, blocks_[worker]);
-          if (turn.Wait()) write_(lines);
-        },
-        writing_threads_, 2);
+    write_(Format(job_, blocks_[0]));
+    job_.clear();
+    return;
   }
   workers_->Push(std::move(job_));
   job_ = workers_->Spare();

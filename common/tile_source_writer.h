@@ -136,7 +136,7 @@ class TileSourceWriter {
 
   const RowLayout layout_;
   const Write write_;
-  const size_t writing_threads_;
+  size_t writing_threads_;  // 0 once the system gave none: the caller's thread writes
   // The next tile's number, the length of its "; Tile N" line, and the
   // first number whose line is a character longer.
   int64_t next_tile_ = 0;

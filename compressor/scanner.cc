@@ -194,6 +194,7 @@ class ChunkPipeline {
 
   void Run(const ChunkSource& source) {
     std::vector<std::thread> threads;
+    threads.reserve(chunks_.size());  // no allocation that fails once threads run
     try {
       for (size_t w = 1; w < chunks_.size(); ++w)
         threads.emplace_back([this, &source, w] { Work(w, source); });

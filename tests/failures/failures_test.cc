@@ -536,6 +536,7 @@ TEST_F(SmallDiskTest, NoRoomForTheScratchFile) {
   EXPECT_EQ(Report(result.output), reported.report) << result.output;
   EXPECT_EQ(result.errors, reported.error_line);
   EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+  EXPECT_TRUE(TakeSnapshot(disk_).empty()) << "nothing left on the scratch file's disk";
 }
 
 TEST_F(SmallDiskTest, AFullFolderIsTooManyFiles) {
@@ -612,6 +613,54 @@ TEST_F(FailureTest, AnotherUsersFileIsNotReplaced) {
     EXPECT_EQ(Report(result.output), c.reported.report) << result.output;
     EXPECT_EQ(result.errors, c.reported.error_line);
     EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+  }
+}
+
+// Under a limit on processes the system gives no thread: each tool then
+// does its work on its own thread and writes what it writes otherwise.
+TEST_F(FailureTest, WithoutThreadsEachToolWritesTheSameBytes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tools as a user with no other process";
+  FreshFolder();
+  chmod(dir_->path().c_str(), 0777);
+  // Outputs of a few MiB, so that the lines go out in several blocks.
+  std::string binary(96 << 10, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37 + i / 8);
+  WriteFile(File("tiles.bin"), binary);
+  // The limit counts the processes of the user: nobody runs none here.
+  auto as_nobody = [] {
+    gid_t none[] = {65534};
+    if (setgroups(1, none) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+  };
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // The leak check at the end wants a thread of its own.
+  const std::string sanitizer = std::string(asan ? asan : "") + ":detect_leaks=0";
+  struct Step {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string keys;
+  };
+  const Step steps[] = {
+      {kTalven, {"tiles.bin", "tiles.z80"}, ""},
+      {kCompress, {"tiles.z80", "packed.z80"}, "\r\r"},
+      {kDecompress, {"packed.z80", "back.z80"}, ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.binary);
+    Result alone = RunProcess({.program = step.binary,
+                               .args = {step.args[0], "alone.z80"},
+                               .dir = dir_->path(),
+                               .keys = step.keys,
+                               .env = {{"ASAN_OPTIONS", sanitizer}},
+                               .limits = {{RLIMIT_NPROC, 1}},
+                               .in_child = as_nobody});
+    if (alone.status == 125) GTEST_SKIP() << "user nobody cannot reach the built tools or the test folder";
+    EXPECT_EQ(alone.status, 0) << alone.output << alone.errors;
+    ASSERT_EQ(RunProcess({.program = step.binary, .args = step.args, .dir = dir_->path(), .keys = step.keys})
+                  .status,
+              0);
+    EXPECT_GT(ReadFile(File(step.args[1])).size(), size_t{1} << 20);
+    EXPECT_TRUE(ReadFile(File("alone.z80")) == ReadFile(File(step.args[1])));
+    std::filesystem::remove(File("alone.z80"));
   }
 }
 
