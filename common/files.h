@@ -117,7 +117,7 @@ class OutputFile {
   std::string buffer_;
   int64_t written_ = 0;  // bytes given to the system
   // POSIX: the bytes the disk has set aside for the file, ahead of those
-  // written; -1 where it will not.
+  // written; 0 before any were asked for, -1 once a request was refused.
   int64_t reserved_ = 0;
 };
 

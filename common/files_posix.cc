@@ -353,9 +353,10 @@ void OutputFile::WriteThrough(std::string_view bytes) {
 
 void OutputFile::Commit() {
   Flush();
-  // The space set aside past the end goes back to the disk. Should that
-  // fail, the file still holds exactly what was written: no cause to fail.
-  if (reserved_ > written_) static_cast<void>(ftruncate(posix::Fd(file_), written_));
+  // The space set aside past the end goes back to the disk, also what a
+  // refused step took before it gave up. Should that fail, the file still
+  // holds exactly what was written: no cause to fail.
+  if (reserved_ != 0 && reserved_ != written_) static_cast<void>(ftruncate(posix::Fd(file_), written_));
   // A replaced file's new data is on the disk before its name is moved, so
   // that a power loss leaves the old file or the new one, never an empty
   // one. A new file has nothing to lose.
