@@ -81,6 +81,14 @@ decompress_bytes=$(stat -c %s back.z80)
 rm back.z80
 cat dense.z80 sparse.z80 tiles.bin dense.packed.z80 > /dev/null
 
+# A command that fails is no figure: it is said at once, and the script
+# ends with it once the command's $(...) is back (set -e does not reach into
+# one; the exit of a $(...) ends only that).
+failed() {
+  echo "run.sh: '$*' failed" >&2
+  : > "$data/failed"
+}
+check() { [ ! -e "$data/failed" ] || exit 1; }
 # Milliseconds of one run of "$@" (stdin from the keys, stdout discarded).
 ms() { ms_to /dev/null "$@"; }
 # The same with stdout into the file $1.
@@ -88,14 +96,18 @@ ms_to() {
   local out=$1
   shift
   local start=$EPOCHREALTIME
-  "$@" < keys > "$out"
+  "$@" < keys > "$out" || failed "$@"
   local end=$EPOCHREALTIME
   echo $(((${end/./} - ${start/./}) / 1000))
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 # Peak resident memory of one run, in KiB.
-peak() { /usr/bin/time -f %M "$@" < keys 2>&1 > /dev/null | tail -1; }
+peak() {
+  local report
+  report=$(/usr/bin/time -f %M "$@" < keys 2>&1 > /dev/null) || failed "$@"
+  echo "${report##*$'\n'}"
+}
 
 declare -A t
 names=(wc_dense compress_dense wc_sparse compress_sparse dd talven xxd dd_decompress decompress talven_new
@@ -156,6 +168,7 @@ for ((i = 0; i < runs; i++)); do
   t[talven_new]+=" $(ms "$talven" tiles.bin tiles.z80)"
   t[talven_replace]+=" $(ms "$talven" tiles.bin tiles.z80)"
 done
+check
 declare -A m
 for n in "${names[@]}"; do
   # shellcheck disable=SC2086
@@ -191,14 +204,17 @@ if [ "$have_taskset" = 1 ]; then
     "${m[one_decompress]}" "$(ratio "${m[two_decompress]}" "${m[one_decompress]}")" \
     "<= 1 (taskset -c 0,1 / -c 0)"
 fi
-printf '%-44s %8s %8s %8s %s\n' "TALVEN, replacing its 518 MB output" "${m[talven_replace]}" "${m[talven_new]}" \
+printf '%-44s %8s %8s %8s %s\n' "TALVEN, replacing its $((talven_bytes / 1000000)) MB output" "${m[talven_replace]}" "${m[talven_new]}" \
   "$(ratio "${m[talven_replace]}" "${m[talven_new]}")" "(ref: TALVEN to a new file; no target)"
 
 echo
 base=$(peak true)
 echo "Peak memory (KiB; a trivial process, true, takes $base; target: at most 16384 above it):"
 printf '%-44s %10s %10s\n' "run" "peak" "above"
-report_peak() { printf '%-44s %10s %10s\n' "$1" "$2" "$(($2 - base))"; }
+report_peak() {
+  check
+  printf '%-44s %10s %10s\n' "$1" "$2" "$(($2 - base))"
+}
 rm -f out.z80
 report_peak "compress, 256 MiB dense" "$(peak "$compress" dense.z80 out.z80)"
 rm -f out.z80
