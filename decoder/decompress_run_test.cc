@@ -12,6 +12,7 @@
 
 #include "common/failure.h"
 #include "common/run.h"
+#include "testing/compress_transcripts.h"
 #include "testing/help_text.h"
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
@@ -28,11 +29,7 @@ using testing::WriteFile;
 
 // Two tiles as compress packs them: a blank tile (0-sim) and one of a
 // single row repeated (1-sim).
-const char kTwoTileSample[] =
-    ";compressed with Quillo Compress\r\n"
-    "; 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n"
-    " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n"
-    " .db %10001111\r\n .db %11111111\r\n .db %11110000\r\n";
+const char* const kTwoTileSample = testing::kTwoTilesPacked;
 const std::vector<Tile> kTwoTiles = {
     {0, 0, 0, 0, 0, 0, 0, 0},
     {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18},

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/compress_transcripts.h"
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
 
@@ -103,11 +104,7 @@ inline Snapshot TakeSnapshot(const std::string& dir) {
 }
 
 // Two tiles as compress packs them: a 0-sim and a 1-sim tile.
-inline constexpr std::string_view kCompressedSource =
-    ";compressed with Quillo Compress\r\n"
-    "; 2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\r\n"
-    " .db %01010101\r\n .db %01010101\r\n .db %01010001\r\n"
-    " .db %10001111\r\n .db %11111111\r\n .db %11110000\r\n";
+inline constexpr std::string_view kCompressedSource = testing::kTwoTilesPacked;
 
 // Rows as a user's source holds them: `.db %dddddddd` lines, CR LF ends.
 inline std::string SourceRows(const std::vector<uint8_t>& rows, std::string_view line_end = "\r\n") {
