@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "bench/tile_inputs.h"
@@ -113,19 +114,24 @@ const std::string& CompressedText() {
   return text;
 }
 
+// A compressed source read from memory, in the blocks the tool asks for.
+CompressedSource SourceOf(const std::string& text) {
+  auto done = std::make_shared<size_t>(0);
+  return CompressedSource([&text, done](char* buffer, size_t size) {
+    const size_t n = std::min(size, text.size() - *done);
+    std::memcpy(buffer, text.data() + *done, n);
+    *done += n;
+    return n;
+  });
+}
+
 // decompress's input side: data lines read from memory in the blocks the
 // tool reads, and decoded into rows.
 void BM_DecompressDecode(benchmark::State& state) {
   const std::string& text = CompressedText();
   uint64_t sum = 0;
   for (auto _ : state) {
-    size_t done = 0;
-    CompressedSource source([&](char* buffer, size_t size) {
-      const size_t n = std::min(size, text.size() - done);
-      std::memcpy(buffer, text.data() + done, n);
-      done += n;
-      return n;
-    });
+    CompressedSource source = SourceOf(text);
     source.ReadHeader();
     source.DecodeTiles([&](std::span<const uint8_t> rows) { sum += rows.back() + rows.size(); });
   }
@@ -142,14 +148,7 @@ BENCHMARK(BM_DecompressDecode)->Unit(benchmark::kMillisecond);
 void BM_DecompressFormat(benchmark::State& state) {
   std::vector<uint8_t> rows;
   {
-    size_t done = 0;
-    const std::string& text = CompressedText();
-    CompressedSource source([&](char* buffer, size_t size) {
-      const size_t n = std::min(size, text.size() - done);
-      std::memcpy(buffer, text.data() + done, n);
-      done += n;
-      return n;
-    });
+    CompressedSource source = SourceOf(CompressedText());
     source.ReadHeader();
     source.DecodeTiles(
         [&](std::span<const uint8_t> block) { rows.insert(rows.end(), block.begin(), block.end()); });

@@ -129,15 +129,21 @@ TEST(DecodeTileTest, CodesTheEncoderWouldNotChooseStillDecode) {
   }
 }
 
+// 1 to `most` arbitrary bytes; `ones`: mostly "1" bits, which take the
+// classes with references and their row codes.
+std::vector<uint8_t> ArbitraryBits(std::mt19937& random, size_t most, bool ones) {
+  std::vector<uint8_t> bytes(1 + random() % most);
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+  if (ones) {
+    for (uint8_t& byte : bytes) byte |= static_cast<uint8_t>(random() | random());
+  }
+  return bytes;
+}
+
 TEST(DecodeTileTest, ArbitraryBytesReadAsTheCodeReadsThem) {
   std::mt19937 random(41);
   for (int round = 0; round < 200; ++round) {
-    std::vector<uint8_t> bytes(1 + random() % 64);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    if (round % 2) {
-      // Mostly "1" bits: the classes with references and their row codes.
-      for (uint8_t& byte : bytes) byte |= static_cast<uint8_t>(random() | random());
-    }
+    const std::vector<uint8_t> bytes = ArbitraryBits(random, 64, round % 2 == 1);
     const std::string bits = testing::TextOfBytes(bytes);
     BitReader reader(bytes);
     size_t position = 0;
@@ -159,11 +165,7 @@ TEST(DecodeTileTest, ArbitraryBytesReadAsTheCodeReadsThem) {
 TEST(DecodeTileTest, RunsOfTilesReadAsTileByTile) {
   std::mt19937 random(43);
   for (int round = 0; round < 300; ++round) {
-    std::vector<uint8_t> bytes(1 + random() % 300);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    if (round % 2) {
-      for (uint8_t& byte : bytes) byte |= static_cast<uint8_t>(random() | random());
-    }
+    const std::vector<uint8_t> bytes = ArbitraryBits(random, 300, round % 2 == 1);
     const auto start = static_cast<int64_t>(random() % 8);
     const size_t most = round % 5 == 0 ? random() % 4 : SIZE_MAX;
     BitReader fast(bytes, start);
