@@ -11,7 +11,7 @@ void ReportError(Console& console, const RunFailure& failure, std::string_view m
   char place[16];
   std::snprintf(place, sizeof place, "%04X:%04X", failure.operation, failure.detail);
   console.PutLine("");
-  console.PutLine(std::string(FailureMessage(failure.failure)) + " in module " + std::string(module) +
+  console.PutLine(std::string(MessageOf(failure)) + " in module " + std::string(module) +
                   " at address " + place);
   if (!console.Device().Interactive()) return;
   console.PutLine("");
@@ -30,7 +30,7 @@ std::string ErrorLine(std::string_view tool, const RunFailure& failure) {
   std::string line(tool);
   line += ": ";
   if (!failure.file.empty()) line += failure.file + ": ";
-  line += FailureMessage(failure.failure);
+  line += MessageOf(failure);
   return line;
 }
 

@@ -20,12 +20,21 @@ std::string_view FailureMessage(Failure failure) {
     case Failure::kCompressedSourceCutShort: return "Compressed tile source cut short";
     case Failure::kBadDataLine: return "Bad data line";
     case Failure::kTileDataTooShort: return "Tile data ends before the last tile";
+    case Failure::kBadInput: return "Bad input";
   }
   return "Unknown failure";
 }
 
 void Fail(Failure failure, uint16_t operation, uint16_t detail, std::string_view file) {
   throw RunFailure{failure, operation, detail, std::string(file)};
+}
+
+std::string_view MessageOf(const RunFailure& failure) {
+  return failure.message.empty() ? FailureMessage(failure.failure) : std::string_view(failure.message);
+}
+
+void FailWithMessage(std::string_view message, std::string_view file, uint16_t operation) {
+  throw RunFailure{Failure::kBadInput, operation, 0, std::string(file), std::string(message)};
 }
 
 void KeysRanOut() { throw RunEnd{kExitFailure, true}; }

@@ -24,6 +24,7 @@ enum class Failure {
   kCompressedSourceCutShort,  // the file ends before its stated data lines
   kBadDataLine,               // a data line that is not " .db %" and 8 digits
   kTileDataTooShort,          // the data ends before the stated tiles
+  kBadInput,                  // quillo's inputs and options: the message says what (RunFailure::message)
 };
 
 std::string_view FailureMessage(Failure failure);
@@ -42,6 +43,7 @@ enum Operation : uint16_t {
   kOpConsole = 0x0030,
   kOpMemory = 0x0040,
   kOpDecode = 0x0050,
+  kOpInput = 0x0060,  // quillo: an input that is not what its form needs (a picture, a packed file)
 };
 
 struct RunFailure {
@@ -51,7 +53,13 @@ struct RunFailure {
   // The name of the file at fault as the user gave it, for the line on
   // standard error; empty when the failure concerns no file.
   std::string file = {};
+  // The message shown instead of the table's, for failures whose text names
+  // what is wrong in this input ("30x16 pixels; ..."); empty for the rest.
+  std::string message = {};
 };
+
+// The message a user sees for `failure`: its own text, else the table's.
+std::string_view MessageOf(const RunFailure& failure);
 
 // Ends the run without a report: an abort the user confirmed, or keys that
 // ran out before the run was done (a note on standard error says where).
@@ -61,6 +69,8 @@ struct RunEnd {
 };
 
 [[noreturn]] void Fail(Failure failure, uint16_t operation, uint16_t detail = 0, std::string_view file = {});
+// A failure whose message is made for the case at hand (Failure::kBadInput).
+[[noreturn]] void FailWithMessage(std::string_view message, std::string_view file, uint16_t operation = kOpInput);
 // The keys have run out: the run ends with status 1.
 [[noreturn]] void KeysRanOut();
 
