@@ -4,6 +4,10 @@
 
 namespace quillo {
 
+namespace {
+constexpr std::string_view kNoMessage = "Bad input";
+}  // namespace
+
 std::string_view FailureMessage(Failure failure) {
   switch (failure) {
     case Failure::kBadFileNameOrNumber: return "Bad file name or number";
@@ -20,7 +24,8 @@ std::string_view FailureMessage(Failure failure) {
     case Failure::kCompressedSourceCutShort: return "Compressed tile source cut short";
     case Failure::kBadDataLine: return "Bad data line";
     case Failure::kTileDataTooShort: return "Tile data ends before the last tile";
-    case Failure::kBadInput: return "Bad input";
+    // Never shown as it is: such a failure carries its own message.
+    case Failure::kBadInput: return kNoMessage;
   }
   return "Unknown failure";
 }

@@ -154,6 +154,9 @@ struct ScanOptions {
   // Threads that read, scan and encode, the caller's own among them; 0:
   // one for each processor the run may use, up to eight.
   int workers = 0;
+  // When set, the rows of the complete tiles go here, in order, instead of
+  // being encoded (the stream is then left alone).
+  OnTiles on_tiles = {};
 };
 
 // The scan of a whole input: every eighth row completes a tile, which is
@@ -167,6 +170,6 @@ void ScanSource(const InputReader& read, BitStream& stream, TileStats& stats,
 void ScanSource(const PositionedReader& read_at, uint64_t length, BitStream& stream, TileStats& stats,
                 const ScanOptions& options = {});
 // A file with a length is read at its places, any other in order.
-void ScanSource(InputFile& input, BitStream& stream, TileStats& stats);
+void ScanSource(InputFile& input, BitStream& stream, TileStats& stats, const ScanOptions& options = {});
 
 }  // namespace quillo

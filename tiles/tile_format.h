@@ -28,6 +28,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 namespace quillo {
 
@@ -35,6 +37,10 @@ namespace quillo {
 using TileRow = uint8_t;
 // Rows 0 to 7, top row first.
 using Tile = std::array<TileRow, 8>;
+
+// Takes the rows of whole tiles, in order, eight bytes a tile: how tiles
+// travel from whatever reads them to whatever writes them.
+using OnTiles = std::function<void(std::span<const TileRow> rows)>;
 
 enum TileClass { kRaw, kSim0, kSim1, kSim2, kSim4, kTileClassCount };
 
