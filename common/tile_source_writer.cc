@@ -13,55 +13,23 @@
 namespace quillo {
 namespace {
 
-// Every row line of a layout, `indent` spaces first.
-template <size_t indent>
-using RowLines = std::array<std::array<char, indent + 15>, 256>;
-
-template <size_t indent>
-constexpr RowLines<indent> MakeRowLines() {
-  RowLines<indent> lines{};
-  constexpr std::string_view kHead = ".db %";
-  for (size_t value = 0; value < lines.size(); ++value) {
-    auto& line = lines[value];
-    size_t at = 0;
-    while (at < indent) line[at++] = ' ';
-    for (char c : kHead) line[at++] = c;
-    for (int bit = 7; bit >= 0; --bit) line[at++] = (value >> bit) & 1 ? '1' : '0';
-    line[at++] = kLineEnd[0];
-    line[at++] = kLineEnd[1];
+// Copies the lines of `count` rows to `out`; returns the end. Each copy is
+// a whole slot, a couple of moves; the next line overwrites the rest.
+char* CopyLines(const RowLineTable& table, char* out, const uint8_t* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i, out += table.length) {
+    std::memcpy(out, table.slots[rows[i]].data(), RowLineTable::kSlot);
   }
-  return lines;
-}
-
-constexpr RowLines<1> kDataLines = MakeRowLines<1>();
-constexpr RowLines<kPrintZoneWidth> kTileLines = MakeRowLines<kPrintZoneWidth>();
-
-// Copies the lines of `count` rows to `out`; returns the end. Each line has
-// a fixed size, so each copy is a couple of moves.
-template <size_t kLength>
-char* CopyLines(char* out, const uint8_t* rows, size_t count,
-                const std::array<std::array<char, kLength>, 256>& lines) {
-  for (size_t i = 0; i < count; ++i, out += kLength) std::memcpy(out, lines[rows[i]].data(), kLength);
   return out;
 }
 
-char* CopyLines(RowLayout layout, char* out, const uint8_t* rows, size_t count) {
-  return layout == RowLayout::kData ? CopyLines(out, rows, count, kDataLines)
-                                    : CopyLines(out, rows, count, kTileLines);
-}
-
-size_t LineLength(RowLayout layout) {
-  return layout == RowLayout::kData ? kDataLines[0].size() : kTileLines[0].size();
-}
-
-constexpr std::string_view kTileHead = "; Tile";
-// Where the digits of "; Tile N" start, after NumberText's space.
-constexpr size_t kFirstDigit = kTileHead.size() + 1;
+// What a block holds past its output: the rest of the last slot copied.
+constexpr size_t kSlack = std::max(RowLineTable::kSlot, size_t{64});
 
 }  // namespace
 
-TileSourceWriter::TileHead::TileHead(int64_t tile) {
-  char* out = std::copy(kTileHead.begin(), kTileHead.end(), text_.data());
+TileSourceWriter::TileHead::TileHead(std::string_view head, int64_t tile) {
+  first_digit_ = head.size() + 1;
+  char* out = std::copy(head.begin(), head.end(), text_.data());
   out = PutNumberText(out, tile);
   out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
   size_ = static_cast<size_t>(out - text_.data());
@@ -70,14 +38,14 @@ TileSourceWriter::TileHead::TileHead(int64_t tile) {
 void TileSourceWriter::TileHead::Carry() {
   const size_t last = size_ - kLineEnd.size() - 1;
   size_t at = last;
-  while (at >= kFirstDigit && text_[at] == '9') text_[at--] = '0';
-  if (at >= kFirstDigit) {
+  while (at >= first_digit_ && text_[at] == '9') text_[at--] = '0';
+  if (at >= first_digit_) {
     ++text_[at];
     return;
   }
   // All nines: a "1" in front of as many zeros, which takes one place more
   // (there is room for more digits than any count has).
-  text_[kFirstDigit] = '1';
+  text_[first_digit_] = '1';
   text_[last + 1] = '0';
   std::copy(kLineEnd.begin(), kLineEnd.end(), text_.begin() + static_cast<ptrdiff_t>(last + 2));
   ++size_;
@@ -85,11 +53,14 @@ void TileSourceWriter::TileHead::Carry() {
 
 size_t TileSourceWriter::WritingThreadsBeside(int busy) { return UsableProcessors() - busy >= 2 ? 2 : 1; }
 
-TileSourceWriter::TileSourceWriter(RowLayout layout, Write write, size_t writing_threads)
-    : layout_(layout),
+TileSourceWriter::TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, Write write,
+                                   size_t writing_threads)
+    : rows_(rows),
+      tile_head_(tile_head),
       write_(std::move(write)),
       writing_threads_(std::clamp<size_t>(writing_threads, 1, 2)),
-      tile_head_length_(kFirstDigit + 1 + kLineEnd.size()) {}
+      // The head, NumberText's space, one digit and the line end.
+      tile_head_length_(tile_head.size() + 2 + kLineEnd.size()) {}
 
 void TileSourceWriter::Line(std::string_view text) {
   AddBytes(text);
@@ -97,7 +68,7 @@ void TileSourceWriter::Line(std::string_view text) {
 }
 
 void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
-  const size_t length = LineLength(layout_);
+  const size_t length = rows_.length;
   while (!rows.empty()) {
     // Up to the block size, the last line running past it.
     const size_t fit = (kBlockSize - job_.output_size + length - 1) / length;
@@ -109,7 +80,7 @@ void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
 }
 
 void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
-  const size_t row_lines = 8 * LineLength(layout_);
+  const size_t row_lines = 8 * rows_.length;
   for (size_t tiles = rows.size() / 8; tiles > 0;) {
     // Up to the block size, and up to the next tile whose "; Tile N" line
     // is longer: each piece's tiles are all of one size.
@@ -185,10 +156,10 @@ void TileSourceWriter::HandOver() {
 }
 
 std::string_view TileSourceWriter::Format(const Job& job, Block& block) const {
-  if (block.capacity < job.output_size) {
+  if (block.capacity < job.output_size + kSlack) {
     // Whole pages: a job runs past the block size by less than a tile, so
     // the first block of a writing thread is all it allocates.
-    block.capacity = (job.output_size + 4095) / 4096 * 4096;
+    block.capacity = (job.output_size + kSlack + 4095) / 4096 * 4096;
     block.bytes.reset(new char[block.capacity]);
   }
   char* out = block.bytes.get();
@@ -199,13 +170,13 @@ std::string_view TileSourceWriter::Format(const Job& job, Block& block) const {
         std::memcpy(out, data, piece.size);
         out += piece.size;
         break;
-      case Piece::kRows: out = CopyLines(layout_, out, data, piece.size); break;
+      case Piece::kRows: out = CopyLines(rows_, out, data, piece.size); break;
       case Piece::kTiles: {
-        TileHead head(piece.first_tile);
+        TileHead head(tile_head_, piece.first_tile);
         for (size_t at = 0; at < piece.size; at += 8) {
           out = head.CopyTo(out);
           head.Next();
-          out = CopyLines(layout_, out, data + at, 8);
+          out = CopyLines(rows_, out, data + at, 8);
         }
         break;
       }

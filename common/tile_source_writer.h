@@ -1,27 +1,23 @@
-// Tile source as the tools write it, every line ending in CR LF. A row line
-// is ".db %" and the eight bits of a row, bit 7 (the leftmost pixel) first,
-// in one of two layouts:
-//    .db %01010101                  RowLayout::kData: compress's packed bytes
-//                 .db %00011000     RowLayout::kTile: one print zone (14
-//                                   spaces) in, TALVEN's and decompress's rows
-// and each tile's eight row lines follow a "; Tile N" line, N from 0 (as
-// NumberText: "; Tile 0").
+// Lines of tile source written in blocks: the caller's own lines, row lines
+// (taken whole from a table of all 256, in the syntax and layout the
+// caller chose: tiles/tile_text.h) and tiles, each tile's eight row lines
+// after its "; Tile N" line (N from 0, counted on from one call to the
+// next).
 //
 // The caller's lines, rows and tiles are noted down in jobs of about 1 MiB
-// of output each, which writing threads format into blocks (every row line
-// copied whole from a table of all 256) and write, in order. Each block is
-// so written from the cache of the core that filled it: a block handed to
-// another core to be written costs the write a third more. Two threads take
-// the jobs in turn, each formatting its job while the other writes
-// (common/taking_turns.h), where the run may use a processor for each beside
-// those the caller keeps busy itself; else one does both, so that no thread
-// waits for a processor (two taking turns on one processor, or beside a
-// busy caller on two, are slower than one). Memory stays at a few blocks
-// whatever the size. The threads start with the first full job: an output
-// smaller than a job is formatted and written by Finish() itself. A failure
-// of `write` (a full disk, say) reaches the caller at a later call or at
-// Finish(); without Finish() (the run is failing) what still waits is
-// dropped.
+// of output each, which writing threads format into blocks and write, in
+// order. Each block is so written from the cache of the core that filled
+// it: a block handed to another core to be written costs the write a third
+// more. Two threads take the jobs in turn, each formatting its job while
+// the other writes (common/taking_turns.h), where the run may use a
+// processor for each beside those the caller keeps busy itself; else one
+// does both, so that no thread waits for a processor (two taking turns on
+// one processor, or beside a busy caller on two, are slower than one).
+// Memory stays at a few blocks whatever the size. The threads start with
+// the first full job: an output smaller than a job is formatted and written
+// by Finish() itself. A failure of `write` (a full disk, say) reaches the
+// caller at a later call or at Finish(); without Finish() (the run is
+// failing) what still waits is dropped.
 #pragma once
 
 #include <array>
@@ -32,14 +28,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <string_view>
 #include <vector>
 
 #include "common/taking_turns.h"
+#include "tiles/tile_text.h"
 
 namespace quillo {
-
-enum class RowLayout { kData, kTile };
 
 class TileSourceWriter {
  public:
@@ -47,8 +43,14 @@ class TileSourceWriter {
   // threads (or by Finish()).
   using Write = std::function<void(std::string_view lines)>;
 
+  // `rows`: the row lines to write (it must outlive the writer); `tile_head`:
+  // the text of each tile's line before its number ("; Tile").
   // `writing_threads`: 1 or 2.
-  TileSourceWriter(RowLayout layout, Write write, size_t writing_threads = WritingThreadsBeside(0));
+  TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, Write write,
+                   size_t writing_threads = WritingThreadsBeside(0));
+  // The row lines and tile heads of `syntax` in `layout`.
+  TileSourceWriter(Syntax syntax, RowLayout layout, Write write, size_t writing_threads = WritingThreadsBeside(0))
+      : TileSourceWriter(RowLines(syntax, layout), TileHeadText(syntax), std::move(write), writing_threads) {}
 
   // Two where the run may use a processor for each beside the `busy` ones
   // that its caller keeps busy itself while the lines are written, else one.
@@ -56,6 +58,8 @@ class TileSourceWriter {
 
   // `text` and the line end.
   void Line(std::string_view text);
+  // Lines as they are, line ends included.
+  void Bytes(std::string_view lines) { AddBytes(lines); }
   // A row line for each byte of `rows`.
   void Rows(std::span<const uint8_t> rows);
   // For each eight bytes of `rows` (a multiple of 8), a "; Tile N" line and
@@ -98,8 +102,8 @@ class TileSourceWriter {
   // converted anew for every tile.
   class TileHead {
    public:
-    static constexpr size_t kRoom = 32;
-    explicit TileHead(int64_t tile);
+    static constexpr size_t kRoom = 48;
+    TileHead(std::string_view head, int64_t tile);
     // Copies the whole text's room to `out` (a fixed size, a couple of
     // moves); returns the end of the line.
     char* CopyTo(char* out) const {
@@ -119,6 +123,7 @@ class TileSourceWriter {
     void Carry();
     std::array<char, kRoom> text_{};
     size_t size_ = 0;
+    size_t first_digit_ = 0;  // after the head and NumberText's space
   };
 
   struct Block {
@@ -134,7 +139,8 @@ class TileSourceWriter {
   // Formats `job` into `block`; returns its output.
   std::string_view Format(const Job& job, Block& block) const;
 
-  const RowLayout layout_;
+  const RowLineTable& rows_;
+  const std::string tile_head_;
   const Write write_;
   size_t writing_threads_;  // 0 once the system gave none: the caller's thread writes
   // The next tile's number, the length of its "; Tile N" line, and the

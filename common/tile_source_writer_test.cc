@@ -32,8 +32,8 @@ TEST(TileSourceWriterTest, RowLinesInBothLayouts) {
       {0x00, "00000000"}, {0x01, "00000001"}, {0x80, "10000000"}, {0xFF, "11111111"}, {0x5A, "01011010"}};
   for (const Case& c : cases) {
     Written data, tile;
-    TileSourceWriter data_writer(RowLayout::kData, Into(data));
-    TileSourceWriter tile_writer(RowLayout::kTile, Into(tile));
+    TileSourceWriter data_writer(Syntax::kGnu, RowLayout::kData, Into(data));
+    TileSourceWriter tile_writer(Syntax::kGnu, RowLayout::kTile, Into(tile));
     data_writer.Rows({&c.row, 1});
     tile_writer.Rows({&c.row, 1});
     data_writer.Finish();
@@ -65,7 +65,7 @@ TEST(TileSourceWriterTest, LinesAndTilesInOrderAcrossBlocks) {
   expected += "\r\n";
   for (size_t threads : {1, 2}) {
     Written written;
-    TileSourceWriter writer(RowLayout::kTile, Into(written), threads);
+    TileSourceWriter writer(Syntax::kGnu, RowLayout::kTile, Into(written), threads);
     writer.Line(";TILES.BIN ");
     writer.Tiles({rows.data(), 8});
     writer.Tiles({rows.data() + 8, size_t{8} * 9999});
@@ -86,7 +86,7 @@ TEST(TileSourceWriterTest, AFailedWriteReachesTheCaller) {
   for (size_t threads : {1, 2}) {
     for (size_t size : {size_t{1}, size_t{1} << 20}) {
       TileSourceWriter writer(
-          RowLayout::kData, [](std::string_view) { throw std::runtime_error("disk full"); }, threads);
+          Syntax::kGnu, RowLayout::kData, [](std::string_view) { throw std::runtime_error("disk full"); }, threads);
       const std::vector<uint8_t> rows(size);
       EXPECT_THROW(
           {

@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "tiles/tile_text.h"
 #include "common/tile_source_writer.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"
@@ -11,23 +12,23 @@
 namespace quillo {
 namespace {
 
-std::string FirstPiece(const TileStats& stats, int64_t bit_count) {
-  return NumberText(stats.tiles) + " tiles," + NumberText(bit_count / 8) + " bytes.  ";
-}
+// The statistics line's three pieces, file and console alike.
+struct StatisticsPieces {
+  std::string totals;
+  std::string saved;
+  std::string ratio;
+};
 
-std::string SecondPiece(const TileStats& stats, int64_t bit_count) {
-  return NumberText(stats.tiles * 8 - bit_count / 8) + " bytes saved.   ";
-}
-
-std::string ThirdPiece(const TileStats& stats, int64_t bit_count) {
-  if (stats.tiles == 0) return "(no tiles)";
-  return "(ratio" + NumberText(CompressionRatio(bit_count, stats.tiles)) + "%)";
+StatisticsPieces PiecesOf(const TileStats& stats, int64_t bit_count) {
+  return {TotalsPiece(stats.tiles, bit_count / 8), SavedPiece(stats.tiles, bit_count / 8),
+          RatioPiece(stats.tiles, bit_count)};
 }
 
 void WriteConsoleReport(Console& console, const TileStats& stats, int64_t bit_count) {
-  console.PutText(FirstPiece(stats, bit_count));
-  console.PutText(SecondPiece(stats, bit_count));
-  console.PutLine(ThirdPiece(stats, bit_count));
+  const StatisticsPieces pieces = PiecesOf(stats, bit_count);
+  console.PutText(pieces.totals);
+  console.PutText(pieces.saved);
+  console.PutLine(pieces.ratio);
   console.PutLine("");
   console.PutLine("Compression Details:");
   console.PutText(NumberText(stats.classes[kRaw]) + " ");
@@ -54,7 +55,7 @@ void WriteConsoleReport(Console& console, const TileStats& stats, int64_t bit_co
 }
 
 void WriteDataLines(OutputFile& output, BitStream& stream) {
-  TileSourceWriter writer(RowLayout::kData, [&](std::string_view lines) { output.WriteLines(lines); });
+  TileSourceWriter writer(Syntax::kGnu, RowLayout::kData, [&](std::string_view lines) { output.WriteLines(lines); });
   stream.ReadBytes([&](const uint8_t* bytes, size_t size) { writer.Rows({bytes, size}); });
   writer.Finish();
 }
@@ -64,10 +65,9 @@ void FinishRun(Console& console, std::string_view output_name, BitStream& stream
   stream.PadToByte();
   const int64_t bit_count = stream.Size();
   OutputFile output = OutputFile::Create(output_name);
-  output.PutLine(";compressed with Quillo Compress");
-  output.PutText(";" + FirstPiece(stats, bit_count));
-  output.PutText(SecondPiece(stats, bit_count));
-  output.PutLine(ThirdPiece(stats, bit_count));
+  const StatisticsPieces pieces = PiecesOf(stats, bit_count);
+  output.PutLine(PackedTitle(Syntax::kGnu));
+  output.PutLine(CommentLine(Syntax::kGnu, pieces.totals + pieces.saved + pieces.ratio));
   WriteConsoleReport(console, stats, bit_count);
   console.Sync();
   WriteDataLines(output, stream);
@@ -75,16 +75,6 @@ void FinishRun(Console& console, std::string_view output_name, BitStream& stream
 }
 
 }  // namespace
-
-int64_t CompressionRatio(int64_t bit_count, int64_t tiles) {
-  // Exact integers, so that halves are seen as halves.
-  const int64_t numerator = bit_count * 100;
-  const int64_t denominator = tiles * 64;
-  int64_t quotient = numerator / denominator;
-  const int64_t twice_remainder = 2 * (numerator % denominator);
-  if (twice_remainder > denominator || (twice_remainder == denominator && quotient % 2 == 1)) ++quotient;
-  return quotient;
-}
 
 DefaultNames DefaultFileNames(const CommandLine& command_line) {
   SplitNames names = SplitCommandLine(command_line.text);

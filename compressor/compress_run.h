@@ -1,14 +1,8 @@
 // The compressor's run: banner, the two file names, the scan, then the
 // compressed source and the report.
 //
-// The compressed source, every line ending in CR LF:
-//   ;compressed with Quillo Compress
-//   ; <tiles> tiles, <bytes> bytes.  <saved> bytes saved.   (ratio <r>%)
-//    .db %<8 digits>            one line per byte of the bit stream
-// The numbers are written as NumberText (a space or "-" before the digits);
-// the ratio is the stream's size in percent of 64 bits per tile, rounded to
-// the nearest integer, halves to even. With no complete tile the ratio part
-// reads "(no tiles)".
+// The compressed source is a packed header and one data line per byte of
+// the bit stream, as tiles/tile_text.h spells them.
 #pragma once
 
 #include <string>
@@ -18,6 +12,7 @@
 #include "common/usage.h"
 #include "compressor/bit_stream.h"
 #include "compressor/tile_encoder.h"
+#include "tiles/tile_text.h"
 
 namespace quillo {
 
@@ -36,9 +31,6 @@ struct DefaultNames {
 };
 
 DefaultNames DefaultFileNames(const CommandLine& command_line);
-
-// B x 100 / (tiles x 64), rounded to the nearest integer, halves to even.
-int64_t CompressionRatio(int64_t bit_count, int64_t tiles);
 
 void RunCompressor(Console& console, const CommandLine& command_line);
 

@@ -15,20 +15,11 @@
 
 #include "common/bits.h"
 #include "compressor/tile_encoder.h"
+#include "tiles/tile_text.h"
 
 namespace quillo {
 
 class InputFile;
-
-// The eight candidate digits, as loaded from memory, are a row.
-inline bool IsBinaryRow(uint64_t digits) { return (digits & 0xFEFEFEFEFEFEFEFEull) == 0x3030303030303030ull; }
-
-// The row of eight "0"/"1" digits: the first digit becomes bit 7.
-inline TileRow RowFromDigits(uint64_t digits) {
-  digits = LittleEndian64(digits);
-  // Each digit's low bit lands in the top byte, the first digit highest.
-  return static_cast<TileRow>(((digits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
-}
 
 // Where a scan of a range of bytes ended.
 struct RangeScan {
