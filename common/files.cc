@@ -24,6 +24,12 @@ std::string CheckFileName(std::string_view name, uint16_t operation) {
   return std::string(trimmed);
 }
 
+std::string CheckedName(std::string_view name, NameRules rules, uint16_t operation) {
+  if (rules == NameRules::kTools) return CheckFileName(name, operation);
+  if (name.empty()) Fail(Failure::kBadFileNameOrNumber, operation);
+  return std::string(name);
+}
+
 // Moves swap the handles, so the moved-from object closes nothing.
 InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
 

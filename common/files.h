@@ -25,6 +25,15 @@ enum class NativeHandle : intptr_t { kNone = -1 };
 // `operation` is the step reported when the name is refused.
 std::string CheckFileName(std::string_view name, uint16_t operation);
 
+// How a name the user gave is taken: as the three tools take theirs
+// (CheckFileName, then each part found whatever its case), or exactly as
+// given, as a command for scripts takes them (only an empty name is
+// refused).
+enum class NameRules { kTools, kExact };
+
+// The name under `rules`, or the run ends with the refusal.
+std::string CheckedName(std::string_view name, NameRules rules, uint16_t operation);
+
 // For the signal handlers (process.h), async-signal-safe: the temporary
 // file of an output that is not committed yet is removed.
 void RemoveUnfinishedOutput() noexcept;
@@ -34,7 +43,10 @@ class InputFile {
   // Opens `name` for reading. A missing file is refused ("File not found",
   // or "Path not found" when its folder is missing too); nothing is created.
   // A read-only file is read normally.
-  static InputFile Open(std::string_view name);
+  static InputFile Open(std::string_view name, NameRules rules = NameRules::kTools);
+  // This process's standard input, read to its end (or to the length a
+  // regular file had when it was taken), under `name` in reports.
+  static InputFile StandardInput(std::string_view name);
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
@@ -55,6 +67,8 @@ class InputFile {
   // length taken at the open. For a file with a Length(); several threads
   // may read at once. Not to be mixed with Read(), whose place it may move.
   size_t ReadAt(void* buffer, size_t size, int64_t offset);
+  // The file `name` (exact, links followed) is this one.
+  bool IsFile(std::string_view name) const;
   // Lets an output of the same name be made while this file is still read
   // (it replaces the file only by a move, so this one reads on unchanged).
   void ReleaseLock();
@@ -75,7 +89,13 @@ class OutputFile {
   // file keeps its content (and its permission bits afterwards). Through a
   // symbolic link, also one that names no file yet, the file it names is
   // written and the link stays. Devices and pipes are written directly.
-  static OutputFile Create(std::string_view name);
+  static OutputFile Create(std::string_view name, NameRules rules = NameRules::kTools);
+  // This process's standard output, written where it stands, under `name`
+  // in reports. It is not flushed to the disk: a caller that wants that
+  // names a file.
+  static OutputFile StandardOutput(std::string_view name);
+  // A file of that exact name exists (through links, the file they name).
+  static bool Exists(std::string_view name);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;

@@ -171,9 +171,9 @@ void RemoveUnfinishedOutput() noexcept {
 
 // ---------------------------------------------------------------- input
 
-InputFile InputFile::Open(std::string_view name) {
-  const std::string checked = CheckFileName(name, kOpOpenInput);
-  const std::string path = posix::ResolvePath(checked);
+InputFile InputFile::Open(std::string_view name, NameRules rules) {
+  const std::string checked = CheckedName(name, rules, kOpOpenInput);
+  const std::string path = rules == NameRules::kTools ? posix::ResolvePath(checked) : checked;
   int fd = posix::OpenRetrying(path.c_str(), O_RDONLY);
   if (fd < 0) {
     const int error = errno;
@@ -203,6 +203,27 @@ InputFile InputFile::Open(std::string_view name) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
   return file;
+}
+
+InputFile InputFile::StandardInput(std::string_view name) {
+  const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) FailWithErrno(errno, kOpOpenInput, name);
+  InputFile file;
+  file.file_ = posix::Handle(fd);
+  file.name_ = std::string(name);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // Read from where it stands, as a shell's "< file" means.
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at == 0) file.length_ = st.st_size;
+  }
+  return file;
+}
+
+bool InputFile::IsFile(std::string_view name) const {
+  struct stat mine, theirs;
+  return fstat(posix::Fd(file_), &mine) == 0 && stat(std::string(name).c_str(), &theirs) == 0 &&
+         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 InputFile::~InputFile() { posix::Close(file_); }
@@ -243,11 +264,26 @@ void InputFile::Close() { posix::Close(file_); }
 
 // ---------------------------------------------------------------- output
 
-OutputFile OutputFile::Create(std::string_view name) {
+OutputFile OutputFile::StandardOutput(std::string_view name) {
   OutputFile file;
-  file.name_ = CheckFileName(name, kOpCreateOutput);
+  file.name_ = std::string(name);
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) FailWithErrno(errno, kOpCreateOutput, name);
+  file.file_ = posix::Handle(fd);
+  file.buffer_.reserve(kBufferSize);
+  return file;
+}
+
+bool OutputFile::Exists(std::string_view name) {
+  struct stat st;
+  return stat(std::string(name).c_str(), &st) == 0;
+}
+
+OutputFile OutputFile::Create(std::string_view name, NameRules rules) {
+  OutputFile file;
+  file.name_ = CheckedName(name, rules, kOpCreateOutput);
   const std::string& shown = file.name_;
-  std::string path = posix::ResolvePath(shown);
+  std::string path = rules == NameRules::kTools ? posix::ResolvePath(shown) : shown;
   struct stat st;
   const bool exists = stat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) FailWithErrno(errno, kOpCreateOutput, shown);

@@ -166,8 +166,8 @@ void RemoveUnfinishedOutput() noexcept {
 
 // ---------------------------------------------------------------- input
 
-InputFile InputFile::Open(std::string_view name) {
-  const std::string checked = CheckFileName(name, kOpOpenInput);
+InputFile InputFile::Open(std::string_view name, NameRules rules) {
+  const std::string checked = CheckedName(name, rules, kOpOpenInput);
   std::wstring path = win32::WidePath(checked, kOpOpenInput);
   // A missing input is refused (the system says whether the file or its
   // folder is missing); nothing is created for it.
@@ -187,6 +187,50 @@ InputFile InputFile::Open(std::string_view name) {
   }
   file.file_ = win32::Native(handle);
   return file;
+}
+
+namespace {
+
+// A handle of our own on one of the standard ones.
+HANDLE DuplicateStandard(DWORD which, uint16_t operation, std::string_view name) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(which), GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    FailWithLastError(operation, name);
+  }
+  return copy;
+}
+
+// The volume and the file's index, which name one file whatever its path.
+bool FileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+  return GetFileInformationByHandle(handle, &info) != 0;
+}
+
+}  // namespace
+
+InputFile InputFile::StandardInput(std::string_view name) {
+  HANDLE handle = DuplicateStandard(STD_INPUT_HANDLE, kOpOpenInput, name);
+  InputFile file;
+  file.name_ = std::string(name);
+  LARGE_INTEGER size, at{}, here{};
+  if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
+      SetFilePointerEx(handle, at, &here, FILE_CURRENT) && here.QuadPart == 0) {
+    file.length_ = size.QuadPart;
+  }
+  file.file_ = win32::Native(handle);
+  return file;
+}
+
+bool InputFile::IsFile(std::string_view name) const {
+  HANDLE other = win32::Open(win32::WidePath(std::string(name), kOpCreateOutput), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
+  const bool same = FileIdentity(ToHandle(file_), mine) && FileIdentity(other, theirs) &&
+                    mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+                    mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
+  CloseHandle(other);
+  return same;
 }
 
 InputFile::~InputFile() { win32::Close(file_); }
@@ -236,9 +280,22 @@ void InputFile::Close() { win32::Close(file_); }
 
 // ---------------------------------------------------------------- output
 
-OutputFile OutputFile::Create(std::string_view name) {
+OutputFile OutputFile::StandardOutput(std::string_view name) {
   OutputFile file;
-  file.name_ = CheckFileName(name, kOpCreateOutput);
+  file.name_ = std::string(name);
+  file.file_ = win32::Native(DuplicateStandard(STD_OUTPUT_HANDLE, kOpCreateOutput, name));
+  file.buffer_.reserve(kBufferSize);
+  return file;
+}
+
+bool OutputFile::Exists(std::string_view name) {
+  return GetFileAttributesW(win32::WidePath(std::string(name), kOpCreateOutput).c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
+}
+
+OutputFile OutputFile::Create(std::string_view name, NameRules rules) {
+  OutputFile file;
+  file.name_ = CheckedName(name, rules, kOpCreateOutput);
   const std::string& shown = file.name_;
   std::wstring path = win32::WidePath(shown, kOpCreateOutput);
   // A look without access: no share mode stands against it.
