@@ -58,4 +58,19 @@ inline constexpr int kLongestTileBits = 67;
 // of any stream whatever its class.
 inline constexpr int kLongestCodeBits = 91;
 
+// The tile index: where to start reading to reach any one tile without
+// decoding the tiles before it. It lies apart from the stream:
+//
+//   byte 0       log2 K, K the tiles a block (1, 2, 4, ..., 128)
+//   then         for tiles 0, K, 2K, ... in order, the bit offset of the
+//                tile's code from the first bit of the stream, 16 bits,
+//                low byte first
+//
+// so a stream of N tiles takes 1 + 2 * ceil(N / K) bytes of index, and a
+// tile is reached by its block's entry and then passing the codes before
+// it in the block. Offsets are 16 bits: a stream whose codes end past bit
+// 65,535 cannot be indexed.
+inline constexpr int kLargestIndexSpacingLog2 = 7;
+inline constexpr int64_t kLongestIndexedStreamBits = 65535;
+
 }  // namespace quillo
