@@ -37,6 +37,9 @@ constexpr SyntaxName kSyntaxNames[] = {
 };
 
 constexpr std::string_view kTitle = "compressed with Quillo Compress";
+// The one byte of an array that holds no data (C takes no empty one); its
+// comment tells readers to pass it over.
+constexpr std::string_view kEmptyCData = "0x00, // no data: C takes no empty array";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 // The indent of a row line: one space for packed bytes, a print zone for
@@ -245,6 +248,7 @@ bool IsStartOfDataLine(std::string_view line) {
 PackedLine ClassifyPackedLine(std::string_view line) {
   std::string_view text = TrimSpaces(line);
   if (text.empty() || text.starts_with(';') || text.starts_with("//")) return {PackedLine::kComment};
+  if (text == kEmptyCData) return {PackedLine::kComment};
   if (text == "};") return {PackedLine::kArrayEnd};
   // A data line in any syntax: the directive, then the byte.
   for (const SyntaxName& each : kSyntaxNames) {
@@ -281,19 +285,27 @@ std::string TileCountName(std::string_view label) { return std::string(label) + 
 
 std::string IndexName(std::string_view label) { return std::string(label) + "_INDEX"; }
 
+std::string TileCountLine(Syntax syntax, std::string_view label, int64_t count) {
+  const std::string name = TileCountName(label);
+  const std::string value = std::to_string(count);
+  std::string line;
+  switch (FormOf(syntax).constant) {
+    case SyntaxForm::kEquals: line = name + " = " + value; break;
+    case SyntaxForm::kColonEqu: line = name + ": EQU " + value; break;
+    case SyntaxForm::kDefine: line = "#define " + name + " " + value; break;
+  }
+  return line + std::string(kLineEnd);
+}
+
+std::string EmptyDataFiller(Syntax syntax) {
+  if (syntax != Syntax::kC) return "";
+  return "  " + std::string(kEmptyCData) + std::string(kLineEnd);
+}
+
 std::string DataStart(Syntax syntax, std::string_view label, std::optional<int64_t> count) {
   const SyntaxForm form = FormOf(syntax);
   std::string lines;
-  if (count) {
-    const std::string count_name = TileCountName(label);
-    const std::string value = std::to_string(*count);
-    switch (form.constant) {
-      case SyntaxForm::kEquals: lines += count_name + " = " + value; break;
-      case SyntaxForm::kColonEqu: lines += count_name + ": EQU " + value; break;
-      case SyntaxForm::kDefine: lines += "#define " + count_name + " " + value; break;
-    }
-    lines += kLineEnd;
-  }
+  if (count) lines += TileCountLine(syntax, label, *count);
   lines += form.constant == SyntaxForm::kDefine ? "const unsigned char " + std::string(label) + "[] = {"
                                                 : std::string(label) + ":";
   lines += kLineEnd;

@@ -196,6 +196,11 @@ std::string IndexName(std::string_view label);
 std::string DataStart(Syntax syntax, std::string_view label, std::optional<int64_t> count);
 // The line after it: "};" for C, nothing for the assemblers.
 std::string DataEnd(Syntax syntax);
+// The count constant alone (line end included).
+std::string TileCountLine(Syntax syntax, std::string_view label, int64_t count);
+// What stands in a block of no data: C takes no empty array, so it gets
+// one byte, 0x00, with a comment saying so; nothing for the assemblers.
+std::string EmptyDataFiller(Syntax syntax);
 
 // The array name C output takes without a label.
 inline constexpr std::string_view kDefaultArrayName = "tiles";

@@ -1,0 +1,263 @@
+#include "quillo/options.h"
+
+#include <array>
+#include <charconv>
+#include <functional>
+#include <span>
+
+namespace quillo {
+namespace {
+
+struct VerbEntry {
+  std::string_view name;
+  Verb verb;
+};
+
+constexpr VerbEntry kVerbs[] = {
+    {"pack", Verb::kPack}, {"source", Verb::kSource}, {"bin", Verb::kBin},
+    {"png", Verb::kPng},   {"show", Verb::kShow},
+};
+
+struct FormEntry {
+  std::string_view name;
+  InputForm form;
+};
+
+constexpr FormEntry kForms[] = {
+    {"packed", InputForm::kPacked},
+    {"bin", InputForm::kBin},
+    {"source", InputForm::kSource},
+    {"png", InputForm::kPng},
+};
+
+// A usage error: what is wrong, for the line before the pointer to --help.
+struct UsageError {
+  std::string what;
+};
+
+std::optional<int> NumberIn(std::string_view text, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+int NumberOption(std::string_view option, std::string_view text, int low, int high) {
+  if (const auto value = NumberIn(text, low, high)) return *value;
+  throw UsageError{"--" + std::string(option) + " takes a number from " + std::to_string(low) + " to " +
+                   std::to_string(high) + ", not '" + std::string(text) + "'"};
+}
+
+void SetBlock(Options& options, std::string_view text) {
+  const size_t x = text.find('x');
+  const auto width = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(0, x), 8, 4096);
+  const auto height = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(x + 1), 8, 4096);
+  if (!width || !height || *width % 8 != 0 || *height % 8 != 0) {
+    throw UsageError{"--block takes WxH in pixels, each a multiple of 8 (e.g. 16x16), not '" + std::string(text) +
+                     "'"};
+  }
+  options.block_width = *width;
+  options.block_height = *height;
+}
+
+void SetIndex(Options& options, std::string_view text) {
+  if (text.empty()) {
+    options.index = kDefaultIndexStep;
+    return;
+  }
+  const auto step = NumberIn(text, 1, 128);
+  if (!step || (*step & (*step - 1)) != 0) {
+    throw UsageError{"--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '" + std::string(text) + "'"};
+  }
+  options.index = *step;
+}
+
+void SetSyntax(Options& options, std::string_view text) {
+  if (const auto syntax = SyntaxNamed(text)) {
+    options.syntax = *syntax;
+    return;
+  }
+  std::string names;
+  for (const SyntaxName& each : SyntaxNames()) names += (names.empty() ? "" : ", ") + std::string(each.name);
+  throw UsageError{"--syntax takes one of " + names + ", not '" + std::string(text) + "'"};
+}
+
+void SetFrom(Options& options, std::string_view text) {
+  for (const FormEntry& each : kForms) {
+    if (each.name == text) {
+      options.from = each.form;
+      return;
+    }
+  }
+  throw UsageError{"--from takes packed, bin, source or png, not '" + std::string(text) + "'"};
+}
+
+void SetLabel(Options& options, std::string_view text) {
+  if (!IsLabelName(text)) {
+    throw UsageError{"--label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), "
+                     "not '" +
+                     std::string(text) + "'"};
+  }
+  options.label = std::string(text);
+}
+
+enum class Argument { kNone, kRequired, kOptional };
+
+// Which verbs take an option: a bit for each Verb.
+constexpr unsigned Bit(Verb verb) { return 1u << static_cast<unsigned>(verb); }
+constexpr unsigned kAllVerbs = 0x1F;
+
+struct OptionEntry {
+  std::string_view name;
+  char short_name;  // 0: none
+  Argument argument;
+  unsigned verbs;
+  void (*apply)(Options& options, std::string_view value);
+};
+
+const OptionEntry kOptions[] = {
+    {"output", 'o', Argument::kRequired, kAllVerbs, [](Options& o, std::string_view v) { o.output = v; }},
+    {"force", 'f', Argument::kNone, kAllVerbs, [](Options& o, std::string_view) { o.force = true; }},
+    {"quiet", 'q', Argument::kNone, kAllVerbs, [](Options& o, std::string_view) { o.quiet = true; }},
+    {"from", 0, Argument::kRequired, kAllVerbs, SetFrom},
+    {"syntax", 0, Argument::kRequired, Bit(Verb::kPack) | Bit(Verb::kSource), SetSyntax},
+    {"label", 0, Argument::kRequired, Bit(Verb::kPack) | Bit(Verb::kSource), SetLabel},
+    {"index", 0, Argument::kOptional, Bit(Verb::kPack), SetIndex},
+    {"invert", 0, Argument::kNone, kAllVerbs, [](Options& o, std::string_view) { o.invert = true; }},
+    {"block", 0, Argument::kRequired, kAllVerbs, SetBlock},
+    {"columns", 0, Argument::kRequired, Bit(Verb::kPng) | Bit(Verb::kShow),
+     [](Options& o, std::string_view v) { o.columns = NumberOption("columns", v, 1, 1024); }},
+    {"scale", 0, Argument::kRequired, Bit(Verb::kPng),
+     [](Options& o, std::string_view v) { o.scale = NumberOption("scale", v, 1, 64); }},
+    {"numbers", 0, Argument::kNone, Bit(Verb::kShow), [](Options& o, std::string_view) { o.numbers = true; }},
+    {"ascii", 0, Argument::kNone, Bit(Verb::kShow), [](Options& o, std::string_view) { o.ascii = true; }},
+    {"help", 0, Argument::kNone, kAllVerbs, nullptr},
+    {"version", 0, Argument::kNone, kAllVerbs, nullptr},
+};
+
+// The long option `name` stands for: itself, or the one option it is the
+// start of.
+const OptionEntry& LongOption(std::string_view name) {
+  const OptionEntry* found = nullptr;
+  for (const OptionEntry& each : kOptions) {
+    if (each.name == name) return each;
+    if (each.name.starts_with(name)) {
+      if (found != nullptr) throw UsageError{"--" + std::string(name) + " could be more than one option"};
+      found = &each;
+    }
+  }
+  if (found == nullptr) throw UsageError{"unknown option --" + std::string(name)};
+  return *found;
+}
+
+const OptionEntry& ShortOption(char name) {
+  for (const OptionEntry& each : kOptions) {
+    if (name != 0 && each.short_name == name) return each;
+  }
+  throw UsageError{"unknown option -" + std::string(1, name)};
+}
+
+// An option as it came, with its value, for the checks once the verb is known.
+struct Given {
+  const OptionEntry* option;
+  std::string value;
+  std::string spelled;  // as the user wrote it, for messages
+};
+
+// Reads the arguments into options and operands.
+void Split(const std::vector<std::string>& args, std::vector<Given>& given, std::vector<std::string>& operands) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      return;
+    }
+    if (arg.starts_with("--")) {
+      const size_t equals = arg.find('=');
+      const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      const OptionEntry& option = LongOption(name);
+      std::string value;
+      if (equals != std::string::npos) {
+        if (option.argument == Argument::kNone) {
+          throw UsageError{"--" + std::string(option.name) + " takes no value"};
+        }
+        value = arg.substr(equals + 1);
+      } else if (option.argument == Argument::kRequired) {
+        if (i + 1 == args.size()) throw UsageError{"--" + std::string(option.name) + " needs a value"};
+        value = args[++i];
+      }
+      given.push_back({&option, value, "--" + std::string(option.name)});
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      // Bundled short options; one that takes a value takes the rest, or
+      // the next argument.
+      for (size_t at = 1; at < arg.size(); ++at) {
+        const OptionEntry& option = ShortOption(arg[at]);
+        std::string value;
+        if (option.argument == Argument::kRequired) {
+          if (at + 1 < arg.size()) {
+            value = arg.substr(at + 1);
+          } else if (i + 1 < args.size()) {
+            value = args[++i];
+          } else {
+            throw UsageError{"-" + std::string(1, arg[at]) + " needs a value"};
+          }
+          given.push_back({&option, value, "-" + std::string(1, arg[at])});
+          break;
+        }
+        given.push_back({&option, value, "-" + std::string(1, arg[at])});
+      }
+      continue;
+    }
+    operands.push_back(arg);
+  }
+}
+
+}  // namespace
+
+std::string_view VerbName(Verb verb) {
+  for (const VerbEntry& each : kVerbs) {
+    if (each.verb == verb) return each.name;
+  }
+  return {};
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed;
+  try {
+    std::vector<Given> given;
+    std::vector<std::string> operands;
+    Split(args, given, operands);
+    for (const Given& each : given) {
+      if (each.option->name == "help") parsed.kind = ParsedCommandLine::kHelp;
+      if (each.option->name == "version" && parsed.kind == ParsedCommandLine::kRun) {
+        parsed.kind = ParsedCommandLine::kVersion;
+      }
+    }
+    if (parsed.kind != ParsedCommandLine::kRun) return parsed;
+    if (operands.empty()) throw UsageError{"no verb: pack, source, bin, png or show"};
+    const VerbEntry* verb = nullptr;
+    for (const VerbEntry& each : kVerbs) {
+      if (each.name == operands[0]) verb = &each;
+    }
+    if (verb == nullptr) throw UsageError{"unknown verb '" + operands[0] + "': pack, source, bin, png or show"};
+    parsed.options.verb = verb->verb;
+    for (const Given& each : given) {
+      if ((each.option->verbs & Bit(verb->verb)) == 0) {
+        throw UsageError{each.spelled + " is not an option of " + std::string(verb->name)};
+      }
+      each.option->apply(parsed.options, each.value);
+    }
+    if (operands.size() < 2) throw UsageError{"no input: name a file, or - for standard input"};
+    if (operands.size() > 2) throw UsageError{"one input at a time ('" + operands[2] + "' is a second)"};
+    parsed.options.input = operands[1];
+    if (parsed.options.input.empty() || parsed.options.output.empty()) throw UsageError{"an empty file name"};
+  } catch (const UsageError& error) {
+    parsed.kind = ParsedCommandLine::kUsageError;
+    parsed.error = error.what;
+  }
+  return parsed;
+}
+
+}  // namespace quillo

@@ -1,0 +1,56 @@
+// quillo's command line: a verb, then options and one input in any order,
+// as getopt_long takes them (short options bundled, "-oFILE" and "-o FILE",
+// "--name=VALUE" and "--name VALUE", a long name cut to any prefix that is
+// unambiguous, "--" ending the options, "-" naming standard input or
+// output).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tiles/tile_text.h"
+
+namespace quillo {
+
+enum class Verb { kPack, kSource, kBin, kPng, kShow };
+
+// What the input holds, when the command line says it (--from).
+enum class InputForm { kPacked, kBin, kSource, kPng };
+
+struct Options {
+  Verb verb = Verb::kPack;
+  std::string input;                      // a file name, or "-"
+  std::string output = "-";               // -o
+  bool force = false;                     // -f: an existing output may be replaced
+  bool quiet = false;                     // -q
+  std::optional<InputForm> from;          // --from
+  Syntax syntax = Syntax::kGnu;           // --syntax
+  std::optional<std::string> label;       // --label
+  std::optional<int> index;               // --index[=K]: K tiles an entry
+  bool invert = false;                    // --invert: light pixels are ink
+  int block_width = 8, block_height = 8;  // --block WxH
+  std::optional<int> columns;             // --columns
+  int scale = 1;                          // --scale
+  bool numbers = false;                   // --numbers
+  bool ascii = false;                     // --ascii
+};
+
+// The tiles an index entry covers when --index gives no number.
+inline constexpr int kDefaultIndexStep = 8;
+
+// What the command line asks for: a run, or one of the answers that need
+// no run.
+struct ParsedCommandLine {
+  enum Kind { kRun, kHelp, kVersion, kUsageError } kind = kRun;
+  Options options;
+  std::string error;  // for kUsageError: what is wrong, in one line
+};
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string_view VerbName(Verb verb);
+
+}  // namespace quillo

@@ -1,0 +1,22 @@
+// Tiles from a picture, for the readers of every form (tile_input.h).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "quillo/options.h"
+#include "tiles/tile_format.h"
+
+namespace quillo {
+
+class InputCursor;
+
+// The input starts with the eight bytes that start every PNG file.
+bool IsPngSignature(std::string_view start);
+
+// Reads the tiles of the PNG that `cursor` holds as `options` say (ink,
+// block order) and hands them on in order; returns how many.
+int64_t ReadPictureTiles(InputCursor& cursor, std::string_view name, const Options& options,
+                         const OnTiles& on_tiles);
+
+}  // namespace quillo

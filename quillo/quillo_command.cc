@@ -1,0 +1,123 @@
+#include "quillo/quillo_command.h"
+
+#include <cstdio>
+#include <new>
+#include <optional>
+
+#include "common/console.h"
+#include "common/error_report.h"
+#include "common/exit_status.h"
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/process.h"
+#include "quillo/options.h"
+#include "quillo/quillo_run.h"
+
+namespace quillo {
+namespace {
+
+constexpr std::string_view kTool = "quillo";
+constexpr int kExitUsage = 2;
+// The names reports give the standard streams.
+constexpr std::string_view kStandardInput = "standard input";
+constexpr std::string_view kStandardOutput = "standard output";
+
+bool IsStandard(const std::string& name) { return name == "-"; }
+
+// Binary tiles and pictures would only garble a terminal.
+bool WritesBytes(Verb verb) { return verb == Verb::kBin || verb == Verb::kPng; }
+
+InputFile OpenInput(const Options& options) {
+  if (IsStandard(options.input)) return InputFile::StandardInput(kStandardInput);
+  return InputFile::Open(options.input, NameRules::kExact);
+}
+
+// The output, refused before anything is read when it is the input, when it
+// exists and -f is not given, or when it is a terminal that would take bytes.
+OutputFile CreateOutput(const Options& options, const InputFile& input) {
+  if (IsStandard(options.output)) {
+    if (WritesBytes(options.verb) && StandardOutputIsTerminal()) {
+      FailWithMessage("a terminal takes no " + std::string(VerbName(options.verb)) +
+                          " output; name a file with -o",
+                      kStandardOutput);
+    }
+    return OutputFile::StandardOutput(kStandardOutput);
+  }
+  if (OutputFile::Exists(options.output)) {
+    if (input.IsFile(options.output)) {
+      FailWithMessage("is the input; the output must be another file", options.output);
+    }
+    if (!options.force) FailWithMessage("exists; -f replaces it", options.output);
+  }
+  return OutputFile::Create(options.output, NameRules::kExact);
+}
+
+InputBytes BytesOf(InputFile& input, const Options& options) {
+  InputBytes bytes;
+  bytes.name = options.input;
+  if (const auto length = input.Length()) {
+    bytes.length = static_cast<uint64_t>(*length);
+    bytes.read_at = [&input](uint8_t* buffer, size_t size, uint64_t offset) {
+      return input.ReadAt(buffer, size, static_cast<int64_t>(offset));
+    };
+  } else {
+    bytes.read = [&input](uint8_t* buffer, size_t size) { return input.Read(buffer, size); };
+  }
+  return bytes;
+}
+
+void WriteErrorText(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+void Run(const Options& options) {
+  InputFile input = OpenInput(options);
+  // The output replaces its target only by a move once it is complete.
+  input.ReleaseLock();
+  OutputFile output = CreateOutput(options, input);
+  RunSummary summary;
+  RunVerb(
+      options, BytesOf(input, options), [&](std::string_view bytes) { output.WriteLines(bytes); }, summary,
+      IsStandard(options.output) ? std::string() : options.output);
+  input.Close();
+  output.Commit();
+  if (options.quiet) return;
+  if (summary.bytes_left_out > 0) {
+    WriteErrorLine(std::string(kTool) + ": " + options.input + ": " + std::to_string(summary.bytes_left_out) +
+                   " bytes after the last whole tile left out");
+  }
+  if (options.verb == Verb::kPack) WriteErrorText(StatisticsLines(summary));
+}
+
+}  // namespace
+
+int RunQuilloCommand(const std::vector<std::string>& args) {
+  InstallSignalHandlers();
+  const ParsedCommandLine parsed = ParseCommandLine(args);
+  switch (parsed.kind) {
+    case ParsedCommandLine::kHelp:
+    case ParsedCommandLine::kVersion: {
+      const char* argv[] = {"quillo", parsed.kind == ParsedCommandLine::kHelp ? "--help" : "--version"};
+      return AnswerInfoRequest(2, argv, kQuilloInfo).value_or(kExitFailure);
+    }
+    case ParsedCommandLine::kUsageError:
+      WriteErrorLine(std::string(kTool) + ": " + parsed.error);
+      WriteErrorLine("Try 'quillo --help' for more information.");
+      return kExitUsage;
+    case ParsedCommandLine::kRun: break;
+  }
+  try {
+    try {
+      Run(parsed.options);
+    } catch (const std::bad_alloc&) {
+      throw RunFailure{Failure::kOutOfMemory, kOpMemory, 0};
+    }
+  } catch (const RunFailure& failure) {
+    WriteErrorLine(ErrorLine(kTool, failure));
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace quillo

@@ -1,0 +1,173 @@
+#include "quillo/quillo_run.h"
+
+#include <array>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/tile_source_writer.h"
+#include "decoder/tile_index.h"
+#include "quillo/picture_output.h"
+#include "quillo/tile_input.h"
+#include "tiles/tile_text.h"
+
+namespace quillo {
+namespace {
+
+// The name C output gives its array without a label.
+std::string ArrayName(const Options& options) {
+  return options.label.value_or(std::string(kDefaultArrayName));
+}
+
+// Labels are written for the assemblers only when asked for; C's array
+// always needs a name.
+bool Labelled(const Options& options) { return options.label || options.syntax == Syntax::kC; }
+
+TileSourceWriter::Write Into(const WriteBytes& write) {
+  return [&write](std::string_view lines) { write(lines); };
+}
+
+// Streams up to this long are held whole to be indexed (or to say how many
+// of their tiles an index would reach).
+constexpr int64_t kLongestHeldForIndexBits = int64_t{8} << 20;
+
+// The packed stream's bytes, for an index: such a stream is short, and its
+// bytes are read back from the stream once more as the data lines are.
+std::vector<uint8_t> StreamBytes(BitStream& stream) {
+  std::vector<uint8_t> bytes;
+  stream.ReadBytes([&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+  return bytes;
+}
+
+void WritePacked(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
+                 const WriteBytes& write, RunSummary& summary, const std::string& beside) {
+  // A stream too large for memory waits in a scratch file.
+  BitStream stream(beside);
+  PackTiles(cursor, form, options, summary, stream);
+  stream.PadToByte();
+  summary.bit_count = stream.Size();
+  const int64_t tiles = summary.stats.tiles;
+  // The index is made before anything is written, so that a stream too long
+  // for one leaves no output.
+  std::vector<uint8_t> index;
+  std::vector<uint8_t> bytes;
+  if (options.index) {
+    // Far too long to index, and too long to hold for the count of what
+    // would fit: said without it.
+    if (summary.bit_count > kLongestHeldForIndexBits) {
+      FailWithMessage("too long to index: its " + std::to_string(tiles) + " tiles take " +
+                          std::to_string(summary.bit_count) + " bits and an index reaches bit " +
+                          std::to_string(kLongestIndexedStreamBits),
+                      input.name);
+    }
+    bytes = StreamBytes(stream);
+    index = BuildTileIndex(bytes, tiles, *options.index, input.name);
+  }
+  TileSourceWriter writer(options.syntax, RowLayout::kData, Into(write));
+  writer.Bytes(PackedHeader(options.syntax, tiles, summary.bit_count));
+  if (Labelled(options)) writer.Bytes(DataStart(options.syntax, ArrayName(options), tiles));
+  if (options.index) {
+    writer.Rows(bytes);
+  } else {
+    stream.ReadBytes([&](const uint8_t* data, size_t size) { writer.Rows({data, size}); });
+  }
+  if (summary.bit_count == 0) writer.Bytes(EmptyDataFiller(options.syntax));
+  if (Labelled(options)) writer.Bytes(DataEnd(options.syntax));
+  if (options.index) {
+    writer.Bytes(DataStart(options.syntax, IndexName(ArrayName(options)), std::nullopt));
+    writer.Rows(index);
+    writer.Bytes(DataEnd(options.syntax));
+  }
+  writer.Finish();
+}
+
+void WriteSource(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
+                 const WriteBytes& write, RunSummary& summary) {
+  TileSourceWriter writer(options.syntax, RowLayout::kTile, Into(write));
+  // Line 2 as the tool that lays out this form writes it: decompress's
+  // count for a packed source (stated in its header), TALVEN's otherwise.
+  std::string header;
+  if (form == InputForm::kPacked) {
+    header = CommentLine(options.syntax, input.name) + std::string(kLineEnd);
+  } else {
+    header = ConvertedHeader(options.syntax, input.name);
+  }
+  bool header_written = false;
+  const auto write_header = [&](int64_t tiles) {
+    if (header_written) return;
+    header_written = true;
+    writer.Bytes(form == InputForm::kPacked
+                     ? header + CommentLine(options.syntax, NumberText(tiles) + " tiles") + std::string(kLineEnd)
+                     : header);
+    // The count is known only at the end as the tiles stream through, so
+    // its constant follows the data.
+    if (Labelled(options)) writer.Bytes(DataStart(options.syntax, ArrayName(options), std::nullopt));
+  };
+  ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) {
+    write_header(summary.stats.tiles);
+    writer.Tiles(rows);
+  });
+  write_header(summary.stats.tiles);
+  if (summary.stats.tiles == 0) writer.Bytes(EmptyDataFiller(options.syntax));
+  if (Labelled(options)) {
+    writer.Bytes(DataEnd(options.syntax));
+    writer.Bytes(TileCountLine(options.syntax, ArrayName(options), summary.stats.tiles));
+  }
+  writer.Finish();
+}
+
+void WriteBinary(const Options& options, InputCursor& cursor, InputForm form, const WriteBytes& write,
+                 RunSummary& summary) {
+  ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) {
+    write({reinterpret_cast<const char*>(rows.data()), rows.size()});
+  });
+}
+
+}  // namespace
+
+void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& write, RunSummary& summary,
+             const std::string& beside) {
+  InputCursor cursor(input);
+  const InputForm form = options.from.value_or(DetectForm(input.name, cursor.Start()));
+  summary.form = form;
+  switch (options.verb) {
+    case Verb::kPack: WritePacked(options, input, cursor, form, write, summary, beside); return;
+    case Verb::kSource: WriteSource(options, input, cursor, form, write, summary); return;
+    case Verb::kBin: WriteBinary(options, cursor, form, write, summary); return;
+    case Verb::kPng:
+    case Verb::kShow: {
+      std::vector<uint8_t> tiles;
+      ReadTiles(cursor, form, options, summary,
+                [&](std::span<const uint8_t> rows) { tiles.insert(tiles.end(), rows.begin(), rows.end()); });
+      WritePicture(options, tiles, write);
+      return;
+    }
+  }
+}
+
+std::string StatisticsLines(const RunSummary& summary) {
+  const TileStats& stats = summary.stats;
+  const int64_t bytes = summary.bit_count / 8;
+  std::string totals = TotalsPiece(stats.tiles, bytes) + SavedPiece(stats.tiles, bytes) +
+                       RatioPiece(stats.tiles, summary.bit_count);
+  // The pieces start with NumberText's space; a line of its own does not.
+  totals.erase(0, totals.find_first_not_of(' '));
+  struct ClassName {
+    TileClass tile_class;
+    std::string_view name;
+  };
+  static constexpr std::array<ClassName, kTileClassCount> kClasses = {{
+      {kRaw, "uncompressable"},
+      {kSim0, "0-sim"},
+      {kSim1, "1-sim"},
+      {kSim2, "2-sim"},
+      {kSim4, "4-sim"},
+  }};
+  std::string classes;
+  for (const ClassName& each : kClasses) {
+    if (!classes.empty()) classes += ", ";
+    classes += std::to_string(stats.classes[each.tile_class]) + " " + std::string(each.name);
+  }
+  return totals + "\n" + classes + " tiles.\n";
+}
+
+}  // namespace quillo

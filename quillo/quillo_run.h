@@ -1,0 +1,64 @@
+// The work of a quillo verb, on bytes from anywhere and to anywhere: the
+// command runs it on files (quillo_main.cc), the web page on memory.
+//
+// Every verb reads tiles from any form and writes one form:
+//   pack     packed source (tiles/tile_text.h), byte for byte what compress
+//            writes for the same rows in the default syntax without a label
+//   source   tile source laid out as TALVEN lays it out, line 1 ";" and the
+//            input's name as given
+//   bin      eight bytes a tile
+//   png      a sheet of the tiles (pictures/)
+//   show     the tiles drawn with characters, for a terminal
+// The input's form is read from the input (DetectForm) unless the command
+// line names it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "compressor/scanner.h"
+#include "quillo/options.h"
+#include "tiles/tile_format.h"
+
+namespace quillo {
+
+// Takes the next bytes of an output, in order.
+using WriteBytes = std::function<void(std::string_view bytes)>;
+
+// An input as the verbs read it: its bytes at their places when its length
+// is known (a regular file, memory), else in order from its start.
+struct InputBytes {
+  std::string name;                // as the user gave it ("-" for standard input)
+  std::optional<uint64_t> length;  // with `read_at`
+  PositionedReader read_at;        // several threads may call it at once
+  InputReader read;                // without a length
+};
+
+// What a run found, for the lines on standard error and for the web page.
+struct RunSummary {
+  InputForm form = InputForm::kSource;
+  TileStats stats;             // the tiles read; for pack also their classes
+  int64_t bit_count = 0;       // pack: the packed stream's bits, a whole number of bytes
+  int64_t bytes_left_out = 0;  // binary input: the bytes after the last whole tile
+};
+
+// The form of an input whose first bytes are `start` (as many as it has,
+// up to kDetectBytes): a PNG by its signature, packed source by its first
+// line, binary tiles by a name that ends in ".bin" (any case), else tile
+// source.
+inline constexpr size_t kDetectBytes = 4096;
+InputForm DetectForm(std::string_view name, std::string_view start);
+
+// Runs `options.verb` on `input`, its output through `write`; `beside`
+// names the output file, whose folder may take a scratch file for a large
+// packed stream. Failures end it through Fail() (common/failure.h).
+void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& write, RunSummary& summary,
+             const std::string& beside = "");
+
+// The statistics for standard error: the totals, then the classes.
+std::string StatisticsLines(const RunSummary& summary);
+
+}  // namespace quillo

@@ -1,0 +1,267 @@
+#include "quillo/tile_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/bits.h"
+#include "common/failure.h"
+#include "compressor/tile_encoder.h"
+#include "decoder/line_reader.h"
+#include "decoder/packed_tiles.h"
+#include "decoder/tile_index.h"
+#include "quillo/picture_input.h"
+#include "tiles/tile_text.h"
+
+namespace quillo {
+namespace {
+
+constexpr size_t kTileBytes = 8;
+constexpr size_t kBlockSize = size_t{64} * 1024;  // binary input, whole tiles
+
+// ---------------------------------------------------------------- binary tiles
+
+void ReadBinaryTiles(InputCursor& cursor, RunSummary& summary, const OnTiles& on_tiles) {
+  std::vector<uint8_t> block(kBlockSize);
+  size_t filled = 0;
+  for (;;) {
+    const size_t got = cursor.Read(reinterpret_cast<char*>(block.data()) + filled, block.size() - filled);
+    filled += got;
+    if (filled == block.size() || got == 0) {
+      const size_t whole = filled / kTileBytes * kTileBytes;
+      if (whole > 0) on_tiles(std::span<const uint8_t>(block.data(), whole));
+      summary.stats.tiles += static_cast<int64_t>(whole / kTileBytes);
+      if (got == 0) {
+        summary.bytes_left_out = static_cast<int64_t>(filled - whole);
+        return;
+      }
+      filled = 0;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- packed source
+
+[[noreturn]] void FailAtLine(std::string_view name, int64_t line, std::string_view what) {
+  FailWithMessage("line " + std::to_string(line) + ": " + std::string(what), name);
+}
+
+// A packed source in any syntax pack writes: the two header lines, the
+// stated data lines (labels, constants and comments may stand between
+// them), then, where there is one, the index under its label.
+class PackedReader {
+ public:
+  PackedReader(InputCursor& cursor, std::string_view name)
+      : name_(name), lines_([&cursor](char* buffer, size_t size) { return cursor.Read(buffer, size); }) {}
+
+  void Read(RunSummary& summary, const OnTiles& on_tiles) {
+    const PackedCounts counts = ReadHeader();
+    summary.stats.tiles = counts.tiles;
+    DecodePackedTiles(
+        counts.tiles, counts.bytes, [&](uint8_t* bytes, size_t count) { ReadDataBytes(bytes, count); }, on_tiles,
+        [&] { FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile"); });
+    if (const auto index = ReadIndex()) {
+      if (kept_.size() != static_cast<size_t>(counts.bytes)) {
+        FailWithMessage("an index beside a stream too long to index", name_);
+      }
+      if (const auto fault = TileIndexFault(kept_, counts.tiles, *index)) {
+        FailWithMessage("the index does not match the tiles: " + *fault, name_);
+      }
+    }
+  }
+
+ private:
+  // An indexed stream is at most this long; a longer one is not kept.
+  static constexpr size_t kKeptBytes = 65535 / 8 + 1;
+
+  PackedCounts ReadHeader() {
+    const auto first = lines_.Next();
+    const auto style = first ? PackedTitleStyle(*first) : std::nullopt;
+    if (!style) FailAtLine(name_, 1, "not a packed source");
+    const auto second = lines_.Next();
+    const auto counts = second && !lines_.TooLong() ? ParsePackedTotals(*second, *style) : std::nullopt;
+    if (!counts) FailAtLine(name_, 2, "not the tile and byte counts of a packed source");
+    return *counts;
+  }
+
+  // The next line, or the run ends: the file stops before its data.
+  PackedLine NextLine() {
+    const auto line = lines_.Next();
+    if (!line) FailAtLine(name_, lines_.LineNumber() + 1, "the file ends before the data it states");
+    if (lines_.TooLong()) FailAtLine(name_, lines_.LineNumber(), "a line too long for a packed source");
+    return ClassifyPackedLine(*line);
+  }
+
+  void ReadDataBytes(uint8_t* bytes, size_t count) {
+    for (size_t done = 0; done < count;) {
+      const PackedLine line = NextLine();
+      if (line.kind == PackedLine::kData) {
+        bytes[done++] = line.byte;
+        if (kept_.size() < kKeptBytes) kept_.push_back(line.byte);
+        continue;
+      }
+      // Only what goes before the data may stand between its lines.
+      if (line.kind != PackedLine::kComment && line.kind != PackedLine::kLabel) {
+        FailAtLine(name_, lines_.LineNumber(), "not a data line");
+      }
+    }
+  }
+
+  // The index after the data: the bytes of the data lines that follow a
+  // label whose name ends in _INDEX. None when the file has no such label.
+  std::optional<std::vector<uint8_t>> ReadIndex() {
+    std::optional<std::vector<uint8_t>> index;
+    while (const auto text = lines_.Next()) {
+      if (lines_.TooLong()) FailAtLine(name_, lines_.LineNumber(), "a line too long for a packed source");
+      const PackedLine line = ClassifyPackedLine(*text);
+      if (line.kind == PackedLine::kLabel && line.name.ends_with("_INDEX")) {
+        if (index) FailAtLine(name_, lines_.LineNumber(), "a second index");
+        index.emplace();
+      } else if (line.kind == PackedLine::kData) {
+        if (!index) FailAtLine(name_, lines_.LineNumber(), "data after the stated data lines");
+        if (index->size() > kKeptBytes) FailAtLine(name_, lines_.LineNumber(), "an index too long");
+        index->push_back(line.byte);
+      } else if (line.kind == PackedLine::kOther) {
+        FailAtLine(name_, lines_.LineNumber(), "not a line of a packed source");
+      }
+    }
+    return index;
+  }
+
+  std::string name_;
+  LineReader lines_;
+  std::vector<uint8_t> kept_;  // the stream's bytes, while it may be indexed
+};
+
+// ---------------------------------------------------------------- tile source
+
+// Tile source in C, as `source --syntax c` writes it: a row for each data
+// line (0x18,), whatever else stands between them; rows after the last
+// whole tile are dropped, as the scan drops them.
+void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on_tiles) {
+  LineReader lines([&cursor](char* buffer, size_t size) { return cursor.Read(buffer, size); });
+  std::vector<uint8_t> rows;
+  rows.reserve(kBlockSize);
+  while (const auto text = lines.Next(LineReader::kLongestLine)) {
+    if (lines.TooLong()) continue;  // a long comment, say: no row
+    const PackedLine line = ClassifyPackedLine(*text);
+    if (line.kind != PackedLine::kData) continue;
+    rows.push_back(line.byte);
+    if (rows.size() == kBlockSize) {
+      on_tiles(rows);
+      summary.stats.tiles += static_cast<int64_t>(rows.size() / kTileBytes);
+      rows.clear();
+    }
+  }
+  rows.resize(rows.size() / kTileBytes * kTileBytes);
+  if (!rows.empty()) on_tiles(rows);
+  summary.stats.tiles += static_cast<int64_t>(rows.size() / kTileBytes);
+}
+
+// Tile source whose first line is a C comment is C.
+bool IsCSource(std::string_view start) { return start.starts_with("//"); }
+
+// The scan as compress runs it: at the input's places when it has a length.
+void ScanInput(InputCursor& cursor, const InputBytes& input, BitStream& stream, TileStats& stats,
+               const ScanOptions& options) {
+  if (input.length) {
+    ScanSource(input.read_at, *input.length, stream, stats, options);
+  } else {
+    ScanSource(cursor.Sequential(), stream, stats, options);
+  }
+}
+
+}  // namespace
+
+InputCursor::InputCursor(const InputBytes& input) : input_(input) {
+  start_.resize(kDetectBytes);
+  size_t filled = 0;
+  if (input.length) {
+    filled = input.read_at(reinterpret_cast<uint8_t*>(start_.data()),
+                           static_cast<size_t>(std::min<uint64_t>(kDetectBytes, *input.length)), 0);
+  } else {
+    while (filled < start_.size()) {
+      const size_t got = input.read(reinterpret_cast<uint8_t*>(start_.data()) + filled, start_.size() - filled);
+      if (got == 0) break;
+      filled += got;
+    }
+  }
+  start_.resize(filled);
+}
+
+size_t InputCursor::Read(char* buffer, size_t size) {
+  if (input_.length) {
+    const uint64_t left = *input_.length - std::min(offset_, *input_.length);
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, left));
+    if (wanted == 0) return 0;
+    const size_t got = input_.read_at(reinterpret_cast<uint8_t*>(buffer), wanted, offset_);
+    offset_ += got;
+    return got;
+  }
+  if (start_used_ < start_.size()) {
+    const size_t count = std::min(size, start_.size() - start_used_);
+    std::memcpy(buffer, start_.data() + start_used_, count);
+    start_used_ += count;
+    return count;
+  }
+  return input_.read(reinterpret_cast<uint8_t*>(buffer), size);
+}
+
+InputReader InputCursor::Sequential() {
+  return [this](uint8_t* buffer, size_t size) { return Read(reinterpret_cast<char*>(buffer), size); };
+}
+
+InputForm DetectForm(std::string_view name, std::string_view start) {
+  if (IsPngSignature(start)) return InputForm::kPng;
+  std::string_view first = start.substr(0, start.find('\n'));
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (PackedTitleStyle(first)) return InputForm::kPacked;
+  std::string lower(name.substr(name.size() >= 4 ? name.size() - 4 : 0));
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == ".bin") return InputForm::kBin;
+  return InputForm::kSource;
+}
+
+void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
+               const OnTiles& on_tiles) {
+  summary.form = form;
+  const InputBytes& input = cursor.Input();
+  switch (form) {
+    case InputForm::kBin: ReadBinaryTiles(cursor, summary, on_tiles); return;
+    case InputForm::kPacked: PackedReader(cursor, input.name).Read(summary, on_tiles); return;
+    case InputForm::kPng:
+      summary.stats.tiles = ReadPictureTiles(cursor, input.name, options, on_tiles);
+      return;
+    case InputForm::kSource: {
+      if (IsCSource(cursor.Start())) {
+        ReadCTileSource(cursor, summary, on_tiles);
+        return;
+      }
+      BitStream unused;
+      ScanOptions scan;
+      scan.on_tiles = on_tiles;
+      ScanInput(cursor, input, unused, summary.stats, scan);
+      return;
+    }
+  }
+}
+
+void PackTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
+               BitStream& stream) {
+  if (form == InputForm::kSource && !IsCSource(cursor.Start())) {
+    summary.form = form;
+    ScanInput(cursor, cursor.Input(), stream, summary.stats, {});
+    return;
+  }
+  TileStats classes;
+  ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) {
+    for (size_t at = 0; at + kTileBytes <= rows.size(); at += kTileBytes) {
+      uint64_t tile;
+      std::memcpy(&tile, rows.data() + at, kTileBytes);
+      CompressTileRows(LittleEndian64(tile), stream, classes);
+    }
+  });
+  summary.stats.classes = classes.classes;
+}
+
+}  // namespace quillo
