@@ -39,8 +39,11 @@ if [ "$built" != "./compressor/compress ./converter/TALVEN ./decoder/decompress 
   echo "FAIL the tools' build made: $built"
   failed=1
 fi
+# The tools end a name at its first space, as the README's relative names
+# never do; the sample is taken from beside them, wherever the clone lives.
+cp "$source_dir/examples/tiles.bin" "$work/"
 cd "$work"
-"$build/converter/TALVEN" "$source_dir/examples/tiles.bin" tiles.z80
+"$build/converter/TALVEN" tiles.bin tiles.z80
 printf '\r\r' | "$build/compressor/compress" tiles.z80 tiles.packed.z80 > transcript.txt
 grep -q '^;compressed with Quillo Compress' tiles.packed.z80 || { echo "FAIL no packed tiles"; failed=1; }
 exit $failed

@@ -117,6 +117,14 @@ inline std::string SourceRows(const std::vector<uint8_t>& rows, std::string_view
   return text;
 }
 
+// LD_PRELOAD splits its list at spaces and colons, and a build folder may
+// hold either: the shim is loaded from a copy in `folder`.
+inline std::string Preloadable(const std::filesystem::path& library, const testing::ScopedTempDir& folder) {
+  std::string copy = folder.File(library.filename().string());
+  std::filesystem::copy_file(library, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
 // True once `path` is there; false if it does not come within 20 s.
 inline bool AwaitFile(const std::string& path) {
   for (int i = 0; i < 4000 && !std::filesystem::exists(path); ++i) {
