@@ -338,7 +338,7 @@ TEST_F(TalvenRunTest, WholeFileOfAnyLength) {
 // Runs the TALVEN program in `folder` with these arguments, standard input
 // and output redirected.
 testing::Result RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-  return testing::RunProcess({.program = TALVEN_BINARY, .args = arguments, .dir = folder});
+  return testing::RunProcess({.program = QUILLO_TALVEN_BINARY, .args = arguments, .dir = folder});
 }
 
 TEST(TalvenProgramTest, ConvertsSilentlyAndFailsWithStatusOne) {

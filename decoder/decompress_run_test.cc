@@ -364,9 +364,9 @@ TEST_F(DecompressBinaryTest, BinaryTilesGoRoundTheThreeTools) {
     }
   }
   WriteFile("tiles.bin", binary);
-  ASSERT_EQ(RunProgram(TALVEN_BINARY, {"tiles.bin", "tiles.z80"}).status, 0);
-  ASSERT_EQ(RunProgram(COMPRESS_BINARY, {"tiles.z80", "packed.z80"}, "\r\r").status, 0);
-  const testing::Result decompressed = RunProgram(DECOMPRESS_BINARY, {"packed.z80", "back.z80"});
+  ASSERT_EQ(RunProgram(QUILLO_TALVEN_BINARY, {"tiles.bin", "tiles.z80"}).status, 0);
+  ASSERT_EQ(RunProgram(QUILLO_COMPRESS_BINARY, {"tiles.z80", "packed.z80"}, "\r\r").status, 0);
+  const testing::Result decompressed = RunProgram(QUILLO_DECOMPRESS_BINARY, {"packed.z80", "back.z80"});
   ASSERT_EQ(decompressed.status, 0);
   EXPECT_EQ(decompressed.output, "");
   EXPECT_EQ(ReadFile("back.z80"), DecompressedSource(tiles));
@@ -375,7 +375,7 @@ TEST_F(DecompressBinaryTest, BinaryTilesGoRoundTheThreeTools) {
 TEST_F(DecompressBinaryTest, AFailureEndsWithStatusOneAndTheReport) {
   WriteFile("packed.z80", std::string(kTwoTileSample).substr(0, 100));
   WriteFile("back.z80", "old tiles");
-  const testing::Result result = RunProgram(DECOMPRESS_BINARY, {"packed.z80", "back.z80"});
+  const testing::Result result = RunProgram(QUILLO_DECOMPRESS_BINARY, {"packed.z80", "back.z80"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output,
             "\r\nCompressed tile source cut short in module DECOMPRS at address 0050:0003\r\n");
@@ -390,7 +390,7 @@ TEST_F(DecompressBinaryTest, AnEndlessOrHugeFirstLineIsRefusedAtOnce) {
   std::filesystem::resize_file("huge.z80", uint64_t{1} << 40, error);
   if (!error) inputs.push_back("huge.z80");
   for (const std::string& input : inputs) {
-    const testing::Result result = RunProgram(DECOMPRESS_BINARY, {input, "out.z80"});
+    const testing::Result result = RunProgram(QUILLO_DECOMPRESS_BINARY, {input, "out.z80"});
     EXPECT_EQ(result.status, 1) << input;
     EXPECT_EQ(result.output, "\r\nNot a compressed tile source in module DECOMPRS at address 0050:0001\r\n")
         << input;

@@ -37,10 +37,16 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatUnpacksTheArtWithBothRoutines) {
   ScopedTempDir dir;
   const std::filesystem::path folder = dir.path() / "unpack-tiles";
   std::filesystem::copy(QUILLO_SOURCE_DIR "/examples/unpack-tiles", folder);
+  // Neither make nor the tools take a name with a space in it; the tree and
+  // the tools are reached through links without one, wherever they lie.
+  const std::filesystem::path root = dir.path() / "root";
+  std::filesystem::create_directory_symlink(QUILLO_SOURCE_DIR, root);
+  std::filesystem::create_symlink(QUILLO_TALVEN_BINARY, dir.path() / "talven");
+  std::filesystem::create_symlink(QUILLO_COMPRESS_BINARY, dir.path() / "compress");
   const testing::Result make = testing::RunProcess(
       {.program = "make",
-       .args = {"-C", folder.string(), std::string("ROOT=") + QUILLO_SOURCE_DIR,
-                std::string("TALVEN=") + TALVEN_BINARY, std::string("COMPRESS=") + COMPRESS_BINARY}});
+       .args = {"-C", folder.string(), "ROOT=" + root.string(), "TALVEN=" + (dir.path() / "talven").string(),
+                "COMPRESS=" + (dir.path() / "compress").string()}});
   const std::string log = make.output + make.errors;
   ASSERT_EQ(make.status, 0) << log;
 

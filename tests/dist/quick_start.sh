@@ -2,9 +2,9 @@
 # The README's first command needs no package that only the tests need:
 # what `.ci/install-packages tools` installs pulls in none of the others
 # (apt-get's own resolution, as from an empty system), and the tools
-# configure and build with neither GoogleTest nor Google Benchmark to be
-# found, with no test or benchmark built beside them. The sample tiles then
-# go through the tools as the first command takes them.
+# configure and build without looking for GoogleTest or Google Benchmark,
+# with no test or benchmark built beside them, and the sample tiles go
+# through the tools: the first command, run as the README gives it.
 #   quick_start.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -30,17 +30,26 @@ else
   failed=1
 fi
 
-build=$work/build
-cmake -S "$source_dir" -B "$build" -G Ninja -DQUILLO_TESTS=OFF \
-  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > "$work/build.log" 2>&1 &&
-  cmake --build "$build" -j 4 >> "$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
-built=$(cd "$build" && find . -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort | tr '\n' ' ')
+# The README's first command itself, as it stands, in a copy of the tree
+# (its build folder is the copy's own), with Enter twice for compress.
+first=$(awk '/^```sh$/{getline; print; exit}' "$source_dir/README.md")
+case $first in
+  "bash .ci/install-packages tools && "*) ;;
+  *) echo "FAIL the README does not open with the tools' command: $first"; exit 1 ;;
+esac
+mkdir "$work/tree"
+tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=./.cache -cf - . | tar -C "$work/tree" -xf -
+cd "$work/tree"
+printf '\r\r' | bash -c "$first" > "$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
+built=$(cd build && find . -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort | tr '\n' ' ')
 if [ "$built" != "./compressor/compress ./converter/TALVEN ./decoder/decompress " ]; then
   echo "FAIL the tools' build made: $built"
   failed=1
 fi
-cd "$work"
-"$build/converter/TALVEN" "$source_dir/examples/tiles.bin" tiles.z80
-printf '\r\r' | "$build/compressor/compress" tiles.z80 tiles.packed.z80 > transcript.txt
-grep -q '^;compressed with Quillo Compress' tiles.packed.z80 || { echo "FAIL no packed tiles"; failed=1; }
+# Configured without the tests, the build never looks for their libraries.
+if grep -E '^(GTest|benchmark)_DIR:' build/CMakeCache.txt; then
+  echo "FAIL the tools' build looked for a test library"
+  failed=1
+fi
+grep -q '^;compressed with Quillo Compress' build/tiles.packed.z80 || { echo "FAIL no packed tiles"; failed=1; }
 exit $failed

@@ -580,11 +580,14 @@ TEST_F(FailureTest, AnotherUsersFileIsNotReplaced) {
     gid_t none[] = {65534};
     if (setgroups(1, none) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
   };
-  // The build may lie in a folder that only its owner may enter.
-  for (const char* tool : {kCompress, kTalven}) {
+  ScopedTempDir tools;
+  const std::string compress = RunnableByAnyone(kCompress, tools);
+  const std::string talven = RunnableByAnyone(kTalven, tools);
+  // Only a temporary folder that others may not enter is left to stop it.
+  for (const std::string& tool : {compress, talven}) {
     if (RunProcess({.program = tool, .args = {"--version"}, .dir = dir_->path(), .in_child = as_nobody})
             .status != 0) {
-      GTEST_SKIP() << "user nobody cannot reach the built tools or the test folder";
+      GTEST_SKIP() << "user nobody cannot enter the temporary folder " << dir_->path().parent_path();
     }
   }
   const Case cases[] = {
@@ -604,7 +607,7 @@ TEST_F(FailureTest, AnotherUsersFileIsNotReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Snapshot before = TakeSnapshot(dir_->path().string());
-    Result result = RunProcess({.program = c.what == "compress" ? kCompress : kTalven,
+    Result result = RunProcess({.program = c.what == "compress" ? compress : talven,
                                 .args = c.args,
                                 .dir = dir_->path(),
                                 .keys = c.keys,
@@ -644,16 +647,19 @@ TEST_F(FailureTest, WithoutThreadsEachToolWritesTheSameBytes) {
       {kCompress, {"tiles.z80", "packed.z80"}, "\r\r"},
       {kDecompress, {"packed.z80", "back.z80"}, ""},
   };
+  ScopedTempDir tools;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.binary);
-    Result alone = RunProcess({.program = step.binary,
+    Result alone = RunProcess({.program = RunnableByAnyone(step.binary, tools),
                                .args = {step.args[0], "alone.z80"},
                                .dir = dir_->path(),
                                .keys = step.keys,
                                .env = {{"ASAN_OPTIONS", sanitizer}},
                                .limits = {{RLIMIT_NPROC, 1}},
                                .in_child = as_nobody});
-    if (alone.status == 125) GTEST_SKIP() << "user nobody cannot reach the built tools or the test folder";
+    if (alone.status == 125 || alone.status == 127) {
+      GTEST_SKIP() << "user nobody cannot enter the temporary folder " << dir_->path().parent_path();
+    }
     EXPECT_EQ(alone.status, 0) << alone.output << alone.errors;
     ASSERT_EQ(RunProcess({.program = step.binary, .args = step.args, .dir = dir_->path(), .keys = step.keys})
                   .status,

@@ -130,7 +130,7 @@ TEST(HostileInputTest, AnInputThatChangesWhileRead) {
                  .args = {"in.z80", "out.z80"},
                  .dir = dir.path(),
                  .keys = "\r\r",
-                 .env = {{"LD_PRELOAD", QUILLO_HOLD_READ_LIBRARY},
+                 .env = {{"LD_PRELOAD", Preloadable(QUILLO_HOLD_READ_LIBRARY, gate)},
                          {"QUILLO_HOLD_READ", gate.path().string()},
                          {"QUILLO_HOLD_READ_FILE", path},
                          {"QUILLO_HOLD_READ_FROM", std::to_string(held_from)},

@@ -343,7 +343,7 @@ TEST_F(SignalTest, SignalDuringTheFinalMoveWaitsAndTheRunCompletes) {
                    .args = {tool.input, "out.z80"},
                    .dir = dir_.path(),
                    .keys = tool.keys,
-                   .env = {{"LD_PRELOAD", QUILLO_HOLD_RENAME_LIBRARY},
+                   .env = {{"LD_PRELOAD", Preloadable(QUILLO_HOLD_RENAME_LIBRARY, gate)},
                            {"QUILLO_HOLD_RENAME", gate.path().string()},
                            {"QUILLO_HOLD_RENAME_AT", at},
                            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}}});

@@ -117,6 +117,29 @@ inline std::string SourceRows(const std::vector<uint8_t>& rows, std::string_view
   return text;
 }
 
+// LD_PRELOAD splits its list at spaces and colons, and a build folder may
+// hold either: the shim is loaded from a copy in `folder`.
+inline std::string Preloadable(const std::filesystem::path& library, const testing::ScopedTempDir& folder) {
+  std::string copy = folder.File(library.filename().string());
+  std::filesystem::copy_file(library, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
+// A copy of `tool` that any user may run, in `folder`, opened to all: the
+// build may lie where only its owner may enter (a home or a mktemp folder
+// of mode 0700), and a test that runs a tool as another user must not
+// depend on where the clone lives.
+inline std::string RunnableByAnyone(const std::filesystem::path& tool, const testing::ScopedTempDir& folder) {
+  namespace fs = std::filesystem;
+  const fs::perms all_may_run = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(folder.path(), all_may_run);
+  std::string copy = folder.File(tool.filename().string());
+  fs::copy_file(tool, copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, all_may_run);
+  return copy;
+}
+
 // True once `path` is there; false if it does not come within 20 s.
 inline bool AwaitFile(const std::string& path) {
   for (int i = 0; i < 4000 && !std::filesystem::exists(path); ++i) {

@@ -23,12 +23,13 @@ using testing::ScopedTempDir;
 using testing::WriteFile;
 
 testing::Result RunTalven(const ScopedTempDir& dir, const std::vector<std::string>& args) {
-  return testing::RunProcess({.program = TALVEN_BINARY, .args = args, .dir = dir.path()});
+  return testing::RunProcess({.program = QUILLO_TALVEN_BINARY, .args = args, .dir = dir.path()});
 }
 
 // compress with both defaults taken by Enter; its screens as a transcript.
 testing::Result RunCompress(const ScopedTempDir& dir, const std::vector<std::string>& args) {
-  return testing::RunProcess({.program = COMPRESS_BINARY, .args = args, .dir = dir.path(), .keys = "\r\r"});
+  return testing::RunProcess(
+      {.program = QUILLO_COMPRESS_BINARY, .args = args, .dir = dir.path(), .keys = "\r\r"});
 }
 
 // Random tiles, `per_class` of each class, in random order.
