@@ -42,7 +42,7 @@ tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=./.cache -c
 cd "$work/tree"
 printf '\r\r' | bash -c "$first" > "$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
 built=$(cd build && find . -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort | tr '\n' ' ')
-if [ "$built" != "./compressor/compress ./converter/TALVEN ./decoder/decompress " ]; then
+if [ "$built" != "./compressor/compress ./converter/TALVEN ./decoder/decompress ./quillo/quillo " ]; then
   echo "FAIL the tools' build made: $built"
   failed=1
 fi

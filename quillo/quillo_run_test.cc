@@ -1,0 +1,279 @@
+#include "quillo/quillo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "testing/compress_transcripts.h"
+#include "testing/random_tiles.h"
+#include "testing/reference_tile_code.h"
+#include "testing/run_failure.h"
+#include "testing/tile_source_text.h"
+#include "tiles/tile_text.h"
+
+namespace quillo {
+namespace {
+
+using testing::RunFailureOf;
+
+// An input held in memory, read at its places, or in order as a pipe is.
+InputBytes MemoryInput(const std::string& name, const std::string& bytes, bool as_pipe = false) {
+  InputBytes input;
+  input.name = name;
+  auto data = std::make_shared<std::string>(bytes);
+  if (as_pipe) {
+    auto at = std::make_shared<size_t>(0);
+    input.read = [data, at](uint8_t* buffer, size_t size) {
+      // A pipe gives little at a time.
+      const size_t n = std::min({size, data->size() - *at, size_t{1000}});
+      std::memcpy(buffer, data->data() + *at, n);
+      *at += n;
+      return n;
+    };
+  } else {
+    input.length = data->size();
+    input.read_at = [data](uint8_t* buffer, size_t size, uint64_t offset) {
+      const size_t n = offset >= data->size() ? 0 : std::min<size_t>(size, data->size() - offset);
+      std::memcpy(buffer, data->data() + offset, n);
+      return n;
+    };
+  }
+  return input;
+}
+
+struct Ran {
+  std::string output;
+  RunSummary summary;
+};
+
+Ran RunOn(Options options, const std::string& name, const std::string& bytes, bool as_pipe = false) {
+  Ran ran;
+  options.input = name;
+  RunVerb(options, MemoryInput(name, bytes, as_pipe), [&](std::string_view b) { ran.output += b; }, ran.summary);
+  return ran;
+}
+
+Options VerbOptions(Verb verb, Syntax syntax = Syntax::kGnu) {
+  Options options;
+  options.verb = verb;
+  options.syntax = syntax;
+  return options;
+}
+
+std::vector<Tile> RandomTiles(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<Tile> tiles(count);
+  for (Tile& tile : tiles) tile = testing::RandomTile(random);
+  return tiles;
+}
+
+std::string BinaryOf(const std::vector<Tile>& tiles) {
+  std::string bytes;
+  for (const Tile& tile : tiles) bytes.append(reinterpret_cast<const char*>(tile.data()), tile.size());
+  return bytes;
+}
+
+// What compress writes for these tiles, from the plain reference of the code.
+std::string ReferencePacked(const std::vector<Tile>& tiles) {
+  const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+  std::string text = PackedHeader(Syntax::kGnu, static_cast<int64_t>(tiles.size()),
+                                  static_cast<int64_t>(stream.size()) * 8);
+  for (uint8_t byte : stream) text += " .db %" + testing::TextOfRow(byte) + "\r\n";
+  return text;
+}
+
+TEST(QuilloRunTest, PackWritesWhatCompressWritesFromEveryForm) {
+  const std::vector<Tile> tiles = RandomTiles(300, 1);
+  const std::string expected = ReferencePacked(tiles);
+  const std::string source = testing::TalvenSource(tiles);
+  const std::string packed = expected;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string bytes;
+    bool as_pipe;
+  };
+  const Case cases[] = {
+      {"tile source", "t.z80", source, false},
+      {"tile source through a pipe", "-", source, true},
+      {"binary tiles", "t.bin", BinaryOf(tiles), false},
+      {"binary tiles through a pipe, named by --from", "-", BinaryOf(tiles), true},
+      {"a packed source", "p.z80", packed, false},
+  };
+  for (const Case& c : cases) {
+    Options options = VerbOptions(Verb::kPack);
+    if (c.name == "-" && c.bytes[0] != ';') options.from = InputForm::kBin;
+    const Ran ran = RunOn(options, c.name, c.bytes, c.as_pipe);
+    EXPECT_EQ(ran.output, expected) << c.what;
+    EXPECT_EQ(ran.summary.stats.tiles, 300) << c.what;
+    int64_t classes = 0;
+    for (int64_t each : ran.summary.stats.classes) classes += each;
+    EXPECT_EQ(classes, 300) << c.what;
+  }
+}
+
+TEST(QuilloRunTest, TheFormIsReadFromTheInput) {
+  struct Case {
+    std::string name;
+    std::string start;
+    InputForm form;
+  };
+  const Case cases[] = {
+      {"a.png", "\x89PNG\r\n\x1a\n....", InputForm::kPng},
+      {"a.z80", "\x89PNG\r\n\x1a\n....", InputForm::kPng},  // the signature wins over the name
+      {"a.z80", ";compressed with Quillo Compress\r\n; 1 tiles", InputForm::kPacked},
+      {"a.z80", ";compressed with Quillo Compress\n", InputForm::kPacked},
+      {"a.h", "//compressed with Quillo Compress\r\n", InputForm::kPacked},
+      {"a.bin", ";compressed with Quillo Compress", InputForm::kPacked},
+      {"a.BIN", "\x18\x3c", InputForm::kBin},
+      {"a.bin.z80", "\x18\x3c", InputForm::kSource},
+      {"a.z80", "; compressed with Quillo Compress", InputForm::kSource},
+      {"-", "", InputForm::kSource},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DetectForm(c.name, c.start), c.form) << c.name << " " << c.start;
+}
+
+TEST(QuilloRunTest, EverySyntaxIsReadBackAsItWasWritten) {
+  const std::vector<Tile> tiles = RandomTiles(70, 2);
+  const std::string binary = BinaryOf(tiles);
+  for (const SyntaxName& syntax : SyntaxNames()) {
+    for (Verb verb : {Verb::kPack, Verb::kSource}) {
+      for (const bool labelled : {false, true}) {
+        Options options = VerbOptions(verb, syntax.syntax);
+        if (labelled) options.label = "sprites";
+        if (labelled && verb == Verb::kPack) options.index = 4;
+        const std::string written = RunOn(options, "t.bin", binary).output;
+        const Ran back = RunOn(VerbOptions(Verb::kBin), "t.z80", written);
+        EXPECT_EQ(back.output, binary) << syntax.name << " " << VerbName(verb) << (labelled ? " labelled" : "");
+      }
+    }
+  }
+}
+
+TEST(QuilloRunTest, LabelsAndCountsStandWhereEachSyntaxWantsThem) {
+  const std::vector<Tile> tiles = RandomTiles(2, 3);
+  struct Case {
+    Syntax syntax;
+    Verb verb;
+    std::string before_data;
+    std::string after_data;
+  };
+  const Case cases[] = {
+      {Syntax::kGnu, Verb::kPack, "font_TILES = 2\r\nfont:\r\n .db %", "\r\n"},
+      {Syntax::kPasmo, Verb::kPack, "font_TILES: EQU 2\r\nfont:\r\n db %", "\r\n"},
+      {Syntax::kC, Verb::kPack, "#define font_TILES 2\r\nconst unsigned char font[] = {\r\n  0x", ",\r\n};\r\n"},
+      // The count of a source is known at its end: its constant comes last.
+      {Syntax::kGnu, Verb::kSource, "font:\r\n; Tile 0\r\n", "\r\nfont_TILES = 2\r\n"},
+      {Syntax::kC, Verb::kSource, "const unsigned char font[] = {\r\n// Tile 0\r\n              0x",
+       ",\r\n};\r\n#define font_TILES 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    Options options = VerbOptions(c.verb, c.syntax);
+    options.label = "font";
+    const std::string out = RunOn(options, "t.bin", BinaryOf(tiles)).output;
+    EXPECT_NE(out.find(c.before_data), std::string::npos) << NameOf(c.syntax) << "\n" << out;
+    EXPECT_TRUE(out.ends_with(c.after_data)) << NameOf(c.syntax) << "\n" << out;
+  }
+}
+
+TEST(QuilloRunTest, SourceLaysTilesOutAsTalvenAndDecompressDo) {
+  const std::vector<Tile> tiles = RandomTiles(20, 4);
+  const std::string from_binary = RunOn(VerbOptions(Verb::kSource), "my tiles.bin", BinaryOf(tiles)).output;
+  EXPECT_EQ(from_binary, ";my tiles.bin\r\n; Generated by TALVEN\r\n" + testing::TileLines(tiles));
+  const std::string from_packed = RunOn(VerbOptions(Verb::kSource), "p.z80", ReferencePacked(tiles)).output;
+  EXPECT_EQ(from_packed, ";p.z80\r\n; 20 tiles\r\n" + testing::TileLines(tiles));
+}
+
+TEST(QuilloRunTest, BinaryInputTakesWholeTilesAndCountsWhatIsLeftOut) {
+  const std::string binary = BinaryOf(RandomTiles(3, 5)) + "abc";
+  const Ran ran = RunOn(VerbOptions(Verb::kBin), "t.bin", binary);
+  EXPECT_EQ(ran.output, binary.substr(0, 24));
+  EXPECT_EQ(ran.summary.bytes_left_out, 3);
+}
+
+TEST(QuilloRunTest, EmptyInputsGiveHeadersOnly) {
+  EXPECT_EQ(RunOn(VerbOptions(Verb::kPack), "t.bin", "").output,
+            ";compressed with Quillo Compress\r\n; 0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\r\n");
+  Options c = VerbOptions(Verb::kPack, Syntax::kC);
+  const std::string empty_c = RunOn(c, "t.bin", "").output;
+  // C takes no empty array: one byte stands in, and reads back as nothing.
+  EXPECT_NE(empty_c.find("{\r\n  0x00, // no data"), std::string::npos) << empty_c;
+  EXPECT_EQ(RunOn(VerbOptions(Verb::kBin), "t.z80", empty_c).output, "");
+}
+
+TEST(QuilloRunTest, ABadPackedSourceIsReportedWithItsLine) {
+  const std::string packed = ReferencePacked(RandomTiles(2, 6));
+  const std::string header = packed.substr(0, packed.find(" .db"));
+  const auto line = [&](int after_last) {
+    return "line " + std::to_string(std::count(packed.begin(), packed.end(), '\n') + after_last) + ": ";
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no counts", ";compressed with Quillo Compress\r\nhello\r\n",
+       "line 2: not the tile and byte counts of a packed source"},
+      {"cut short", packed.substr(0, packed.size() - 16), line(0) + "the file ends before the data it states"},
+      {"a bad data line", header + " .db %0101010\r\n", "line 3: not a data line"},
+      {"too few bits", ";compressed with Quillo Compress\r\n; 2 tiles, 1 bytes.\r\n .db %01010101\r\n",
+       "line 4: the data ends before the last tile"},
+      {"data after the data", packed + " .db %00000000\r\n", line(1) + "data after the stated data lines"},
+      {"a line of something else", packed + "  ld a,b\r\n", line(1) + "not a line of a packed source"},
+  };
+  for (const Case& c : cases) {
+    const RunFailure failure = RunFailureOf([&] { RunOn(VerbOptions(Verb::kBin), "p.z80", c.bytes); });
+    EXPECT_EQ(MessageOf(failure), c.message) << c.what;
+    EXPECT_EQ(failure.file, "p.z80") << c.what;
+  }
+}
+
+TEST(QuilloRunTest, AWrongIndexIsReported) {
+  Options options = VerbOptions(Verb::kPack);
+  options.label = "t";
+  options.index = 1;
+  std::string packed = RunOn(options, "t.bin", BinaryOf(RandomTiles(4, 7))).output;
+  // The second entry's low byte: the line after "t_INDEX:", the log2 line
+  // and the first entry's two lines.
+  const size_t index_at = packed.find("t_INDEX:\r\n");
+  ASSERT_NE(index_at, std::string::npos);
+  const size_t entry = index_at + std::string("t_INDEX:\r\n").size() + 3 * 16;
+  packed[entry + 13] = packed[entry + 13] == '0' ? '1' : '0';
+  const RunFailure failure = RunFailureOf([&] { RunOn(VerbOptions(Verb::kBin), "p.z80", packed); });
+  EXPECT_TRUE(MessageOf(failure).starts_with("the index does not match the tiles: index entry 1 (tile 1)"))
+      << MessageOf(failure);
+}
+
+TEST(QuilloRunTest, AStreamTooLongToIndexIsRefusedBeforeAnythingIsWritten) {
+  Options options = VerbOptions(Verb::kPack);
+  options.index = 8;
+  // Raw tiles at 67 bits: 979 of them pass bit 65,535.
+  std::vector<Tile> tiles(1000);
+  for (size_t t = 0; t < tiles.size(); ++t) {
+    for (size_t r = 0; r < 8; ++r) tiles[t][r] = static_cast<TileRow>(1 + r + 8 * (t % 2));
+  }
+  std::string written;
+  const RunFailure failure = RunFailureOf([&] {
+    options.input = "raw.bin";
+    RunSummary summary;
+    RunVerb(options, MemoryInput("raw.bin", BinaryOf(tiles)), [&](std::string_view b) { written += b; }, summary);
+  });
+  EXPECT_NE(MessageOf(failure).find("the first 978 tiles"), std::string::npos) << MessageOf(failure);
+  EXPECT_EQ(written, "");
+}
+
+TEST(QuilloRunTest, StatisticsAreCompressesInTwoLines) {
+  Ran ran = RunOn(VerbOptions(Verb::kPack), "t.z80", testing::kTwoTiles);
+  EXPECT_EQ(StatisticsLines(ran.summary),
+            "2 tiles, 6 bytes.   10 bytes saved.   (ratio 38%)\n"
+            "0 uncompressable, 1 0-sim, 1 1-sim, 0 2-sim, 0 4-sim tiles.\n");
+}
+
+}  // namespace
+}  // namespace quillo
