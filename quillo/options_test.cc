@@ -40,7 +40,7 @@ TEST(OptionsTest, GetoptLongSpellingsAllMeanTheSame) {
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);
     ASSERT_EQ(parsed.kind, ParsedCommandLine::kRun) << c.args[1] << ": " << parsed.error;
-    EXPECT_TRUE(c.holds(parsed.options)) << testing::PrintToString(c.args);
+    EXPECT_TRUE(c.holds(parsed.options)) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -77,8 +77,8 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);
-    EXPECT_EQ(parsed.kind, ParsedCommandLine::kUsageError) << testing::PrintToString(c.args);
-    EXPECT_EQ(parsed.error, c.error) << testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.kind, ParsedCommandLine::kUsageError) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.error, c.error) << ::testing::PrintToString(c.args);
   }
 }
 
