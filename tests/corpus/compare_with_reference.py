@@ -2,8 +2,10 @@
 """Runs the built compress and reference_compress.py on the same inputs and
 compares the output files and the console reports byte for byte.
 
-    compare_with_reference.py --compress BIN files FILE...
-    compare_with_reference.py --compress BIN generated [--count N] [--seed S]
+    compare_with_reference.py --compress BIN [--quillo BIN] files FILE...
+    compare_with_reference.py --compress BIN [--quillo BIN] generated [--count N] [--seed S]
+
+With --quillo, `quillo pack` must write the same file as well.
 
 "files" takes real sources; "generated" makes inputs that exercise the scan's
 position rules (many "%", "0" and "1" bytes, rows run together, rows cut off
@@ -44,6 +46,20 @@ def run_compress(binary, data, name):
             return f.read(), run.stdout
 
 
+def run_quillo(binary, data, name):
+    """quillo pack on `data` saved as `name`: the output file's bytes, or None
+    and a text saying what went wrong."""
+    with tempfile.TemporaryDirectory(prefix="quillo-corpus-") as work:
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        run = subprocess.run([binary, "pack", "-q", name, "-o", "out.z80"], cwd=work, capture_output=True,
+                             timeout=120)
+        if run.returncode != 0 or run.stderr or run.stdout:
+            return None, "quillo: exit status %d, errors %r" % (run.returncode, run.stderr[:200])
+        with open(os.path.join(work, "out.z80"), "rb") as f:
+            return f.read(), None
+
+
 def first_difference(a, b):
     for i, (x, y) in enumerate(zip(a, b)):
         if x != y:
@@ -51,8 +67,8 @@ def first_difference(a, b):
     return min(len(a), len(b))
 
 
-def check(binary, data, name, label, keep):
-    """True when compress and the reference agree on `data`."""
+def check(binary, data, name, label, keep, quillo=None):
+    """True when compress (and quillo) and the reference agree on `data`."""
     expected_file, expected_report = reference_compress.compress(data)
     got_file, transcript = run_compress(binary, data, name)
     problem = None
@@ -65,6 +81,12 @@ def check(binary, data, name, label, keep):
     elif not transcript.endswith(BEFORE_REPORT + expected_report):
         problem = "console report differs: compress ends %r, reference report %r" % (
             transcript[-len(expected_report) - 20:], expected_report)
+    if problem is None and quillo:
+        packed, why = run_quillo(quillo, data, name)
+        if packed is None:
+            problem = why
+        elif packed != expected_file:
+            problem = "quillo pack's file differs at byte %d" % first_difference(packed, expected_file)
     if problem is None:
         return True
     path = os.path.join(keep, "failing-%s" % label.replace("/", "_"))
@@ -171,6 +193,7 @@ def generated_inputs(count, seed):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--compress", required=True)
+    parser.add_argument("--quillo")
     sub = parser.add_subparsers(dest="what", required=True)
     files = sub.add_parser("files")
     files.add_argument("paths", nargs="+")
@@ -187,11 +210,11 @@ def main():
                 data = f.read()
             name = os.path.basename(path)
             checked += 1
-            failed += not check(args.compress, data, name, name, keep)
+            failed += not check(args.compress, data, name, name, keep, args.quillo)
     else:
         for label, data in generated_inputs(args.count, args.seed):
             checked += 1
-            failed += not check(args.compress, data, "in.z80", label, keep)
+            failed += not check(args.compress, data, "in.z80", label, keep, args.quillo)
     if failed == 0:
         shutil.rmtree(keep)
         print("%d inputs: compress and the reference agree" % checked)
