@@ -16,7 +16,7 @@ set(QUILLO_MAINTAINER "Quillo tile tools maintainers <maintainers@quillo-tiles.e
 
 find_program(QUILLO_GZIP gzip REQUIRED)
 set(QUILLO_PAGES)
-foreach(pair compress:quillo-compress TALVEN:quillo-talven decompress:quillo-decompress)
+foreach(pair compress:quillo-compress TALVEN:quillo-talven decompress:quillo-decompress quillo:quillo)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 tool)
   list(GET pair 1 installed)
@@ -37,6 +37,12 @@ endif()")
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QUILLO_PAGES})
 install(FILES ${QUILLO_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# quillo's bash completion, where bash-completion looks for it.
+if(NOT WIN32)
+  install(FILES quillo/quillo-completion.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME quillo)
+endif()
 
 # The decoding routine to include in a Z80 program, read when installing.
 install(DIRECTORY decoder/z80/ DESTINATION ${QUILLO_DATA_DIR} OPTIONAL FILES_MATCHING PATTERN "*.asm")

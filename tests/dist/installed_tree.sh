@@ -10,9 +10,9 @@ prefix=$1
 source_dir=$2
 data=$prefix/share/quillo-tiles
 # The tool's own name (its --version) and the name it is installed as.
-declare -A installed=([compress]=quillo-compress [TALVEN]=quillo-talven [decompress]=quillo-decompress)
+declare -A installed=([compress]=quillo-compress [TALVEN]=quillo-talven [decompress]=quillo-decompress [quillo]=quillo)
 expected=(share/quillo-tiles/examples/tiles.bin share/quillo-tiles/examples/sprites.z80
-  share/doc/quillo-tiles/copyright share/doc/quillo-tiles/changelog.gz)
+  share/doc/quillo-tiles/copyright share/doc/quillo-tiles/changelog.gz share/bash-completion/completions/quillo)
 for tool in "${!installed[@]}"; do
   expected+=("bin/${installed[$tool]}" "share/man/man1/${installed[$tool]}.1.gz")
 done
@@ -24,7 +24,8 @@ for f in "${expected[@]}"; do
 done
 # No command by a short name that another package may have.
 for tool in "${!installed[@]}"; do
-  [ ! -e "$prefix/bin/$tool" ] || { echo "FAIL $prefix: bin/$tool installed"; exit 1; }
+  [ "$tool" = "${installed[$tool]}" ] || [ ! -e "$prefix/bin/$tool" ] ||
+    { echo "FAIL $prefix: bin/$tool installed"; exit 1; }
 done
 
 for tool in "${!installed[@]}"; do
@@ -47,6 +48,8 @@ cd "$work"
 printf '\r\r' | "$prefix/bin/quillo-compress" tiles.z80 packed.z80 > transcript.txt
 "$prefix/bin/quillo-decompress" packed.z80 back.z80
 grep -q 'tiles,' packed.z80 || { echo "FAIL compress wrote no statistics"; exit 1; }
+"$prefix/bin/quillo" pack -q tiles.z80 -o quillo.z80
+cmp packed.z80 quillo.z80 || { echo "FAIL the installed quillo packs otherwise than compress"; exit 1; }
 # Both tile sources have two header lines of their own, then the same tiles.
 cmp <(tail -n +3 tiles.z80) <(tail -n +3 back.z80) || { echo "FAIL the tiles did not come back"; exit 1; }
 [ "$(grep -c '^; Tile' back.z80)" -gt 0 ] || { echo "FAIL no tiles"; exit 1; }

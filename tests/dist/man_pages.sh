@@ -5,7 +5,7 @@
 set -euo pipefail
 source_dir=$1
 failed=0
-pages=("$source_dir"/man/compress.1 "$source_dir"/man/TALVEN.1 "$source_dir"/man/decompress.1)
+pages=("$source_dir"/man/compress.1 "$source_dir"/man/TALVEN.1 "$source_dir"/man/decompress.1 "$source_dir"/man/quillo.1)
 for page in "${pages[@]}"; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null; groff -man -t -ww -z "$page" 2>&1)
   if [ -n "$warnings" ]; then

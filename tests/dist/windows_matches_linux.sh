@@ -97,6 +97,15 @@ check decompress_round_trip decoder/decompress '' packed.z80 back.z80
 check decompress_not_packed decoder/decompress '' tiles.z80 back.z80
 check decompress_no_output_name decoder/decompress '' packed.z80
 check decompress_missing_input decoder/decompress '' none.z80 packed.z80
+check quillo_pack quillo/quillo '' pack tiles.z80 -o out.z80
+check quillo_pack_c quillo/quillo '' pack --syntax c --label sprites --index tiles.bin -o out.h
+check quillo_source quillo/quillo '' source packed.z80 -o out.z80
+check quillo_bin quillo/quillo '' bin packed.z80 -o out.bin
+check quillo_to_standard_output quillo/quillo '' source tiles.bin
+check quillo_existing_output quillo/quillo '' pack tiles.z80 -o packed.z80
+check quillo_same_file quillo/quillo '' pack -f tiles.z80 -o tiles.z80
+check quillo_missing_input quillo/quillo '' pack none.z80 -o out.z80
+check quillo_usage quillo/quillo '' pack --syntax=tasm tiles.z80
 
 # Ctrl-C (SIGINT; Wine makes it the console's Ctrl-C event) while compress
 # waits for a key: status 130, the same transcript, no file made.
