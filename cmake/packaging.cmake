@@ -11,7 +11,7 @@ include(GNUInstallDirs)
 
 set(QUILLO_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quillo-tiles)
 set(QUILLO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillo-tiles)
-set(QUILLO_MAINTAINER "Quillo tile tools maintainers <maintainers@quillo-tiles.example>"
+set(QUILLO_MAINTAINER "Quillo tile tools <maintainers@quillo-tiles.org>"
     CACHE STRING "The packages' maintainer: a name and a mail address")
 
 find_program(QUILLO_GZIP gzip REQUIRED)
@@ -56,6 +56,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Compress 8x8 tiles of Z80 assembler sourc
 set(CPACK_PACKAGE_CONTACT ${QUILLO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILLO_MAINTAINER})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 if(WIN32)
