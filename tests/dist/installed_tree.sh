@@ -13,7 +13,7 @@ data=$prefix/share/quillo-tiles
 # The tool's own name (its --version) and the name it is installed as.
 declare -A installed=([compress]=quillo-compress [TALVEN]=quillo-talven [decompress]=quillo-decompress)
 expected=(share/quillo-tiles/examples/tiles.bin share/quillo-tiles/examples/sprites.z80
-  share/doc/quillo-tiles/copyright share/doc/quillo-tiles/changelog.gz)
+  share/doc/quillo-tiles/copyright share/doc/quillo-tiles/changelog.gz share/doc/quillo-tiles/docs/tools.md)
 for tool in "${!installed[@]}"; do
   expected+=("bin/${installed[$tool]}" "share/man/man1/${installed[$tool]}.1.gz")
 done
