@@ -11,7 +11,7 @@ include(GNUInstallDirs)
 
 set(QUILLO_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quillo-tiles)
 set(QUILLO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillo-tiles)
-set(QUILLO_MAINTAINER "Quillo tile tools maintainers <maintainers@quillo-tiles.example>"
+set(QUILLO_MAINTAINER "Quillo tile tools <maintainers@quillo-tiles.org>"
     CACHE STRING "The packages' maintainer: a name and a mail address")
 
 find_program(QUILLO_GZIP gzip REQUIRED)
@@ -55,6 +55,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/changelog.gz
                    VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/dist/changelog.gz)
 install(FILES README.md cmake/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${QUILLO_DOC_DIR})
+# Where the README's links lead.
+install(DIRECTORY docs DESTINATION ${QUILLO_DOC_DIR} FILES_MATCHING PATTERN "*.md")
 
 set(CPACK_PACKAGE_NAME quillo-tiles)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -62,6 +64,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Compress 8x8 tiles of Z80 assembler sourc
 set(CPACK_PACKAGE_CONTACT ${QUILLO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILLO_MAINTAINER})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 if(WIN32)
@@ -72,6 +75,8 @@ endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+# GNU as for the Z80, which the installed example assembles with.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS binutils-z80)
 set(CPACK_PACKAGE_DESCRIPTION "Console tools for Z80 assembler programs that keep monochrome 8x8 tiles
 as .db lines: quillo-compress packs them, quillo-talven turns binary tiles
 into source, quillo-decompress turns packed source back. With a Z80 routine

@@ -3,7 +3,7 @@
 
 namespace quillo {
 
-const ToolInfo kCompressInfo{"compress", "quillo-compress", R"(Usage: quillo-compress [INPUT [OUTPUT]]
+const ToolInfo kCompressInfo{"compress", "quillo-compress", R"(Usage: quillo-compress [[INPUT] OUTPUT]
        quillo-compress --help | --version
 
 Installed as quillo-compress, apart from other programs named compress;
@@ -13,6 +13,8 @@ Packs the 8x8 tiles of a Z80 assembler source (".db %00111100" rows, eight
 rows per tile) and writes the packed bits back as assembler source, with the
 statistics on the console. It asks for the input and the output name in two
 fields that offer INPUT and OUTPUT (without them Input.z80 and Output.z80).
+One name alone is OUTPUT: "quillo-compress a.z80" offers Input.z80 to read
+and a.z80 to write. A name ends at a space.
 
 Keys in a field: up to eight characters; Backspace; Enter takes the name
 typed (with .Z80 added) or, with nothing typed, the one offered; Esc asks

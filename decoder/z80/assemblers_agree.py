@@ -7,7 +7,7 @@ GNU as (binutils-z80, linked at 0), pasmo, z80asm and ASM80 must give the
 same bytes for each routine. With the tools named, their own output for the
 binary tiles FILE (TALVEN's tile source and compress's packed source) is
 assembled too: GNU as and ASM80 take it, to the same bytes, and pasmo and
-z80asm refuse its ".db %" lines, as the README says. An assembler that is not
+z80asm refuse its ".db %" lines, as docs/z80.md says. An assembler that is not
 installed makes the run a skip (exit status 77), except under CI, where it
 is a failure.
 """
@@ -142,7 +142,7 @@ def tool_output_as_stated(assemblers, args):
             if want is not None:
                 taken &= outputs["GNU as"] == want
             refused = outputs["pasmo"] is None and outputs["z80asm"] is None
-            # The README's way round it: "db" for ".db".
+            # The way round it that docs/z80.md gives: "db" for ".db".
             plain = os.path.join(folder, "plain-" + source)
             with open(os.path.join(folder, source), "rb") as f, open(plain, "wb") as out:
                 out.write(f.read().replace(b" .db ", b" db "))

@@ -1,3 +1,8 @@
+; SPDX-License-Identifier: Zlib
+; Copyright (c) 2026 the Quillo tile tools authors.
+; Free to use in any program, with no notice needed in the program itself;
+; the licence's text is in LICENSE (installed: doc/quillo-tiles/copyright).
+;
 ; DecodeTilesFast: unpacks tiles coded as the Quillo compressor writes them
 ; (the code is described in tiles/tile_format.h), for programs that
 ; decode while they run. decode_tiles.asm has DecodeTiles, the same call in

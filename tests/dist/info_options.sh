@@ -45,6 +45,9 @@ for name in compress TALVEN decompress; do
       [[ $out == "Usage: $installed "* ]] || fail "$name --help: $out"
       grep -q "man $installed " <<< "$out" || fail "$name --help names no man page"
       grep -q "^Exit status: 0" <<< "$out" || fail "$name --help gives no exit status"
+      # Read in an 80-column terminal, no line may wrap.
+      wide=$(awk 'length > 80 { printf "%d columns: %s\n", length, $0 }' <<< "$out")
+      [ -z "$wide" ] || fail "$name --help is wider than 80 columns: $wide"
     else
       [ "$out" = "$name (Quillo tile tools) $version" ] || fail "$name --version: $out"
     fi

@@ -4,6 +4,7 @@
 # the Z80 routine, and the tools in it work: the sample tiles go through
 # quillo-talven, quillo-compress (keys piped) and quillo-decompress and come
 # back. Each tool's --help names the command and the man page installed.
+# The example builds from a copy and writes nothing into the installed tree.
 #   installed_tree.sh PREFIX SOURCE_DIR
 set -euo pipefail
 prefix=$1
@@ -12,7 +13,8 @@ data=$prefix/share/quillo-tiles
 # The tool's own name (its --version) and the name it is installed as.
 declare -A installed=([compress]=quillo-compress [TALVEN]=quillo-talven [decompress]=quillo-decompress [quillo]=quillo)
 expected=(share/quillo-tiles/examples/tiles.bin share/quillo-tiles/examples/sprites.z80
-  share/doc/quillo-tiles/copyright share/doc/quillo-tiles/changelog.gz share/bash-completion/completions/quillo)
+  share/doc/quillo-tiles/copyright share/doc/quillo-tiles/changelog.gz share/doc/quillo-tiles/docs/tools.md
+  share/bash-completion/completions/quillo)
 for tool in "${!installed[@]}"; do
   expected+=("bin/${installed[$tool]}" "share/man/man1/${installed[$tool]}.1.gz")
 done
@@ -53,4 +55,27 @@ cmp packed.z80 quillo.z80 || { echo "FAIL the installed quillo packs otherwise t
 # Both tile sources have two header lines of their own, then the same tiles.
 cmp <(tail -n +3 tiles.z80) <(tail -n +3 back.z80) || { echo "FAIL the tiles did not come back"; exit 1; }
 [ "$(grep -c '^; Tile' back.z80)" -gt 0 ] || { echo "FAIL no tiles"; exit 1; }
+
+# The installed example, built from a copy with the installed tools on the
+# PATH, as a user builds it; the installed folder is left as it was, and a
+# build in place is refused before anything is made.
+if command -v z80-unknown-coff-as > /dev/null; then
+  state() { (cd "$data" && find . -printf '%p %s %T@\n' | sort); }
+  before=$(state)
+  cp -r "$data/examples/unpack-tiles" "$work/example"
+  PATH=$prefix/bin:$PATH make -C "$work/example" ROOT="$data" > "$work/example.log" 2>&1 ||
+    { cat "$work/example.log"; echo "FAIL the installed example does not build from a copy"; exit 1; }
+  [ -s "$work/example/out/unpack.bin" ] || { echo "FAIL the example's copy made no out/unpack.bin"; exit 1; }
+  if PATH=$prefix/bin:$PATH make -C "$data/examples/unpack-tiles" > "$work/in-place.log" 2>&1; then
+    echo "FAIL make in the installed example's folder ran"
+    exit 1
+  fi
+  grep -q 'copy it' "$work/in-place.log" || { cat "$work/in-place.log"; echo "FAIL no advice to copy"; exit 1; }
+  [ "$(state)" = "$before" ] || { echo "FAIL building the example wrote into $data"; exit 1; }
+elif [ -n "${CI:-}" ]; then
+  echo "FAIL binutils-z80 is not installed (bash .ci/install-packages tools)"
+  exit 1
+else
+  echo "note binutils-z80 is not installed: the installed example was not built"
+fi
 echo "ok   $prefix"
