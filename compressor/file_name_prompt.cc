@@ -9,6 +9,19 @@ namespace quillo {
 namespace {
 
 constexpr size_t kNameLength = 8;
+// The keys the field acts on, by their codes.
+constexpr uint8_t kBellKey = 7;
+constexpr uint8_t kBackspaceKey = 8;
+constexpr uint8_t kEnterKey = 13;
+constexpr uint8_t kEscKey = 27;
+// Codes below this one (space, the control codes, keys without a
+// character) are no part of a name.
+constexpr uint8_t kFirstNameCharacter = 33;
+// The field's row is blanked from column 1 to the end of its extension:
+// the prompt, eight places, the dot, three letters and room to spare.
+constexpr int kFieldWidthPastPrompt = 16;
+// "Abort program?" starts this many columns past the prompt.
+constexpr int kQuestionColumnPastPrompt = 15;
 // The cursor while a name is edited: the bottom scan lines of the cell.
 constexpr int kCursorStart = 14;
 constexpr int kCursorStop = 16;
@@ -34,7 +47,7 @@ std::string PromptFileName(Console& console, std::string_view prompt, std::strin
                            std::string_view default_name) {
   const int prompt_length = static_cast<int>(prompt.size());
   console.MoveCursor(console.CursorRow(), 1);
-  console.PutLine(std::string(prompt_length + 16, ' '));
+  console.PutLine(std::string(prompt_length + kFieldWidthPastPrompt, ' '));
   // The field goes on the blank row above the hint, also when a long
   // default makes the hint scroll the window.
   int hint_row = console.CursorRow();
@@ -53,26 +66,26 @@ std::string PromptFileName(Console& console, std::string_view prompt, std::strin
   for (bool finished = false; !finished;) {
     std::string key = console.WaitKey();
     uint8_t code = static_cast<uint8_t>(key[0]);
-    if (code == 27) {
-      console.MoveCursor(std::nullopt, prompt_length + 15, false);
+    if (code == kEscKey) {
+      console.MoveCursor(std::nullopt, prompt_length + kQuestionColumnPastPrompt, false);
       console.PutLine("Abort program?");
       if (ConfirmYesNo(console) == 1) {
         console.PutLine("");
         throw RunEnd{kExitSuccess};
       }
       console.MoveCursor(field_row, prompt_length + 1 + static_cast<int>(typed_name.size()), true);
-    } else if (code == 7) {
+    } else if (code == kBellKey) {
       console.Bell();
-    } else if (code == 8) {
+    } else if (code == kBackspaceKey) {
       if (!typed_name.empty()) {
         typed_name.pop_back();
         console.MoveCursor(console.CursorRow(), console.CursorColumn() - 1);
         console.PutText("_");
         console.MoveCursor(console.CursorRow(), console.CursorColumn() - 1);
       }
-    } else if (code == 13) {
+    } else if (code == kEnterKey) {
       finished = true;
-    } else if (code >= 33 && typed_name.size() < kNameLength) {
+    } else if (code >= kFirstNameCharacter && typed_name.size() < kNameLength) {
       console.PutText(key);
       typed_name += key;
     }
