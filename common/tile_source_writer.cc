@@ -13,13 +13,26 @@
 namespace quillo {
 namespace {
 
-// Copies the lines of `count` rows to `out`; returns the end. Each copy is
-// a whole slot, a couple of moves; the next line overwrites the rest.
-char* CopyLines(const RowLineTable& table, char* out, const uint8_t* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i, out += table.length) {
-    std::memcpy(out, table.slots[rows[i]].data(), RowLineTable::kSlot);
-  }
+// Copies the lines of `count` rows to `out`; returns the end. The line's
+// length is a constant here, so each copy is a couple of moves.
+template <size_t kLength>
+char* CopyFixedLines(const RowLineTable& table, char* out, const uint8_t* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i, out += kLength) std::memcpy(out, table.slots[rows[i]].data(), kLength);
   return out;
+}
+
+using CopyLinesFunction = char* (*)(const RowLineTable&, char*, const uint8_t*, size_t);
+
+template <size_t... kLengths>
+constexpr std::array<CopyLinesFunction, sizeof...(kLengths)> MakeCopies(std::index_sequence<kLengths...>) {
+  return {&CopyFixedLines<kLengths>...};
+}
+
+// One copy for each length a line may have, chosen once a piece.
+constexpr auto kCopies = MakeCopies(std::make_index_sequence<RowLineTable::kSlot + 1>());
+
+char* CopyLines(const RowLineTable& table, char* out, const uint8_t* rows, size_t count) {
+  return kCopies[table.length](table, out, rows, count);
 }
 
 // What a block holds past its output: the rest of the last slot copied.

@@ -102,7 +102,7 @@ class TileSourceWriter {
   // converted anew for every tile.
   class TileHead {
    public:
-    static constexpr size_t kRoom = 48;
+    static constexpr size_t kRoom = 32;
     TileHead(std::string_view head, int64_t tile);
     // Copies the whole text's room to `out` (a fixed size, a couple of
     // moves); returns the end of the line.

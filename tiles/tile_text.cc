@@ -44,30 +44,43 @@ constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 // The indent of a row line: one space for packed bytes, a print zone for
 // tile rows (two spaces for C's packed bytes, as C is usually indented).
-size_t IndentOf(Syntax syntax, RowLayout layout) {
+constexpr size_t IndentOf(Syntax syntax, RowLayout layout) {
   if (layout == RowLayout::kTile) return kPrintZoneWidth;
   return syntax == Syntax::kC ? 2 : 1;
 }
 
-RowLineTable MakeRowLines(Syntax syntax, RowLayout layout) {
+constexpr RowLineTable MakeRowLines(Syntax syntax, RowLayout layout) {
   const SyntaxForm form = FormOf(syntax);
   RowLineTable table{};
   for (size_t value = 0; value < table.slots.size(); ++value) {
-    std::string line(IndentOf(syntax, layout), ' ');
-    line += form.data;
+    auto& slot = table.slots[value];
+    size_t at = 0;
+    for (size_t i = 0; i < IndentOf(syntax, layout); ++i) slot[at++] = ' ';
+    for (char c : form.data) slot[at++] = c;
     if (form.hex) {
-      line += kHexDigits[value >> 4];
-      line += kHexDigits[value & 15];
+      slot[at++] = kHexDigits[value >> 4];
+      slot[at++] = kHexDigits[value & 15];
     } else {
-      for (int bit = 7; bit >= 0; --bit) line += (value >> bit) & 1 ? '1' : '0';
+      for (int bit = 7; bit >= 0; --bit) slot[at++] = (value >> bit) & 1 ? '1' : '0';
     }
-    line += form.after;
-    line += kLineEnd;
-    std::copy(line.begin(), line.end(), table.slots[value].begin());
-    table.length = line.size();
+    for (char c : form.after) slot[at++] = c;
+    for (char c : kLineEnd) slot[at++] = c;
+    table.length = at;
   }
   return table;
 }
+
+// Every table, made when the tools are compiled.
+constexpr size_t kSyntaxCount = std::size(kSyntaxNames);
+constexpr auto kRowLineTables = [] {
+  std::array<std::array<RowLineTable, 2>, kSyntaxCount> tables{};
+  for (const SyntaxName& each : kSyntaxNames) {
+    const auto index = static_cast<size_t>(each.syntax);
+    tables[index][0] = MakeRowLines(each.syntax, RowLayout::kData);
+    tables[index][1] = MakeRowLines(each.syntax, RowLayout::kTile);
+  }
+  return tables;
+}();
 
 std::string_view TrimSpaces(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -156,17 +169,7 @@ std::string CommentLine(Syntax syntax, std::string_view text) {
 }
 
 const RowLineTable& RowLines(Syntax syntax, RowLayout layout) {
-  // Made once each, on first use, by whichever thread asks first.
-  static const auto kTables = [] {
-    std::array<std::array<RowLineTable, 2>, std::size(kSyntaxNames)> tables{};
-    for (const SyntaxName& each : kSyntaxNames) {
-      const auto index = static_cast<size_t>(each.syntax);
-      tables[index][0] = MakeRowLines(each.syntax, RowLayout::kData);
-      tables[index][1] = MakeRowLines(each.syntax, RowLayout::kTile);
-    }
-    return tables;
-  }();
-  return kTables[static_cast<size_t>(syntax)][layout == RowLayout::kData ? 0 : 1];
+  return kRowLineTables[static_cast<size_t>(syntax)][layout == RowLayout::kData ? 0 : 1];
 }
 
 std::string_view TileHeadText(Syntax syntax) { return syntax == Syntax::kC ? "// Tile" : "; Tile"; }
