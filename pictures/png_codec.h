@@ -39,4 +39,14 @@ void EncodePng(const PictureWrite& write, const PngSize& size,
 // The keyword of the text chunk that holds a sheet's tile count.
 inline constexpr std::string_view kTileCountKeyword = "Tiles";
 
+// The count in that chunk's text: decimal digits, else nothing (the chunk
+// is then taken as absent).
+inline std::optional<uint64_t> TileCountOfText(std::string_view text) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  uint64_t tiles = 0;
+  for (const char digit : text) tiles = tiles * 10 + static_cast<uint64_t>(digit - '0');
+  return tiles;
+}
+
 }  // namespace quillo

@@ -81,13 +81,7 @@ std::optional<uint64_t> RecordedTileCount(spng_ctx* context) {
   if (spng_get_text(context, texts.data(), &count) != 0) return std::nullopt;
   for (const spng_text& text : texts) {
     if (kTileCountKeyword != text.keyword) continue;
-    const std::string_view digits(text.text, text.length);
-    uint64_t tiles = 0;
-    if (digits.empty() || digits.size() > 12 ||
-        digits.find_first_not_of("0123456789") != std::string_view::npos)
-      return std::nullopt;
-    for (const char digit : digits) tiles = tiles * 10 + static_cast<uint64_t>(digit - '0');
-    return tiles;
+    return TileCountOfText(std::string_view(text.text, text.length));
   }
   return std::nullopt;
 }
