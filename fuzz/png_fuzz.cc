@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   uint64_t tiles = 0;
   try {
-    ReadPictureTiles(read, "fuzz.png", {.invert = (size % 2) != 0, .block = block},
-                     [&](std::span<const uint8_t> some) {
-                       if (some.empty() || some.size() % kTileBytes != 0) std::abort();
-                       tiles += some.size() / kTileBytes;
-                     });
+    ReadPngTiles(read, "fuzz.png", {.invert = (size % 2) != 0, .block = block},
+                 [&](std::span<const uint8_t> some) {
+                   if (some.empty() || some.size() % kTileBytes != 0) std::abort();
+                   tiles += some.size() / kTileBytes;
+                 });
     if (tiles * kTileBytes * kTileBytes > kMaxPicturePixels) std::abort();
   } catch (const RunFailure& failure) {
     if (failure.failure == Failure::kBadInput && failure.message.empty()) std::abort();

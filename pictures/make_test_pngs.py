@@ -196,6 +196,13 @@ def write_bad_pictures(folder, rng):
     # A header that claims 16384x16384 pixels, in a file of a few bytes.
     huge = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16384, 16384, 1, GREY, 0, 0, 0))
     save("huge", huge + chunk(b"IDAT", zlib.compress(b"\0" * 100)) + chunk(b"IEND", b""))
+    # The largest picture there may be, 8192x8192 in 1-bit grey, for the
+    # memory a reading takes.
+    row = bytes(rng.getrandbits(8) for _ in range(8192 // 8))
+    raw = b"".join(b"\0" + row for _ in range(8192))
+    header = chunk(b"IHDR", struct.pack(">IIBBBBB", 8192, 8192, 1, GREY, 0, 0, 0))
+    with open(os.path.join(folder, "large.png"), "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + header + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":

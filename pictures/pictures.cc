@@ -93,8 +93,8 @@ std::optional<BlockSize> ParseBlockSize(std::string_view text) {
   return block;
 }
 
-void ReadPictureTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
-                      const PictureTiles& on_tiles) {
+void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
+                  const PictureTiles& on_tiles) {
   std::optional<TileCutter> cutter;
   DecodePng(
       read, name, reading.invert,

@@ -45,8 +45,8 @@ std::optional<BlockSize> ParseBlockSize(std::string_view text);
 // Reads the PNG from `read` and hands its tiles to `on_tiles`, a band at a
 // time. Fails, naming `name`, for a picture whose size is no whole number
 // of blocks or is over kMaxPicturePixels, and for a damaged file.
-void ReadPictureTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
-                      const PictureTiles& on_tiles);
+void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
+                  const PictureTiles& on_tiles);
 
 struct SheetLayout {
   uint32_t columns = 16;

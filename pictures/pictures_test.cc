@@ -35,8 +35,8 @@ PictureRead ReaderOf(const std::string& bytes) {
 
 std::string TilesOf(const std::string& png, const PictureReading& reading = {}) {
   std::string tiles;
-  ReadPictureTiles(ReaderOf(png), "art.png", reading,
-                   [&](std::span<const uint8_t> some) { tiles.append(some.begin(), some.end()); });
+  ReadPngTiles(ReaderOf(png), "art.png", reading,
+               [&](std::span<const uint8_t> some) { tiles.append(some.begin(), some.end()); });
   return tiles;
 }
 
@@ -122,7 +122,7 @@ TEST(PictureTest, ReadFailureOfTheInputPassesThrough) {
     Fail(Failure::kAccessError, kOpReadInput, 5, "art.png");
   };
   const RunFailure failure =
-      RunFailureOf([&] { ReadPictureTiles(failing, "art.png", {}, [](std::span<const uint8_t>) {}); });
+      RunFailureOf([&] { ReadPngTiles(failing, "art.png", {}, [](std::span<const uint8_t>) {}); });
   EXPECT_EQ(failure.failure, Failure::kAccessError);
   EXPECT_EQ(failure.operation, kOpReadInput);
 }
