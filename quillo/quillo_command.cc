@@ -10,7 +10,9 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/process.h"
+#include "common/terminal.h"
 #include "quillo/options.h"
+#include "quillo/picture_output.h"
 #include "quillo/quillo_run.h"
 
 namespace quillo {
@@ -71,7 +73,12 @@ void WriteErrorText(const std::string& text) {
   std::fflush(stderr);
 }
 
-void Run(const Options& options) {
+void Run(Options options) {
+  // show at a terminal: as many tiles a band as fit its width, drawn in UTF-8.
+  if (options.verb == Verb::kShow && IsStandard(options.output)) {
+    if (!options.columns) options.columns = ShowColumnsForTerminal();
+    ShowUtf8OnTerminal();
+  }
   InputFile input = OpenInput(options);
   // The output replaces its target only by a move once it is complete.
   input.ReleaseLock();

@@ -37,8 +37,9 @@ Options:
                        whose alpha is below half is never ink)
       --block=WxH      PNG input: each WxH block's tiles together, in
                        reading order, block after block (multiples of 8)
-      --columns=N      png, show: N tiles a row
-      --scale=S        png: S pixels a pixel
+      --columns=N      png, show: N tiles a row (png: 16; show: as many as
+                       fit the terminal, 16 when not at one)
+      --scale=S        png: S pixels a pixel (1 to 64; 1 by default)
       --numbers        show: each tile's number above it
       --ascii          show: # and . instead of block characters
       --help           this text

@@ -138,7 +138,7 @@ void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& 
       std::vector<uint8_t> tiles;
       ReadTiles(cursor, form, options, summary,
                 [&](std::span<const uint8_t> rows) { tiles.insert(tiles.end(), rows.begin(), rows.end()); });
-      WritePicture(options, tiles, write);
+      WritePicture(options, tiles, input.name, write);
       return;
     }
   }

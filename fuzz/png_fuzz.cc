@@ -1,0 +1,37 @@
+// Arbitrary bytes as a PNG picture: reading must never crash, and a picture
+// it accepts gives whole tiles, no more than its cells, in bands that each
+// hold a whole number of tiles.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/failure.h"
+#include "pictures/pictures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace quillo;
+  // The input's length picks the read size and the block, so that chunk
+  // edges fall anywhere and every block shape is tried.
+  const size_t step = 1 + size % 61;
+  const BlockSize block{8 * (1 + static_cast<uint32_t>(size % 3)),
+                        8 * (1 + static_cast<uint32_t>(size / 3 % 3))};
+  size_t offset = 0;
+  const PictureRead read = [&](char* buffer, size_t wanted) {
+    const size_t count = std::min({wanted, step, size - offset});
+    std::memcpy(buffer, data + offset, count);
+    offset += count;
+    return count;
+  };
+  uint64_t tiles = 0;
+  try {
+    ReadPngTiles(read, "fuzz.png", {.invert = (size % 2) != 0, .block = block},
+                 [&](std::span<const uint8_t> some) {
+                   if (some.empty() || some.size() % kTileBytes != 0) std::abort();
+                   tiles += some.size() / kTileBytes;
+                 });
+    if (tiles * kTileBytes * kTileBytes > kMaxPicturePixels) std::abort();
+  } catch (const RunFailure& failure) {
+    if (failure.failure == Failure::kBadInput && failure.message.empty()) std::abort();
+  }
+  return 0;
+}

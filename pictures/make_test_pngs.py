@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Writes PNG pictures of every colour type, bit depth and interlacing, with
+the tiles each must give, for the pictures tests.
+
+This writer shares nothing with the program's: the chunks, the filters
+(all five, row by row), the Adam7 passes and the ink rule are written out
+here from the PNG format itself, with zlib and struct only.
+
+usage: make_test_pngs.py OUTPUT_FOLDER
+Writes NAME.png, NAME.tiles (8 bytes a tile) and NAME.inverted.tiles for
+each case, and cases.txt: one line "NAME BLOCK_WIDTH BLOCK_HEIGHT" a case;
+and the bad pictures bad_*.png that must be refused.
+"""
+import os
+import random
+import struct
+import sys
+import zlib
+
+GREY, RGB, PALETTE, GREY_ALPHA, RGBA = 0, 2, 3, 4, 6
+CHANNELS = {GREY: 1, RGB: 3, PALETTE: 1, GREY_ALPHA: 2, RGBA: 4}
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def pack_row(samples, depth):
+    if depth == 16:
+        return b"".join(struct.pack(">H", s) for s in samples)
+    if depth == 8:
+        return bytes(samples)
+    out, acc, bits = bytearray(), 0, 0
+    for s in samples:
+        acc = (acc << depth) | s
+        bits += depth
+        if bits == 8:
+            out.append(acc)
+            acc, bits = 0, 0
+    if bits:
+        out.append(acc << (8 - bits))
+    return bytes(out)
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def filter_rows(rows, bpp, first_filter):
+    out, previous = bytearray(), bytes(len(rows[0])) if rows else b""
+    for index, row in enumerate(rows):
+        kind = (first_filter + index) % 5
+        line = bytearray()
+        for i, x in enumerate(row):
+            a = row[i - bpp] if i >= bpp else 0
+            b = previous[i]
+            c = previous[i - bpp] if i >= bpp else 0
+            predictor = [0, a, b, (a + b) // 2, paeth(a, b, c)][kind]
+            line.append((x - predictor) & 0xFF)
+        out += bytes([kind]) + line
+        previous = row
+    return bytes(out)
+
+
+def png(width, height, colour, depth, pixels, interlace, palette=None, trns=None):
+    """pixels[y][x] is a tuple of samples, as stored."""
+    bpp = max(1, CHANNELS[colour] * depth // 8)
+    row_of = lambda y, xs: pack_row([s for x in xs for s in pixels[y][x]], depth)
+    if not interlace:
+        raw = filter_rows([row_of(y, range(width)) for y in range(height)], bpp, 0)
+    else:
+        raw = b""
+        for number, (x0, y0, dx, dy) in enumerate(ADAM7):
+            xs = range(x0, width, dx)
+            if not xs:
+                continue
+            raw += filter_rows([row_of(y, xs) for y in range(y0, height, dy)], bpp, number)
+    body = chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace))
+    if palette:
+        body += chunk(b"PLTE", b"".join(bytes(entry) for entry in palette))
+    if trns is not None:
+        body += chunk(b"tRNS", trns)
+    data = zlib.compress(raw, 9)
+    # Two IDAT chunks, so that a reader must join them.
+    half = len(data) // 2
+    body += chunk(b"IDAT", data[:half]) + chunk(b"IDAT", data[half:])
+    return b"\x89PNG\r\n\x1a\n" + body + chunk(b"IEND", b"")
+
+
+def is_ink(rgba16, invert):
+    r, g, b, a = rgba16
+    if a < 0x8000:
+        return False
+    return (299 * r + 587 * g + 114 * b < 1000 * 0x8000) != invert
+
+
+def tiles(ink, width, height, block_w, block_h):
+    out = bytearray()
+    for by in range(0, height, block_h):
+        for bx in range(0, width, block_w):
+            for ty in range(by, by + block_h, 8):
+                for tx in range(bx, bx + block_w, 8):
+                    for y in range(ty, ty + 8):
+                        byte = 0
+                        for x in range(tx, tx + 8):
+                            byte = (byte << 1) | ink[y][x]
+                        out.append(byte)
+    return bytes(out)
+
+
+def sample(rng, depth):
+    top = (1 << depth) - 1
+    if depth == 16 and rng.random() < 0.3:
+        return rng.choice([0x7FFF, 0x8000])  # the two sides of half
+    return rng.randint(0, top)
+
+
+def make_case(rng, colour, depth, interlace, width=24, height=16):
+    top = (1 << depth) - 1
+    scale = lambda v: v * 65535 // top
+    palette = trns = None
+    transparent = None
+    if colour == PALETTE:
+        palette = [tuple(rng.randint(0, 255) for _ in range(3)) for _ in range(1 << depth)]
+        alphas = [rng.choice([0, 100, 127, 128, 255]) for _ in palette]
+        trns = bytes(alphas)
+    pixels = [[tuple(sample(rng, depth) for _ in range(CHANNELS[colour])) for _ in range(width)] for _ in range(height)]
+    if colour in (GREY, RGB) and depth == 8:
+        transparent = pixels[0][0]  # one colour made transparent by tRNS
+        trns = b"".join(struct.pack(">H", s) for s in transparent)
+
+    def rgba16(p):
+        if colour == PALETTE:
+            r, g, b = palette[p[0]]
+            return (r * 257, g * 257, b * 257, trns[p[0]] * 257)
+        alpha = 0 if transparent is not None and p == transparent else 65535
+        if colour == GREY:
+            return (scale(p[0]),) * 3 + (alpha,)
+        if colour == RGB:
+            return tuple(scale(s) for s in p) + (alpha,)
+        if colour == GREY_ALPHA:
+            return (scale(p[0]),) * 3 + (scale(p[1]),)
+        return tuple(scale(s) for s in p)
+
+    picture = png(width, height, colour, depth, pixels, interlace, palette, trns)
+    ink = lambda invert: [[int(is_ink(rgba16(p), invert)) for p in row] for row in pixels]
+    return picture, ink(False), ink(True)
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(20)
+    depths = {GREY: [1, 2, 4, 8, 16], RGB: [8, 16], PALETTE: [1, 2, 4, 8], GREY_ALPHA: [8, 16], RGBA: [8, 16]}
+    names = {GREY: "grey", RGB: "rgb", PALETTE: "palette", GREY_ALPHA: "grey_alpha", RGBA: "rgba"}
+    cases = []
+    for colour, colour_depths in depths.items():
+        for depth in colour_depths:
+            for interlace in (0, 1):
+                name = "%s%d%s" % (names[colour], depth, "_interlaced" if interlace else "")
+                cases.append((name, colour, depth, interlace, 24, 16, 8, 8))
+    # Blocks: a 16x16 sprite's four tiles together; a picture wider than high.
+    cases.append(("blocks16x16", RGBA, 8, 0, 32, 32, 16, 16))
+    cases.append(("blocks8x16_interlaced", GREY, 4, 1, 24, 32, 8, 16))
+    with open(os.path.join(folder, "cases.txt"), "w") as listing:
+        for name, colour, depth, interlace, width, height, block_w, block_h in cases:
+            picture, ink, inverted = make_case(rng, colour, depth, interlace, width, height)
+            with open(os.path.join(folder, name + ".png"), "wb") as f:
+                f.write(picture)
+            with open(os.path.join(folder, name + ".tiles"), "wb") as f:
+                f.write(tiles(ink, width, height, block_w, block_h))
+            with open(os.path.join(folder, name + ".inverted.tiles"), "wb") as f:
+                f.write(tiles(inverted, width, height, block_w, block_h))
+            listing.write("%s %d %d\n" % (name, block_w, block_h))
+    write_bad_pictures(folder, rng)
+
+
+def write_bad_pictures(folder, rng):
+    def save(name, data):
+        with open(os.path.join(folder, "bad_" + name + ".png"), "wb") as f:
+            f.write(data)
+
+    grey = lambda w, h: [[(rng.randint(0, 255),) for _ in range(w)] for _ in range(h)]
+    save("30x16", png(30, 16, GREY, 8, grey(30, 16), 0))
+    save("24x12", png(24, 12, GREY, 8, grey(24, 12), 0))
+    good = png(24, 16, GREY, 8, grey(24, 16), 0)
+    save("cut_short", good[: len(good) // 2])
+    # A flipped byte in the image data: its chunk's CRC no longer holds.
+    at = good.index(b"IDAT") + 6
+    save("damaged", good[:at] + bytes([good[at] ^ 0x40]) + good[at + 1 :])
+    # A header that claims 16384x16384 pixels, in a file of a few bytes.
+    huge = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16384, 16384, 1, GREY, 0, 0, 0))
+    save("huge", huge + chunk(b"IDAT", zlib.compress(b"\0" * 100)) + chunk(b"IEND", b""))
+    # The largest picture there may be, 8192x8192 in 1-bit grey, for the
+    # memory a reading takes.
+    row = bytes(rng.getrandbits(8) for _ in range(8192 // 8))
+    raw = b"".join(b"\0" + row for _ in range(8192))
+    header = chunk(b"IHDR", struct.pack(">IIBBBBB", 8192, 8192, 1, GREY, 0, 0, 0))
+    with open(os.path.join(folder, "large.png"), "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + header + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,28 @@
+// How pictures meet the rest of the program: bytes come in through a
+// ReadBlock and go out through a WriteBytes, and tiles are handed on as
+// rows of whole tiles (eight bytes a tile, top row first, bit 7 leftmost).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace quillo {
+
+// Fills up to `size` bytes of `buffer`; 0 only at the end of the input.
+using PictureRead = std::function<size_t(char* buffer, size_t size)>;
+using PictureWrite = std::function<void(std::string_view bytes)>;
+using PictureTiles = std::function<void(std::span<const uint8_t> tiles)>;
+
+inline constexpr size_t kTileBytes = 8;
+inline constexpr uint32_t kTilePixels = 8;
+
+// The most pixels a picture may have, read or written. A header that claims
+// more is refused before any pixel is decoded, so that a small file that
+// states a huge size costs nothing. At the limit a picture holds a million
+// tiles.
+inline constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 26;
+
+}  // namespace quillo

@@ -1,0 +1,200 @@
+#include "pictures/pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pictures/png_codec.h"
+#include "testing/run_failure.h"
+#include "testing/temp_dir.h"
+
+namespace quillo {
+namespace {
+
+using testing::ReadFile;
+using testing::RunFailureOf;
+
+// The pictures make_test_pngs.py wrote at build time, with their tiles.
+const std::filesystem::path kCases = QUILLO_PNG_CASES_DIR;
+
+PictureRead ReaderOf(const std::string& bytes) {
+  // Short reads of a few bytes at a time put chunk edges anywhere.
+  return [&bytes, offset = size_t{0}](char* buffer, size_t size) mutable {
+    const size_t count = std::min({size, size_t{7}, bytes.size() - offset});
+    std::copy_n(bytes.data() + offset, count, buffer);
+    offset += count;
+    return count;
+  };
+}
+
+std::string TilesOf(const std::string& png, const PictureReading& reading = {}) {
+  std::string tiles;
+  ReadPngTiles(ReaderOf(png), "art.png", reading,
+               [&](std::span<const uint8_t> some) { tiles.append(some.begin(), some.end()); });
+  return tiles;
+}
+
+std::string SheetOf(const std::string& tiles, const SheetLayout& layout = {}) {
+  std::string png;
+  WriteSheet(std::span(reinterpret_cast<const uint8_t*>(tiles.data()), tiles.size()), layout, "sheet.png",
+             [&](std::string_view bytes) { png += bytes; });
+  return png;
+}
+
+PngSize SizeOf(const std::string& png) {
+  PngSize size;
+  DecodePng(
+      ReaderOf(png), "sheet.png", false, [&](const PngSize& header) { size = header; }, [](auto) {});
+  return size;
+}
+
+std::string RandomTiles(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string tiles(count * kTileBytes, '\0');
+  for (char& byte : tiles) byte = static_cast<char>(random());
+  return tiles;
+}
+
+class GeneratedPngTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kCases / "cases.txt"))
+      GTEST_SKIP() << "no Python 3 to write the test pictures";
+  }
+};
+
+TEST_F(GeneratedPngTest, EveryColourTypeDepthAndInterlacingGivesItsTiles) {
+  std::istringstream cases(ReadFile((kCases / "cases.txt").string()));
+  std::string name;
+  BlockSize block;
+  int count = 0;
+  while (cases >> name >> block.width >> block.height) {
+    SCOPED_TRACE(name);
+    const std::string png = ReadFile((kCases / (name + ".png")).string());
+    EXPECT_EQ(TilesOf(png, {.invert = false, .block = block}),
+              ReadFile((kCases / (name + ".tiles")).string()));
+    EXPECT_EQ(TilesOf(png, {.invert = true, .block = block}),
+              ReadFile((kCases / (name + ".inverted.tiles")).string()));
+    ++count;
+  }
+  EXPECT_GT(count, 0) << "cases.txt lists no case";
+}
+
+TEST_F(GeneratedPngTest, BadPicturesAreRefusedWithWhatIsWrong) {
+  const struct {
+    const char* file;
+    PictureReading reading;
+    const char* message;
+  } cases[] = {
+      {"bad_30x16.png", {}, "30x16 pixels; width and height must be multiples of 8"},
+      {"bad_24x12.png", {}, "24x12 pixels; width and height must be multiples of 8"},
+      {"blocks16x16.png",
+       {.block = {16, 24}},
+       "32x32 pixels; width and height must be multiples of the 16x24 block"},
+      {"bad_huge.png", {}, "16384x16384 pixels; a picture may have at most 67108864 pixels"},
+      {"bad_cut_short.png", {}, "the PNG file is cut short"},
+      {"bad_damaged.png", {}, "damaged PNG file ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string png = ReadFile((kCases / c.file).string());
+    const RunFailure failure = RunFailureOf([&] { TilesOf(png, c.reading); });
+    EXPECT_EQ(failure.failure, Failure::kBadInput);
+    EXPECT_EQ(failure.file, "art.png");
+    EXPECT_TRUE(failure.message.starts_with(c.message)) << failure.message;
+  }
+}
+
+TEST(PictureTest, NotAPngIsSaidSo) {
+  const RunFailure failure = RunFailureOf([] { TilesOf("GIF89a and more bytes than a signature"); });
+  EXPECT_EQ(failure.message, "not a PNG file");
+  EXPECT_EQ(RunFailureOf([] { TilesOf(""); }).message, "the PNG file is cut short");
+}
+
+TEST(PictureTest, ReadFailureOfTheInputPassesThrough) {
+  const PictureRead failing = [](char*, size_t) -> size_t {
+    Fail(Failure::kAccessError, kOpReadInput, 5, "art.png");
+  };
+  const RunFailure failure =
+      RunFailureOf([&] { ReadPngTiles(failing, "art.png", {}, [](std::span<const uint8_t>) {}); });
+  EXPECT_EQ(failure.failure, Failure::kAccessError);
+  EXPECT_EQ(failure.operation, kOpReadInput);
+}
+
+TEST(SheetTest, ReadingASheetBackGivesExactlyItsTiles) {
+  for (const size_t count : {1, 5, 16, 17, 40}) {
+    for (const uint32_t columns : {16U, 5U, 1U}) {
+      SCOPED_TRACE(std::to_string(count) + " tiles, " + std::to_string(columns) + " columns");
+      const std::string tiles = RandomTiles(count, static_cast<unsigned>(count * 100 + columns));
+      EXPECT_EQ(TilesOf(SheetOf(tiles, {.columns = columns})), tiles);
+    }
+  }
+}
+
+TEST(SheetTest, LayoutAndSizeFollowTheColumnsAndScale) {
+  const struct {
+    size_t tiles;
+    SheetLayout layout;
+    uint32_t width;
+    uint32_t height;
+  } cases[] = {
+      {20, {}, 128, 16},                         // 16 columns by default
+      {3, {}, 24, 8},                            // fewer columns for fewer tiles
+      {7, {.columns = 3}, 24, 24},               // a last row part filled
+      {2, {.columns = 16, .scale = 4}, 64, 32},  // each pixel 4x4
+  };
+  for (const auto& c : cases) {
+    const PngSize size = SizeOf(SheetOf(RandomTiles(c.tiles, 1), c.layout));
+    EXPECT_EQ(size.width, c.width) << c.tiles;
+    EXPECT_EQ(size.height, c.height) << c.tiles;
+  }
+}
+
+TEST(SheetTest, IsOneBitGreyWithInkBlackOnWhite) {
+  const std::string png = SheetOf(std::string("\x80\0\0\0\0\0\0\x01", 8));
+  // IHDR: width, height, bit depth 1, colour type 0 (grey).
+  ASSERT_GE(png.size(), 33U);
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(png[24], 1);
+  EXPECT_EQ(png[25], 0);
+  // Inverted reading sees white as ink: the complement of every bit.
+  EXPECT_EQ(TilesOf(png, {.invert = true, .block = {}}), std::string("\x7f\xff\xff\xff\xff\xff\xff\xfe", 8));
+}
+
+TEST(SheetTest, ScaledSheetDrawsEachPixelAsASquare) {
+  // One tile at scale 2 is four tiles when read: its quadrants, each pixel doubled.
+  const std::string tile("\xc0\x00\x00\x00\x00\x00\x00\x01", 8);
+  std::string expected(32, '\0');
+  expected[0] = expected[1] = '\xf0';            // top left: the two pixels of row 0
+  expected[24 + 6] = expected[24 + 7] = '\x03';  // bottom right: the pixel of row 7
+  EXPECT_EQ(TilesOf(SheetOf(tile, {.columns = 16, .scale = 2})), expected);
+}
+
+TEST(SheetTest, SheetWithoutTileCountGivesEveryCell) {
+  std::string png;
+  EncodePng([&](std::string_view bytes) { png += bytes; }, PngSize{16, 16, std::nullopt},
+            [](uint32_t, std::span<uint8_t> row) { std::fill(row.begin(), row.end(), uint8_t{0xFF}); });
+  EXPECT_EQ(TilesOf(png), std::string(4 * kTileBytes, '\0'));
+}
+
+TEST(SheetTest, NothingToDrawOrTooLargeIsRefused) {
+  EXPECT_EQ(RunFailureOf([] { SheetOf(""); }).message, "no tiles to draw");
+  EXPECT_EQ(RunFailureOf([] { SheetOf(RandomTiles(1, 1), {.columns = 1, .scale = 1025}); }).message,
+            "the sheet would be 8200x8200 pixels; a picture may have at most 67108864 pixels");
+}
+
+TEST(BlockSizeTest, TakesMultiplesOfEightOnly) {
+  EXPECT_EQ(ParseBlockSize("16x16")->width, 16U);
+  EXPECT_EQ(ParseBlockSize("8X24")->height, 24U);
+  for (const char* bad : {"", "16", "16x", "x16", "12x16", "16x0", "0x8", "16x16x", "-8x8", "16 x16"})
+    EXPECT_FALSE(ParseBlockSize(bad).has_value()) << bad;
+}
+
+}  // namespace
+}  // namespace quillo

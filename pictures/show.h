@@ -1,0 +1,46 @@
+// Tiles drawn as text for a terminal. Each character holds two pixel rows
+// with the half blocks: the upper half the even row, the lower half the odd
+// one ("▀", "▄", "█", or a space), so a tile is 8 characters wide and 4
+// lines high. With `ascii`, one line a pixel row, "#" for ink and "." for
+// the rest. Tiles stand side by side with one blank column between them,
+// `columns` to a band, a blank line between bands; with `numbers`, each
+// tile's number (from 0) stands above it. No colour is set: ink is drawn in
+// the terminal's own foreground.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "pictures/picture_io.h"
+
+namespace quillo {
+
+struct ShowLayout {
+  uint32_t columns = 16;
+  bool numbers = false;
+  bool ascii = false;
+};
+
+// How many tiles fit side by side in a terminal `width` characters wide
+// (at least one).
+uint32_t TilesAcross(uint32_t width);
+
+// Draws tiles as they come, a band at a time; Finish draws the last band.
+class TileShow {
+ public:
+  TileShow(const ShowLayout& layout, PictureWrite write);
+  void Add(std::span<const uint8_t> tiles);
+  void Finish();
+
+ private:
+  void DrawBand();
+
+  ShowLayout layout_;
+  PictureWrite write_;
+  std::string band_;  // the tiles of the band being gathered
+  uint64_t first_number_ = 0;
+  std::string text_;
+};
+
+}  // namespace quillo

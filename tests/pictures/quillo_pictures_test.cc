@@ -1,0 +1,186 @@
+// quillo's pictures as a user meets them: the built command on files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testing/process_runner.h"
+#include "testing/temp_dir.h"
+
+namespace quillo {
+namespace {
+
+using testing::Command;
+using testing::FolderNames;
+using testing::ReadFile;
+using testing::Result;
+using testing::RunProcess;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+const std::filesystem::path kCases = QUILLO_PNG_CASES_DIR;
+
+class QuilloPicturesTest : public ::testing::Test {
+ protected:
+  Result Quillo(std::vector<std::string> args, std::string keys = {}) {
+    Command command{.program = QUILLO_QUILLO_BINARY, .args = std::move(args), .dir = dir_.path()};
+    command.keys = std::move(keys);
+    return RunProcess(command);
+  }
+  // Runs quillo and expects it to succeed.
+  std::string Ok(std::vector<std::string> args, std::string keys = {}) {
+    const Result result = Quillo(std::move(args), std::move(keys));
+    EXPECT_EQ(result.status, 0) << result.errors;
+    return result.output;
+  }
+  std::string File(std::string_view name) const { return dir_.File(name); }
+
+  ScopedTempDir dir_;
+};
+
+std::string RandomTiles(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string tiles(count * 8, '\0');
+  for (char& byte : tiles) byte = static_cast<char>(random());
+  return tiles;
+}
+
+// The lines of `text` from the second on: tile source names its input on line 1.
+std::string FromLine2(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
+TEST_F(QuilloPicturesTest, SheetsRoundTripThroughEveryVerb) {
+  for (const size_t count : {1, 18, 33}) {
+    SCOPED_TRACE(std::to_string(count) + " tiles");
+    const std::string tiles = RandomTiles(count, static_cast<unsigned>(count));
+    WriteFile(File("tiles.bin"), tiles);
+    Ok({"png", "tiles.bin", "-o", "sheet.png", "-f"});
+    EXPECT_EQ(Ok({"bin", "sheet.png"}), tiles);
+    // From a pipe, known by its signature alone.
+    EXPECT_EQ(Ok({"bin", "-"}, ReadFile(File("sheet.png"))), tiles);
+    EXPECT_EQ(Ok({"pack", "-q", "sheet.png"}), Ok({"pack", "-q", "tiles.bin"}));
+    EXPECT_EQ(FromLine2(Ok({"source", "sheet.png"})), FromLine2(Ok({"source", "tiles.bin"})));
+    // A sheet drawn from a sheet has the same pixels (the same file).
+    Ok({"png", "sheet.png", "-o", "again.png", "-f"});
+    EXPECT_EQ(ReadFile(File("again.png")), ReadFile(File("sheet.png")));
+    // And from packed source back to the same sheet.
+    Ok({"pack", "-q", "tiles.bin", "-o", "packed.z80", "-f"});
+    Ok({"png", "packed.z80", "-o", "from_packed.png", "-f"});
+    EXPECT_EQ(ReadFile(File("from_packed.png")), ReadFile(File("sheet.png")));
+  }
+}
+
+TEST_F(QuilloPicturesTest, BlocksKeepEachSpritesTilesTogether) {
+  // A sheet 4 tiles wide holds 16x16 sprites as tiles 0 1 4 5, 2 3 6 7, ...
+  const std::string tiles = RandomTiles(16, 7);
+  WriteFile(File("tiles.bin"), tiles);
+  Ok({"png", "--columns", "4", "tiles.bin", "-o", "sheet.png"});
+  std::string expected;
+  for (const int tile : {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15})
+    expected += tiles.substr(size_t{8} * tile, 8);
+  EXPECT_EQ(Ok({"bin", "--block", "16x16", "sheet.png"}), expected);
+  EXPECT_EQ(Ok({"bin", "--block", "32x8", "sheet.png"}), tiles);  // a block a row: reading order
+  // Blocks as wide as a two-column sheet read its tiles back in order.
+  Ok({"png", "--columns", "2", "tiles.bin", "-o", "narrow.png"});
+  EXPECT_EQ(Ok({"bin", "--block", "16x16", "narrow.png"}), tiles);
+}
+
+TEST_F(QuilloPicturesTest, InvertTakesLightPixelsAsInk) {
+  const std::string tiles = RandomTiles(4, 3);
+  WriteFile(File("tiles.bin"), tiles);
+  Ok({"png", "tiles.bin", "-o", "sheet.png"});
+  std::string inverted = tiles;
+  for (char& byte : inverted) byte = static_cast<char>(~byte);
+  EXPECT_EQ(Ok({"bin", "--invert", "sheet.png"}), inverted);
+}
+
+TEST_F(QuilloPicturesTest, ShowFillsTheTerminalWidthAndSixteenElsewhere) {
+  WriteFile(File("tiles.bin"), RandomTiles(20, 5));
+  const std::string piped = Ok({"show", "tiles.bin"});
+  // 16 tiles across: 16 x 8 block characters of 3 bytes, 15 spaces between.
+  const std::string first = piped.substr(0, piped.find('\n'));
+  size_t characters = 0;
+  for (const char byte : first) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  EXPECT_EQ(characters, 16U * 8 + 15);
+
+  // At an 80-column terminal, 9 tiles a band: what --columns 9 draws.
+  Command command{.program = QUILLO_QUILLO_BINARY, .args = {"show", "tiles.bin"}, .dir = dir_.path()};
+  command.output_on_terminal = true;
+  const Result at_terminal = RunProcess(command);
+  ASSERT_EQ(at_terminal.status, 0) << at_terminal.errors;
+  std::string seen = at_terminal.output;
+  std::erase(seen, '\r');
+  EXPECT_EQ(seen, Ok({"show", "--columns", "9", "tiles.bin"}));
+  EXPECT_EQ(seen.find('\x1b'), std::string::npos) << "no colour or other escape";
+}
+
+TEST_F(QuilloPicturesTest, ShowDrawsAPackedFilesTiles) {
+  WriteFile(File("tiles.bin"), std::string("\xff\x00\x0f\xf0\xaa\xaa\x81\x18", 8));
+  Ok({"pack", "-q", "tiles.bin", "-o", "packed.z80"});
+  EXPECT_EQ(Ok({"show", "--numbers", "packed.z80"}),
+            "0\n"
+            "▀▀▀▀▀▀▀▀\n"
+            "▄▄▄▄▀▀▀▀\n"
+            "█ █ █ █ \n"
+            "▀  ▄▄  ▀\n");
+}
+
+TEST_F(QuilloPicturesTest, BadPicturesFailWithTheirMessageAndLeaveEverythingAsItWas) {
+  if (!std::filesystem::exists(kCases / "cases.txt"))
+    GTEST_SKIP() << "no Python 3 to write the test pictures";
+  const struct {
+    const char* file;
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {"bad_30x16.png", {}, "30x16 pixels; width and height must be multiples of 8"},
+      {"blocks16x16.png",
+       {"--block", "24x16"},
+       "32x32 pixels; width and height must be multiples of the 24x16 block"},
+      {"bad_huge.png", {}, "16384x16384 pixels; a picture may have at most 67108864 pixels"},
+      {"bad_cut_short.png", {}, "the PNG file is cut short"},
+      {"bad_damaged.png", {}, "damaged PNG file ("},
+  };
+  for (const auto& c : cases) {
+    for (const char* verb : {"bin", "pack", "source", "png", "show"}) {
+      SCOPED_TRACE(std::string(c.file) + " " + verb);
+      ScopedTempDir dir;
+      std::filesystem::copy_file(kCases / c.file, dir.File("art.png"));
+      WriteFile(dir.File("old.out"), "the old content\n");
+      const auto before = FolderNames(dir.path());
+      std::vector<std::string> args = {verb, "art.png", "-f", "-o", "old.out"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const Result result = RunProcess({.program = QUILLO_QUILLO_BINARY, .args = args, .dir = dir.path()});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(result.errors.starts_with(std::string("quillo: art.png: ") + c.message)) << result.errors;
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(ReadFile(dir.File("old.out")), "the old content\n");
+      EXPECT_EQ(FolderNames(dir.path()), before);
+    }
+  }
+}
+
+TEST_F(QuilloPicturesTest, NothingToDrawIsRefused) {
+  WriteFile(File("empty.bin"), "");
+  const Result result = Quillo({"png", "empty.bin", "-o", "sheet.png"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "quillo: empty.bin: no tiles to draw\n");
+  EXPECT_FALSE(std::filesystem::exists(File("sheet.png")));
+}
+
+TEST_F(QuilloPicturesTest, ALargePictureTakesMemoryForABandNotTheWhole) {
+  // 8192x8192 pixels, the most a picture may have: decoded whole, even as
+  // ink bits it is 8 MiB, as 16-bit RGBA 512 MiB; a band of 8 rows is 8 KiB.
+  if (!std::filesystem::exists(kCases / "large.png"))
+    GTEST_SKIP() << "no Python 3 to write the test pictures";
+  const Result result = RunProcess({.program = QUILLO_QUILLO_BINARY,
+                                    .args = {"bin", (kCases / "large.png").string(), "-o", "tiles.bin"},
+                                    .dir = dir_.path()});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(std::filesystem::file_size(File("tiles.bin")), 8192U * 8192 / 8);
+  EXPECT_LT(result.max_rss_kib, 64 * 1024) << "KiB at the peak";
+}
+
+}  // namespace
+}  // namespace quillo
