@@ -21,6 +21,7 @@ std::string_view FailureMessage(Failure failure) {
     case Failure::kBadDataLine: return "Bad data line";
     case Failure::kTileDataTooShort: return "Tile data ends before the last tile";
     case Failure::kBadInput: return "Bad input";
+    case Failure::kInputChanged: return "Input changed while read";
   }
   return "Unknown failure";
 }
