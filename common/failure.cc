@@ -26,6 +26,7 @@ std::string_view FailureMessage(Failure failure) {
     case Failure::kTileDataTooShort: return "Tile data ends before the last tile";
     // Never shown as it is: such a failure carries its own message.
     case Failure::kBadInput: return kNoMessage;
+    case Failure::kInputChanged: return "Input changed while read";
   }
   return "Unknown failure";
 }

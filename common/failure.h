@@ -25,6 +25,7 @@ enum class Failure {
   kBadDataLine,               // a data line that is not " .db %" and 8 digits
   kTileDataTooShort,          // the data ends before the stated tiles
   kBadInput,                  // quillo's inputs and options: the message says what (RunFailure::message)
+  kInputChanged,              // the input file was written while it was read
 };
 
 std::string_view FailureMessage(Failure failure);

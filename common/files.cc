@@ -36,6 +36,7 @@ InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   std::swap(file_, other.file_);
   std::swap(length_, other.length_);
+  std::swap(stamp_, other.stamp_);
   std::swap(position_, other.position_);
   std::swap(name_, other.name_);
   return *this;

@@ -40,6 +40,14 @@ void RemoveUnfinishedOutput() noexcept;
 
 class InputFile {
  public:
+  // What the system says of a regular file that changes when it is written.
+  struct Stamp {
+    int64_t size = 0;
+    int64_t modified = 0;  // nanoseconds (POSIX) or 100 ns (Windows) since the system's epoch
+    int64_t changed = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+
   // Opens `name` for reading. A missing file is refused ("File not found",
   // or "Path not found" when its folder is missing too); nothing is created.
   // A read-only file is read normally.
@@ -60,24 +68,31 @@ class InputFile {
   // The name as the user gave it (without the spaces around it).
   const std::string& Name() const { return name_; }
   // Reads the next bytes, at most `size`; 0 at the end. Never reads past the
-  // length taken at the open, so a file that grows meanwhile reads the same.
+  // length taken at the open; a regular file that ends before it was cut
+  // meanwhile: "Input changed while read".
   size_t Read(void* buffer, size_t size);
   // Reads the `size` bytes from `offset` on, however many calls the system
-  // needs: fewer only where the file ends (none past it), and never past the
-  // length taken at the open. For a file with a Length(); several threads
-  // may read at once. Not to be mixed with Read(), whose place it may move.
+  // needs: fewer only past the length taken at the open (none past it); a
+  // file that ends before it fails as Read() does. For a file with a
+  // Length(); several threads may read at once. Not to be mixed with Read(),
+  // whose place it may move.
   size_t ReadAt(void* buffer, size_t size, int64_t offset);
   // The file `name` (exact, links followed) is this one.
   bool IsFile(std::string_view name) const;
   // Lets an output of the same name be made while this file is still read
   // (it replaces the file only by a move, so this one reads on unchanged).
   void ReleaseLock();
+  // The end of the reading. A regular file whose size, modification time or
+  // change time is not what it was at the open was written meanwhile: what
+  // was read may be part old and part new, so the run fails with "Input
+  // changed while read" (nothing is written).
   void Close();
 
  private:
   InputFile() = default;
   NativeHandle file_ = NativeHandle::kNone;
   std::optional<int64_t> length_;
+  std::optional<Stamp> stamp_;  // a regular file's, at the open
   int64_t position_ = 0;
   std::string name_;  // as the user gave it, for reports
 };

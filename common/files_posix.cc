@@ -121,6 +121,14 @@ int CreateUnfinished(int folder, const std::string& temp) {
   return fd;
 }
 
+// The file's stamp, as Close() compares it with the open's.
+InputFile::Stamp StampOf(const struct stat& st) {
+  constexpr int64_t kBillion = 1000000000;
+  return {.size = st.st_size,
+          .modified = static_cast<int64_t>(st.st_mtim.tv_sec) * kBillion + st.st_mtim.tv_nsec,
+          .changed = static_cast<int64_t>(st.st_ctim.tv_sec) * kBillion + st.st_ctim.tv_nsec};
+}
+
 // The temporary name has a fixed, short form, so that a target whose name
 // or path is as long as the system takes still gets one.
 std::string TemporaryName(int attempt) {
@@ -200,6 +208,7 @@ InputFile InputFile::Open(std::string_view name, NameRules rules) {
   file.name_ = checked;
   if (S_ISREG(st.st_mode)) {
     file.length_ = st.st_size;
+    file.stamp_ = posix::StampOf(st);
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
   return file;
@@ -237,6 +246,8 @@ size_t InputFile::Read(void* buffer, size_t size) {
     got = read(posix::Fd(file_), buffer, size);
   } while (got < 0 && errno == EINTR);
   if (got < 0) FailWithErrno(errno, kOpReadInput, name_);
+  // A regular file that ends before its length at the open was cut since.
+  if (got == 0 && length_) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);
   position_ += got;
   return static_cast<size_t>(got);
 }
@@ -250,7 +261,7 @@ size_t InputFile::ReadAt(void* buffer, size_t size, int64_t offset) {
                               static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) FailWithErrno(errno, kOpReadInput, name_);
-    if (got == 0) break;  // cut short since the open
+    if (got == 0) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);  // cut since the open
     done += static_cast<size_t>(got);
   }
   return done;
@@ -260,7 +271,15 @@ void InputFile::ReleaseLock() {
   if (file_ != NativeHandle::kNone) flock(posix::Fd(file_), LOCK_UN);
 }
 
-void InputFile::Close() { posix::Close(file_); }
+void InputFile::Close() {
+  if (file_ == NativeHandle::kNone) return;
+  struct stat st;
+  const bool looked = !stamp_ || fstat(posix::Fd(file_), &st) == 0;
+  const int error = errno;
+  posix::Close(file_);
+  if (!looked) FailWithErrno(error, kOpReadInput, name_);
+  if (stamp_ && posix::StampOf(st) != *stamp_) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);
+}
 
 // ---------------------------------------------------------------- output
 

@@ -1,6 +1,7 @@
 // What the POSIX file layer does its own way: locks, permission bits,
 // symbolic links, names without regard to case, errno in the report.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -41,19 +42,39 @@ TEST_F(FilesTest, InputReadsWholeFileInBlocks) {
   EXPECT_EQ(ReadAll(in), "hello tiles, here is some text");
 }
 
-// A file that grows while read reads as it was at the open; one cut short
-// ends where it was cut, and a read that meets the cut gives what is left.
-TEST_F(FilesTest, ReadAtAFileThatChangesAfterTheOpen) {
+// A file written after the open reads no further than its length then; a
+// read that meets a cut below it fails, and so does the end of the reading
+// of any file that was written meanwhile, whatever was read. A file left
+// alone ends its reading without a word.
+TEST_F(FilesTest, AFileWrittenAfterTheOpenFailsItsReading) {
   WriteFile(Path("in.z80"), std::string(1000, 'x'));
+  char buffer[100];
+  {
+    InputFile in = InputFile::Open(Path("in.z80"));
+    EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 950), 50u);
+    in.Close();
+  }
   InputFile in = InputFile::Open(Path("in.z80"));
   std::filesystem::resize_file(Path("in.z80"), 5000);
-  char buffer[100];
   EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 950), 50u);
   EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 1000), 0u);
   std::filesystem::resize_file(Path("in.z80"), 600);
-  EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 550), 50u);
-  EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 700), 0u);
-  EXPECT_EQ(in.ReadAt(buffer, sizeof buffer, 100), 100u);
+  EXPECT_EQ(in.ReadAt(buffer, 50, 550), 50u);
+  EXPECT_EQ(FailureOf([&] { in.ReadAt(buffer, sizeof buffer, 550); }), Failure::kInputChanged);
+  EXPECT_EQ(FailureOf([&] { in.Close(); }), Failure::kInputChanged);
+
+  // Rewritten to the same bytes: only its times tell.
+  WriteFile(Path("same.z80"), "abc");
+  InputFile same = InputFile::Open(Path("same.z80"));
+  EXPECT_EQ(ReadAll(same), "abc");
+  struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Path("same.z80").c_str(), later, 0), 0);
+  EXPECT_EQ(FailureOf([&] { same.Close(); }), Failure::kInputChanged);
+
+  WriteFile(Path("cut.z80"), "abcdef");
+  InputFile cut = InputFile::Open(Path("cut.z80"));
+  std::filesystem::resize_file(Path("cut.z80"), 2);
+  EXPECT_EQ(FailureOf([&] { ReadAll(cut); }), Failure::kInputChanged);
 }
 
 // Only a file missing from a folder that is there is "File not found"; the

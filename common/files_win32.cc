@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -159,6 +160,23 @@ using win32::FailWithError;
 using win32::FailWithLastError;
 using win32::ToHandle;
 
+namespace win32 {
+
+// The file's size and times as Close() compares them with the open's; none
+// where the system does not say.
+std::optional<InputFile::Stamp> StampOf(HANDLE handle) {
+  FILE_BASIC_INFO times;
+  LARGE_INTEGER size;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) ||
+      !GetFileSizeEx(handle, &size)) {
+    return std::nullopt;
+  }
+  return InputFile::Stamp{
+      .size = size.QuadPart, .modified = times.LastWriteTime.QuadPart, .changed = times.ChangeTime.QuadPart};
+}
+
+}  // namespace win32
+
 void RemoveUnfinishedOutput() noexcept {
   // The file may still be open: it goes once the process has ended.
   if (win32::g_unfinished_output[0] != L'\0') DeleteFileW(win32::g_unfinished_output);
@@ -184,6 +202,7 @@ InputFile InputFile::Open(std::string_view name, NameRules rules) {
       FailWithError(error, kOpOpenInput, checked);
     }
     file.length_ = size.QuadPart;
+    file.stamp_ = win32::StampOf(handle);
   }
   file.file_ = win32::Native(handle);
   return file;
@@ -246,6 +265,8 @@ size_t InputFile::Read(void* buffer, size_t size) {
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // the writer is done
     FailWithError(error, kOpReadInput, name_);
   }
+  // A regular file that ends before its length at the open was cut since.
+  if (got == 0 && length_) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);
   position_ += got;
   return got;
 }
@@ -263,10 +284,10 @@ size_t InputFile::ReadAt(void* buffer, size_t size, int64_t offset) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, win32::kMaxTransfer));
     if (!ReadFile(ToHandle(file_), static_cast<char*>(buffer) + done, chunk, &got, &place)) {
       const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;  // cut short since the open
+      if (error == ERROR_HANDLE_EOF) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);  // cut since the open
       FailWithError(error, kOpReadInput, name_);
     }
-    if (got == 0) break;
+    if (got == 0) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);
     done += got;
   }
   return done;
@@ -276,7 +297,12 @@ size_t InputFile::ReadAt(void* buffer, size_t size, int64_t offset) {
 // while it is read; nothing to let go of.
 void InputFile::ReleaseLock() {}
 
-void InputFile::Close() { win32::Close(file_); }
+void InputFile::Close() {
+  if (file_ == NativeHandle::kNone) return;
+  const std::optional<InputFile::Stamp> now = stamp_ ? win32::StampOf(ToHandle(file_)) : std::nullopt;
+  win32::Close(file_);
+  if (stamp_ && now != stamp_) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);
+}
 
 // ---------------------------------------------------------------- output
 

@@ -21,6 +21,14 @@ namespace quillo {
 // console with 129.
 void InstallSignalHandlers();
 
+// The first thing a tool's main does, before anything that takes time or
+// opens a file; again later it does nothing. Any of descriptors 0-2 that is
+// closed gets /dev/null, so that none of the tool's own files is ever taken
+// for standard input, output or error. Then the handlers above are
+// installed, and a signal of theirs that the run was started with blocked
+// (one that came before them and waits) is let through to them.
+void StartRun();
+
 // Holds back every signal the handlers above end the run on (on Windows the
 // console control handler waits) until ReleaseSignals(); the two nest. A
 // run that replaced its target holds them to its end, so that a status of

@@ -1,5 +1,6 @@
 // Signals on POSIX: the clean end of a run that one cuts short, the stop at
 // Ctrl-Z and the resume after it, and the hold across the final move.
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/console.h"
 #include "common/files.h"
@@ -127,6 +129,22 @@ void InstallSignalHandlers() {
   // the size limit (ulimit -f), show as failed writes, which are reported.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+}
+
+void StartRun() {
+  static bool started = false;
+  if (std::exchange(started, true)) return;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor, which is `fd` itself.
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null > fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  InstallSignalHandlers();
+  pthread_sigmask(SIG_UNBLOCK, &g_handled, nullptr);
 }
 
 // The mask is the calling thread's: the tools hold signals on their main

@@ -63,6 +63,12 @@ void InstallSignalHandlers() {
   std::signal(SIGABRT, OnAbort);
 }
 
+void StartRun() {
+  static bool started = false;
+  if (!started) InstallSignalHandlers();
+  started = true;
+}
+
 void HoldSignals() noexcept { InterlockedIncrement(&g_hold_depth); }
 
 void ReleaseSignals() noexcept {

@@ -45,7 +45,7 @@ int RunOnConsole(Console& console, std::string_view module, const std::function<
 }
 
 int RunTool(std::string_view tool, std::string_view module, const std::function<void(Console&)>& body) {
-  InstallSignalHandlers();
+  StartRun();  // when main did not
   auto device = OpenSystemConsole();
   Console console(*device);
   std::function<void(const RunFailure&)> error_line;

@@ -39,8 +39,12 @@ void RunDecompress(const CommandLine& command_line) {
   try {
     Decompress(input, names.second);
   } catch (RunFailure& failure) {
-    // A bad compressed source is its file's fault: name it in the report.
-    if (failure.operation == kOpDecode) failure.file = input.Name();
+    // A bad compressed source is its file's fault: name it in the report,
+    // unless it was written while read, which is the true cause.
+    if (failure.operation == kOpDecode) {
+      failure.file = input.Name();
+      input.Close();
+    }
     throw;
   }
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,46 +107,82 @@ TEST(HostileInputTest, RowsBeyondFourGibibytes) {
   EXPECT_EQ(CompressIn(dir.path().string(), "big.z80"), CompressedForm(rows));
 }
 
-// The input changes while compress reads it: its reads from a quarter of
-// the way on are held while the file grows, or is cut well beyond that
-// quarter, and then go on. Rows appended are not read (the length was taken
-// at the open); a file cut short ends where it was cut.
-TEST(HostileInputTest, AnInputThatChangesWhileRead) {
-  std::vector<uint8_t> many(3 << 20);
+// The input is written while a tool reads it: its reads from a place in it
+// on are held, or (compress, which reads its pieces side by side) those
+// before the place, once a piece after it is read. The file is then
+// replaced as `cp` replaces it (cut to nothing, written anew), grown or cut,
+// and the reads go on. Whatever was read, old and new mixed, the run fails
+// with nothing written.
+TEST(HostileInputTest, AnInputWrittenWhileReadFailsTheRun) {
+  std::vector<uint8_t> many(300000);
   for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint8_t>(i * 7 + i / 8);
-  const std::string source = SourceRows(many);
-  const int64_t row = static_cast<int64_t>(SourceRows({0x5A}).size());
-  const int64_t held_from = static_cast<int64_t>(source.size()) / 4;
-  // Reads are of some hundreds of KiB: none that starts before the held
-  // place reaches 8 MiB past it.
-  const int64_t cut = (held_from + (8 << 20)) / row * row + 3;
-  ASSERT_LT(cut, static_cast<int64_t>(source.size()));
+  std::vector<uint8_t> others(many.size());
+  for (size_t i = 0; i < others.size(); ++i) others[i] = static_cast<uint8_t>(i * 13 + 5);
+  const std::string rows = SourceRows(many);
+  const std::string binary(many.begin(), many.end());
+  const std::string packed = CompressedForm(rows);
+  cpu_set_t usable;
+  const bool side_by_side = sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 1;
+
+  enum class Change { kRewritten, kGrown, kCut };
+  struct Case {
+    const char* binary;
+    std::string name;
+    std::string content;
+    std::string rewritten;  // the same layout, other rows
+    Reported reported;
+    std::string keys = {};
+    bool before_the_place = false;
+  };
+  const auto changed = [](std::string_view name, Reported (*tool)(std::string_view, std::string_view,
+                                                                  std::string_view)) {
+    return tool("Input changed while read", "0011:0000", name);
+  };
+  std::vector<Case> cases = {
+      {kCompress, "in.z80", rows, SourceRows(others), changed("in.z80", Compress), "\r\r"},
+      {kTalven, "in.bin", binary, std::string(others.begin(), others.end()), changed("in.bin", Talven)},
+      {kDecompress, "in.cmp", packed, packed, changed("in.cmp", Decompress)},
+  };
+  // The later pieces read old, the first one new: only where there are
+  // two threads to read them.
+  if (side_by_side) {
+    cases.push_back(cases[0]);
+    cases.back().before_the_place = true;
+  }
   const char* asan = std::getenv("ASAN_OPTIONS");
-  for (bool grow : {true, false}) {
-    SCOPED_TRACE(grow ? "grows" : "is cut");
-    ScopedTempDir dir, gate;
-    const std::string path = dir.File("in.z80");
-    WriteFile(path, source);
-    Process run({.program = kCompress,
-                 .args = {"in.z80", "out.z80"},
-                 .dir = dir.path(),
-                 .keys = "\r\r",
-                 .env = {{"LD_PRELOAD", Preloadable(QUILLO_HOLD_READ_LIBRARY, gate)},
-                         {"QUILLO_HOLD_READ", gate.path().string()},
-                         {"QUILLO_HOLD_READ_FILE", path},
-                         {"QUILLO_HOLD_READ_FROM", std::to_string(held_from)},
-                         {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}}});
-    ASSERT_TRUE(AwaitFile(gate.File("held")));
-    if (grow) {
-      std::ofstream(path, std::ios::binary | std::ios::app) << SourceRows(kRows);
-    } else {
-      ASSERT_EQ(truncate(path.c_str(), cut), 0);
+  for (const Case& c : cases) {
+    for (Change change : {Change::kRewritten, Change::kGrown, Change::kCut}) {
+      SCOPED_TRACE(std::string(c.binary) + (c.before_the_place ? ", reads before the place held" : "") +
+                   (change == Change::kRewritten ? ", rewritten"
+                    : change == Change::kGrown   ? ", grown"
+                                                 : ", cut"));
+      ScopedTempDir dir, gate;
+      const std::string path = dir.File(c.name);
+      WriteFile(path, c.content);
+      const int64_t place = c.before_the_place ? 1 : static_cast<int64_t>(c.content.size()) / 4;
+      Process run({.program = c.binary,
+                   .args = {c.name, "out.z80"},
+                   .dir = dir.path(),
+                   .keys = c.keys,
+                   .env = {{"LD_PRELOAD", Preloadable(QUILLO_HOLD_READ_LIBRARY, gate)},
+                           {"QUILLO_HOLD_READ", gate.path().string()},
+                           {"QUILLO_HOLD_READ_FILE", path},
+                           {c.before_the_place ? "QUILLO_HOLD_READ_BELOW" : "QUILLO_HOLD_READ_FROM",
+                            std::to_string(place)},
+                           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}}});
+      ASSERT_TRUE(AwaitFile(gate.File("held")));
+      switch (change) {
+        case Change::kRewritten: WriteFile(path, c.rewritten); break;
+        case Change::kGrown: std::ofstream(path, std::ios::binary | std::ios::app) << c.content.substr(0, 4096); break;
+        case Change::kCut: ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.content.size() / 2)), 0); break;
+      }
+      WriteFile(gate.File("go"), "");
+      const Result result = run.Wait();
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(Report(result.output), c.reported.report);
+      EXPECT_EQ(result.errors, c.reported.error_line);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing written";
     }
-    WriteFile(gate.File("go"), "");
-    EXPECT_EQ(run.Wait().status, 0);
-    const std::string expected = CompressedForm(grow ? source : source.substr(0, static_cast<size_t>(cut)));
-    EXPECT_NE(expected, CompressedForm(grow ? source + SourceRows(kRows) : source));
-    EXPECT_TRUE(ReadFile(dir.File("out.z80")) == expected);
   }
 }
 

@@ -266,6 +266,35 @@ const ToolCase kTools[] = {
     {kDecompress, "DECOMPRS", "in.cmp", ""},
 };
 
+// A signal that comes before the run has its handlers (here it comes even
+// before the tool starts, and waits, blocked) ends the run as any other
+// does: 128 + n, nothing left, the target as it was.
+TEST_F(SignalTest, ASignalBeforeTheHandlersEndsTheRunCleanly) {
+  WriteFile(dir_.File("in.z80"), RawTileSource(64));
+  WriteFile(dir_.File("in.bin"), std::string(64, '\x5a'));
+  WriteFile(dir_.File("in.cmp"), kCompressedSource);
+  for (const ToolCase& tool : kTools) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(tool.binary) + ", " + strsignal(signal_number));
+      const Snapshot before = TakeSnapshot(dir_.path().string());
+      const Result result = RunProcess({.program = tool.binary,
+                                        .args = {tool.input, "out.z80"},
+                                        .dir = dir_.path(),
+                                        .keys = tool.keys,
+                                        .in_child = [signal_number] {
+                                          sigset_t set;
+                                          sigemptyset(&set);
+                                          sigaddset(&set, signal_number);
+                                          sigprocmask(SIG_BLOCK, &set, nullptr);
+                                          raise(signal_number);
+                                        }});
+      EXPECT_EQ(result.status, 128 + signal_number);
+      EXPECT_EQ(result.signal, 0) << "the run's own end, not the signal's default";
+      EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
+    }
+  }
+}
+
 // An output larger than the file-size limit (ulimit -f): the write that
 // passes it fails, which is a full disk; nothing is left, the target is as
 // it was.
