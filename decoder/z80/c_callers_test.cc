@@ -1,0 +1,131 @@
+// The routines called from C (quillo_tiles.h). Each routine's sdasz80 form,
+// made from its one source at build time, is linked where the GNU as build
+// is and must give the same bytes. The examples/c-unpack program, built by
+// its Makefile with SDCC as a user builds it, runs in the emulator and must
+// unpack the art with both routines; and each C entry is called as SDCC's
+// code calls it, to check the glue keeps what SDCC's callers rely on.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "decoder/z80/example_build.h"
+#include "decoder/z80/z80_machine.h"
+#include "testing/temp_dir.h"
+
+namespace quillo {
+namespace {
+
+using testing::ReadFile;
+using z80::Machine;
+
+struct SdasForm {
+  const char* name;
+  const char* gnu_binary;  // linked at Z80_ROUTINE_ORIGIN, from 0 on
+  const char* sdas_image;  // all 64 KiB up to its last byte
+};
+
+void PrintTo(const SdasForm& form, std::ostream* out) { *out << form.name; }
+
+class SdasFormTest : public ::testing::TestWithParam<SdasForm> {};
+
+TEST_P(SdasFormTest, AssemblesToTheBytesOfTheOneSource) {
+  const std::vector<uint8_t> gnu = z80::LoadBinary(GetParam().gnu_binary);
+  const std::vector<uint8_t> sdas = z80::LoadBinary(GetParam().sdas_image);
+  ASSERT_FALSE(gnu.empty());
+  ASSERT_EQ(sdas.size(), Z80_ROUTINE_ORIGIN + gnu.size());
+  const std::vector<uint8_t> below(sdas.begin(), sdas.begin() + Z80_ROUTINE_ORIGIN);
+  // makebin fills what nothing was linked to with FFh.
+  EXPECT_EQ(below, std::vector<uint8_t>(Z80_ROUTINE_ORIGIN, 0xFF)) << "sdasz80 put bytes below the routine";
+  const std::vector<uint8_t> routine(sdas.begin() + Z80_ROUTINE_ORIGIN, sdas.end());
+  EXPECT_EQ(routine, gnu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, SdasFormTest,
+                         ::testing::Values(SdasForm{"DecodeTiles", Z80_SMALL_BINARY, Z80_SMALL_SDAS_IMAGE},
+                                           SdasForm{"DecodeTilesFast", Z80_FAST_BINARY, Z80_FAST_SDAS_IMAGE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The example, made once for all the tests below.
+const z80::ExampleBuild& Example() {
+  static const z80::ExampleBuild built(
+      "c-unpack", {std::string("TALVEN=") + QUILLO_TALVEN_BINARY, std::string("COMPRESS=") + QUILLO_COMPRESS_BINARY});
+  return built;
+}
+
+class CUnpackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Example().status, 0) << Example().log;
+    ASSERT_FALSE(program_.empty());
+    for (const char* name : {"tiles", "small_tiles", "fast_tiles", "decode_tiles", "decode_tiles_fast"})
+      ASSERT_TRUE(symbols_.count(name)) << name << " is not in c-unpack.sym\n" << Example().log;
+    ASSERT_EQ(art_.size() % 8, 0u);
+  }
+
+  const std::vector<uint8_t> program_ = z80::LoadBinary(Example().Out("c-unpack.bin"));
+  const std::map<std::string, uint16_t> symbols_ =
+      z80::Symbols(ReadFile(Example().Out("c-unpack.sym").string()));
+  const std::string art_ = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
+};
+
+TEST_F(CUnpackTest, TheProgramUnpacksTheArtWithBothRoutines) {
+  Machine machine;
+  machine.Load(0, program_);
+  ASSERT_TRUE(machine.Run({}, Machine::kHalt, 10'000'000));
+  for (const char* buffer : {"small_tiles", "fast_tiles"}) {
+    const auto begin = machine.memory().begin() + symbols_.at(buffer);
+    EXPECT_EQ(std::string(begin, begin + static_cast<std::ptrdiff_t>(art_.size())), art_) << buffer;
+  }
+}
+
+// A call as SDCC's code makes it: packed in HL, dest in DE, the count pushed
+// and then the return address. The callee must take the count off the stack
+// and keep IX (SDCC's frame) and IY.
+TEST_F(CUnpackTest, EachEntryTakesSdccsCallAndKeepsWhatItsCallerKeeps) {
+  constexpr uint16_t kReturn = 0xF000, kStack = 0xEFF0, kDest = 0xA000;
+  constexpr uint16_t kIx = 0x1357, kIy = 0x2468, kCanary = 0xBEEF;
+  const uint16_t all = static_cast<uint16_t>(art_.size() / 8);
+  struct Case {
+    const char* entry;
+    uint16_t count;
+  };
+  for (const Case& call :
+       {Case{"decode_tiles", all}, Case{"decode_tiles", 1}, Case{"decode_tiles", 0},
+        Case{"decode_tiles_fast", all}, Case{"decode_tiles_fast", 1}, Case{"decode_tiles_fast", 0}}) {
+    SCOPED_TRACE(std::string(call.entry) + " of " + std::to_string(call.count) + " tiles");
+    Machine machine;
+    machine.Load(0, program_);
+    std::vector<uint8_t>& memory = machine.memory();
+    memory[kReturn] = 0x76;  // halt
+    const auto put_word = [&](uint16_t at, uint16_t value) {
+      memory[at] = value & 0xFF;
+      memory[at + 1] = value >> 8;
+    };
+    put_word(kStack, kReturn);
+    put_word(kStack + 2, call.count);
+    put_word(kStack + 4, kCanary);
+    ASSERT_TRUE(machine.Run({.pc = symbols_.at(call.entry),
+                             .sp = kStack,
+                             .de = kDest,
+                             .hl = symbols_.at("tiles"),
+                             .ix = kIx,
+                             .iy = kIy},
+                            kReturn, 1'000'000));
+    EXPECT_EQ(machine.Get(regSP), kStack + 4) << "the count is left on the stack, or more is taken";
+    EXPECT_EQ(machine.Get(regIX), kIx);
+    EXPECT_EQ(machine.Get(regIY), kIy);
+    EXPECT_EQ(memory[kStack + 4] | memory[kStack + 5] << 8, kCanary);
+    const size_t bytes = size_t{call.count} * 8;
+    const auto begin = memory.begin() + kDest;
+    EXPECT_EQ(std::string(begin, begin + static_cast<std::ptrdiff_t>(bytes)), art_.substr(0, bytes));
+    EXPECT_EQ(memory[kDest + bytes], 0) << "wrote past the last tile";
+  }
+}
+
+}  // namespace
+}  // namespace quillo
