@@ -1,0 +1,106 @@
+// The Spectrum example (examples/zx-spectrum) in Fuse, a Spectrum emulator,
+// as a user runs it: its Makefile builds out/show.tap, Fuse boots a 48K
+// Spectrum on the free OpenSE BASIC ROM without a display, LOAD "" is typed
+// at BASIC's prompt, and the tape's loader runs the program. Fuse records
+// its screen as a movie and leaves through its own debugger when the program
+// reaches `shown`; the movie's last frame, converted to a screen file by
+// fmfconv, must show the tiles in their grid and nothing else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "decoder/z80/example_build.h"
+#include "testing/process_runner.h"
+#include "testing/temp_dir.h"
+
+namespace quillo {
+namespace {
+
+using testing::ReadFile;
+
+// Where show.asm puts the tiles: tile t in cell (row, column)
+// (kRow + t / kColumns, kColumn + t % kColumns).
+constexpr int kRow = 7, kColumn = 11, kColumns = 9;
+constexpr size_t kBitmapBytes = 6144;
+constexpr uint8_t kInkOnPaper = 0x38;
+
+// The bitmap's byte for pixel row `line` (0..7) of a cell: the screen keeps
+// its thirds of eight text rows apart, and in each the pixel rows of all its
+// cells before the next pixel row.
+size_t BitmapOffset(int row, int column, int line) {
+  return static_cast<size_t>((row & 0x18) << 8 | line << 8 | (row & 7) << 5 | column);
+}
+
+// Keys typed at BASIC's prompt by writing the key's code where the ROM's
+// keyboard scan leaves it (LAST_K) and flagging a new key (FLAGS bit 5), at
+// the frame interrupt once each tenth of a second: LOAD "" and ENTER. (Fuse
+// takes no newline after the last command.)
+std::string TypeLoad() {
+  constexpr int kLastKey = 23560, kFlags = 23611;
+  std::string commands;
+  int id = 3, frame = 100;                                  // breakpoints 1 and 2 are the ends below
+  for (const int key : {0xEF, int{'"'}, int{'"'}, 0x0D}) {  // LOAD is one key in keyword mode
+    commands += "\nbreak 0x38 if spectrum:frames == " + std::to_string(frame) + "\ncommands " +
+                std::to_string(id) + "\nset " + std::to_string(kLastKey) + " " + std::to_string(key) +
+                "\nset " + std::to_string(kFlags) + " [" + std::to_string(kFlags) + "] | 32\ncontinue\nend";
+    ++id;
+    frame += 10;
+  }
+  return commands;
+}
+
+TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirGridAfterLoadingTheTape) {
+  const z80::ExampleBuild example(
+      "zx-spectrum", {std::string("TALVEN=") + TALVEN_BINARY, std::string("COMPRESS=") + COMPRESS_BINARY});
+  ASSERT_EQ(example.status, 0) << example.log;
+  const auto symbols = z80::Symbols(ReadFile(example.Out("show.sym").string()));
+  ASSERT_TRUE(symbols.count("shown")) << example.log;
+  const std::string art = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
+  ASSERT_EQ(art.size() % 8, 0u);
+
+  // Exit status 0 at `shown`; 3 if 30 seconds of the Spectrum's time pass.
+  const std::string commands = "break " + std::to_string(symbols.at("shown")) +
+                               "\ncommands 1\nexit 0\nend\n"
+                               "break 0x38 if spectrum:frames > 1500\ncommands 2\nexit 3\nend" +
+                               TypeLoad();
+  testing::ScopedTempDir run;
+  const std::string movie = run.File("show.fmf");
+  const testing::Result fuse = testing::RunProcess(
+      {.program = FUSE_PROGRAM,
+       .args = {"--machine", "48", "--rom-48", OPENSE_ROM, "--no-sound", "--no-autosave-settings",
+                "--no-confirm-actions", "--tape", example.Out("show.tap").string(), "--movie-start", movie,
+                "--movie-compr", "None", "--debugger-command", commands},
+       .dir = run.path(),
+       .env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", run.path().string()}}});
+  ASSERT_EQ(fuse.status, 0) << "the program did not reach `shown`\n" << fuse.output << fuse.errors;
+
+  const testing::Result convert = testing::RunProcess(
+      {.program = FMFCONV_PROGRAM, .args = {"-q", "--scr", movie, run.File("frame.scr")}, .dir = run.path()});
+  ASSERT_EQ(convert.status, 0) << convert.output << convert.errors;
+  std::vector<std::filesystem::path> frames;
+  for (const auto& entry : std::filesystem::directory_iterator(run.path()))
+    if (entry.path().extension() == ".scr") frames.push_back(entry.path());
+  ASSERT_FALSE(frames.empty()) << convert.output << convert.errors;
+  const std::string screen = ReadFile(std::max_element(frames.begin(), frames.end())->string());
+  ASSERT_EQ(screen.size(), kBitmapBytes + 768);
+
+  std::string expected(kBitmapBytes, '\0');
+  for (size_t tile = 0; tile < art.size() / 8; ++tile) {
+    const int row = kRow + static_cast<int>(tile) / kColumns,
+              column = kColumn + static_cast<int>(tile) % kColumns;
+    for (int line = 0; line < 8; ++line) expected[BitmapOffset(row, column, line)] = art[tile * 8 + line];
+    EXPECT_EQ(static_cast<uint8_t>(screen[kBitmapBytes + row * 32 + column]), kInkOnPaper) << "tile " << tile;
+  }
+  const std::string bitmap = screen.substr(0, kBitmapBytes);
+  for (size_t at = 0; at < kBitmapBytes; ++at) {
+    ASSERT_EQ(static_cast<uint8_t>(bitmap[at]), static_cast<uint8_t>(expected[at]))
+        << "the first wrong byte of the screen is at " << 0x4000 + at;
+  }
+}
+
+}  // namespace
+}  // namespace quillo
