@@ -44,8 +44,10 @@ if(NOT WIN32)
           RENAME quillo)
 endif()
 
-# The decoding routine to include in a Z80 program, read when installing.
-install(DIRECTORY decoder/z80/ DESTINATION ${QUILLO_DATA_DIR} OPTIONAL FILES_MATCHING PATTERN "*.asm")
+# The decoding routines to include in a Z80 program, and for C programs
+# built with SDCC their header, glue and the converter to sdasz80.
+install(DIRECTORY decoder/z80/ DESTINATION ${QUILLO_DATA_DIR} OPTIONAL FILES_MATCHING PATTERN "*.asm"
+        PATTERN "*_c.s" PATTERN "quillo_tiles.h" PATTERN "sdas_form.py")
 install(DIRECTORY examples DESTINATION ${QUILLO_DATA_DIR} PATTERN out EXCLUDE)  # not what make left in the example
 configure_file(cmake/changelog.in ${CMAKE_BINARY_DIR}/dist/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/changelog.gz

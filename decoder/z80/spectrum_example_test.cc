@@ -55,7 +55,7 @@ std::string TypeLoad() {
 
 TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirGridAfterLoadingTheTape) {
   const z80::ExampleBuild example(
-      "zx-spectrum", {std::string("TALVEN=") + QUILLO_TALVEN_BINARY, std::string("COMPRESS=") + QUILLO_COMPRESS_BINARY});
+      "zx-spectrum", {std::string("TALVEN=") + TALVEN_BINARY, std::string("COMPRESS=") + COMPRESS_BINARY});
   ASSERT_EQ(example.status, 0) << example.log;
   const auto symbols = z80::Symbols(ReadFile(example.Out("show.sym").string()));
   ASSERT_TRUE(symbols.count("shown")) << example.log;
@@ -93,7 +93,9 @@ TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirGridAfterLoadingTheTape) {
     const int row = kRow + static_cast<int>(tile) / kColumns,
               column = kColumn + static_cast<int>(tile) % kColumns;
     for (int line = 0; line < 8; ++line) expected[BitmapOffset(row, column, line)] = art[tile * 8 + line];
-    EXPECT_EQ(static_cast<uint8_t>(screen[kBitmapBytes + row * 32 + column]), kInkOnPaper) << "tile " << tile;
+    EXPECT_EQ(static_cast<uint8_t>(screen[kBitmapBytes + static_cast<size_t>(row * 32 + column)]),
+              kInkOnPaper)
+        << "tile " << tile;
   }
   const std::string bitmap = screen.substr(0, kBitmapBytes);
   for (size_t at = 0; at < kBitmapBytes; ++at) {

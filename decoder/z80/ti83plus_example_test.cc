@@ -25,7 +25,7 @@ using z80::Machine;
 
 const z80::ExampleBuild& Example() {
   static const z80::ExampleBuild built(
-      "ti83plus", {std::string("TALVEN=") + QUILLO_TALVEN_BINARY, std::string("COMPRESS=") + QUILLO_COMPRESS_BINARY});
+      "ti83plus", {std::string("TALVEN=") + TALVEN_BINARY, std::string("COMPRESS=") + COMPRESS_BINARY});
   return built;
 }
 
@@ -130,7 +130,8 @@ TEST(Ti83PlusExampleTest, ProgramFillsTheGraphBufferWithTheGridBeforeTheOsCopies
     const int row = kRow + static_cast<int>(tile) / kColumns,
               column = kColumn + static_cast<int>(tile) % kColumns;
     for (int line = 0; line < 8; ++line)
-      expected[static_cast<size_t>((row * 8 + line) * 12 + column)] = art[tile * 8 + line];
+      expected[(static_cast<size_t>(row) * 8 + static_cast<size_t>(line)) * 12 +
+               static_cast<size_t>(column)] = art[tile * 8 + line];
   }
   EXPECT_EQ(std::string(memory.begin() + kPlotSScreen, memory.begin() + kPlotSScreen + kBuffer), expected);
 

@@ -18,7 +18,8 @@ expected=(share/quillo-tiles/examples/tiles.bin share/quillo-tiles/examples/spri
 for tool in "${!installed[@]}"; do
   expected+=("bin/${installed[$tool]}" "share/man/man1/${installed[$tool]}.1.gz")
 done
-for routine in "$source_dir"/decoder/z80/*.asm; do
+for routine in "$source_dir"/decoder/z80/*.asm "$source_dir"/decoder/z80/*_c.s \
+  "$source_dir"/decoder/z80/quillo_tiles.h "$source_dir"/decoder/z80/sdas_form.py; do
   [ -e "$routine" ] && expected+=("share/quillo-tiles/$(basename "$routine")")
 done
 for f in "${expected[@]}"; do
