@@ -117,6 +117,17 @@ TEST(PictureTest, NotAPngIsSaidSo) {
   EXPECT_EQ(RunFailureOf([] { TilesOf(""); }).message, "the PNG file is cut short");
 }
 
+TEST(PictureTest, AFileCutShortAnywhereIsSaidSo) {
+  const std::string sheet = SheetOf(RandomTiles(40, 2));
+  // In the signature, the header, the count's text chunk, the image data,
+  // the end chunk (whose check value alone libspng does not read).
+  for (const size_t length :
+       {size_t{5}, size_t{20}, size_t{40}, size_t{60}, sheet.size() / 2, sheet.size() - 6}) {
+    const RunFailure failure = RunFailureOf([&] { TilesOf(sheet.substr(0, length)); });
+    EXPECT_EQ(failure.message, "the PNG file is cut short") << length << " of " << sheet.size() << " bytes";
+  }
+}
+
 TEST(PictureTest, ReadFailureOfTheInputPassesThrough) {
   const PictureRead failing = [](char*, size_t) -> size_t {
     Fail(Failure::kAccessError, kOpReadInput, 5, "art.png");

@@ -74,11 +74,15 @@ Context NewContext(int flags) {
   return context;
 }
 
-std::optional<uint64_t> RecordedTileCount(spng_ctx* context) {
+// The count a sheet's text chunk records. Reading it reads the chunks up to
+// the image data, so a file that ends or is damaged there fails here.
+std::optional<uint64_t> RecordedTileCount(spng_ctx* context, const Stream& stream, std::string_view name) {
   uint32_t count = 0;
-  if (spng_get_text(context, nullptr, &count) != 0 || count == 0) return std::nullopt;
+  const int result = spng_get_text(context, nullptr, &count);
+  if (result == SPNG_ECHUNKAVAIL) return std::nullopt;
+  Check(result, stream, name);
   std::vector<spng_text> texts(count);
-  if (spng_get_text(context, texts.data(), &count) != 0) return std::nullopt;
+  Check(spng_get_text(context, texts.data(), &count), stream, name);
   for (const spng_text& text : texts) {
     if (kTileCountKeyword != text.keyword) continue;
     return TileCountOfText(std::string_view(text.text, text.length));
@@ -106,7 +110,7 @@ void DecodePng(const PictureRead& read, std::string_view name, bool invert,
   Check(spng_set_chunk_limits(png, kChunkLimit, kChunkLimit), stream, name);
   spng_ihdr header{};
   Check(spng_get_ihdr(png, &header), stream, name);
-  on_size(PngSize{header.width, header.height, RecordedTileCount(png)});
+  on_size(PngSize{header.width, header.height, RecordedTileCount(png, stream, name)});
 
   const size_t row_bytes = header.width / 8;
   std::vector<uint16_t> pixels(size_t{header.width} * 4);

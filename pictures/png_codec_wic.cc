@@ -119,6 +119,8 @@ PngSize WalkChunks(const std::string& png, std::string_view name) {
     const uint32_t length = BigEndian32(png, at);
     const std::string type = png.substr(at + 4, 4);
     if (length > 0x7FFFFFFF) FailWithMessage("damaged PNG file (a chunk's length is out of range)", name);
+    // The end chunk's check value may be missing, as libspng lets it be.
+    if (type == "IEND") return size;
     if (png.size() - at - 8 < uint64_t{length} + 4) FailWithMessage("the PNG file is cut short", name);
     const std::string_view data = std::string_view(png).substr(at + 8, length);
     const bool intact =
@@ -136,7 +138,6 @@ PngSize WalkChunks(const std::string& png, std::string_view name) {
       if (end != std::string_view::npos && data.substr(0, end) == kTileCountKeyword)
         size.tile_count = TileCountOfText(data.substr(end + 1));
     }
-    if (type == "IEND") return size;
     at += 12 + size_t{length};
   }
 }

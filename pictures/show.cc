@@ -74,6 +74,9 @@ void TileShow::DrawBand() {
       if (t > 0) text_ += ' ';
       DrawLine(text_, bytes + t * kTileBytes, row, layout_.ascii);
     }
+    // No blanks at a line's end, where they show nothing and editors and
+    // diffs trip on them.
+    text_.erase(text_.find_last_not_of(' ') + 1);
     text_ += '\n';
   }
   write_(text_);

@@ -4,8 +4,8 @@
 // lines high. With `ascii`, one line a pixel row, "#" for ink and "." for
 // the rest. Tiles stand side by side with one blank column between them,
 // `columns` to a band, a blank line between bands; with `numbers`, each
-// tile's number (from 0) stands above it. No colour is set: ink is drawn in
-// the terminal's own foreground.
+// tile's number (from 0) stands above it. Lines end at their last ink. No
+// colour is set: ink is drawn in the terminal's own foreground.
 #pragma once
 
 #include <cstdint>

@@ -27,7 +27,7 @@ TEST(ShowTest, HalfBlocksHoldTwoRowsTheUpperOneEven) {
   EXPECT_EQ(Show(kTile, {}),
             "▀▀▀▀▀▀▀▀\n"
             "▄▄▄▄▀▀▀▀\n"
-            "█ █ █ █ \n"
+            "█ █ █ █\n"
             "▀  ▄▄  ▀\n");
 }
 
@@ -66,17 +66,30 @@ TEST(ShowTest, ColumnsMakeBandsWithABlankLineBetween) {
 
 TEST(ShowTest, NumbersStandAboveTheirTilesCountingOn) {
   std::string tiles;
-  for (int i = 0; i < 12; ++i) tiles += kEmpty;
-  const std::string text = Show(tiles, {.columns = 11, .numbers = true});
-  const std::string blank_row = std::string(8, ' ');
-  std::string band_line;
-  for (int i = 0; i < 11; ++i) band_line += (i ? " " : "") + blank_row;
+  for (int i = 0; i < 12; ++i) tiles += kTile;
+  const std::string text = Show(tiles, {.columns = 11, .numbers = true, .ascii = true});
   std::string expected =
       "0        1        2        3        4        5        6        7        8        9        10\n";
-  for (int i = 0; i < 4; ++i) expected += band_line + "\n";
+  for (uint8_t row : kTile) {
+    std::string line;
+    for (int x = 0; x < 8; ++x) line += (row & (0x80 >> x)) ? '#' : '.';
+    std::string band_line = line;
+    for (int i = 1; i < 11; ++i) band_line += " " + line;
+    expected += band_line + "\n";
+  }
   expected += "\n11\n";
-  for (int i = 0; i < 4; ++i) expected += blank_row + "\n";
+  expected += Show(kTile, {.ascii = true});
   EXPECT_EQ(text, expected);
+}
+
+TEST(ShowTest, LinesEndAtTheirLastInk) {
+  // An empty tile last in the band, and an empty row: nothing but the line end.
+  EXPECT_EQ(Show(kTile + kEmpty, {.columns = 2}),
+            "▀▀▀▀▀▀▀▀\n"
+            "▄▄▄▄▀▀▀▀\n"
+            "█ █ █ █\n"
+            "▀  ▄▄  ▀\n");
+  EXPECT_EQ(Show(kEmpty, {}), "\n\n\n\n");
 }
 
 TEST(ShowTest, NoTilesDrawNothing) { EXPECT_EQ(Show("", {}), ""); }

@@ -25,6 +25,9 @@ cp "$source_dir/examples/tiles.bin" "$input/tiles.bin"
 printf '\x18\x3c\x7e\xff\xff\x7e\x3c\x18\x00\x81\x42\x24\x18' > "$input/ship.bin"
 (cd "$input" && "$linux/converter/TALVEN" tiles.bin tiles.z80 &&
   printf '\r\r' | "$linux/compressor/compress" tiles.z80 packed.z80 > /dev/null)
+# A sheet of the tiles, and one cut short.
+"$linux/quillo/quillo" png "$input/tiles.bin" -o "$input/sheet.png"
+head -c 60 "$input/sheet.png" > "$input/cut.png"
 
 # run SYSTEM CASE TOOL KEYS ARGS...: the tool in a copy of the input folder,
 # KEYS (printf escapes) piped in, the transcript and status kept beside it.
@@ -106,6 +109,26 @@ check quillo_existing_output quillo/quillo '' pack tiles.z80 -o packed.z80
 check quillo_same_file quillo/quillo '' pack -f tiles.z80 -o tiles.z80
 check quillo_missing_input quillo/quillo '' pack none.z80 -o out.z80
 check quillo_usage quillo/quillo '' pack --syntax=tasm tiles.z80
+check quillo_bin_from_png quillo/quillo '' bin sheet.png -o out.bin
+check quillo_pack_from_png quillo/quillo '' pack --block 16x8 sheet.png -o out.z80
+check quillo_png_cut_short quillo/quillo '' bin cut.png -o out.bin
+check quillo_show quillo/quillo '' show --numbers packed.z80
+check quillo_show_ascii quillo/quillo '' show --ascii --columns 5 sheet.png
+
+# The PNG encoders differ (libspng, WIC), so a sheet drawn on Windows is
+# held to its tiles: read back on both systems, they are the input's.
+sheet_dir=$work/windows/sheet
+mkdir -p "$sheet_dir"
+cp "$input/tiles.bin" "$sheet_dir/"
+if (cd "$sheet_dir" && "$wine" "$windows/quillo/quillo.exe" png tiles.bin -o sheet.png &&
+  "$wine" "$windows/quillo/quillo.exe" bin sheet.png -o windows.bin &&
+  "$linux/quillo/quillo" bin sheet.png -o linux.bin) &&
+  cmp -s "$sheet_dir/windows.bin" "$input/tiles.bin" && cmp -s "$sheet_dir/linux.bin" "$input/tiles.bin"; then
+  echo "ok   quillo_png_sheet_read_back"
+else
+  echo "FAIL quillo_png_sheet_read_back: a sheet drawn on Windows does not give its tiles back"
+  failed=1
+fi
 
 # Ctrl-C (SIGINT; Wine makes it the console's Ctrl-C event) while compress
 # waits for a key: status 130, the same transcript, no file made.

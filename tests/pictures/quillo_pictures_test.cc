@@ -97,12 +97,9 @@ TEST_F(QuilloPicturesTest, InvertTakesLightPixelsAsInk) {
 
 TEST_F(QuilloPicturesTest, ShowFillsTheTerminalWidthAndSixteenElsewhere) {
   WriteFile(File("tiles.bin"), RandomTiles(20, 5));
-  const std::string piped = Ok({"show", "tiles.bin"});
-  // 16 tiles across: 16 x 8 block characters of 3 bytes, 15 spaces between.
-  const std::string first = piped.substr(0, piped.find('\n'));
-  size_t characters = 0;
-  for (const char byte : first) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  EXPECT_EQ(characters, 16U * 8 + 15);
+  // 16 tiles across: 16 x 8 pixels, 15 blank columns between.
+  const std::string ascii = Ok({"show", "--ascii", "tiles.bin"});
+  EXPECT_EQ(ascii.find('\n'), 16U * 8 + 15);
 
   // At an 80-column terminal, 9 tiles a band: what --columns 9 draws.
   Command command{.program = QUILLO_QUILLO_BINARY, .args = {"show", "tiles.bin"}, .dir = dir_.path()};
@@ -122,7 +119,7 @@ TEST_F(QuilloPicturesTest, ShowDrawsAPackedFilesTiles) {
             "0\n"
             "▀▀▀▀▀▀▀▀\n"
             "▄▄▄▄▀▀▀▀\n"
-            "█ █ █ █ \n"
+            "█ █ █ █\n"
             "▀  ▄▄  ▀\n");
 }
 
