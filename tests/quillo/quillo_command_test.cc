@@ -12,6 +12,7 @@
 #include "testing/compress_transcripts.h"
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
+#include "tiles/tile_text.h"
 
 namespace quillo::e2e {
 namespace {
@@ -71,23 +72,31 @@ TEST_F(QuilloCommandTest, RefusalsLeaveEveryFileAsItWas) {
   };
   const Case cases[] = {
       {{"pack", "tiles.z80", "-o", "taken.z80"}, 1, "quillo: taken.z80: exists; -f replaces it\n"},
-      {{"pack", "tiles.z80", "-f", "-o", "tiles.z80"}, 1,
+      {{"pack", "tiles.z80", "-f", "-o", "tiles.z80"},
+       1,
        "quillo: tiles.z80: is the input; the output must be another file\n"},
-      {{"pack", "-f", "link.z80", "-o", "tiles.z80"}, 1,
+      {{"pack", "-f", "link.z80", "-o", "tiles.z80"},
+       1,
        "quillo: tiles.z80: is the input; the output must be another file\n"},
-      {{"pack", "-f", "tiles.z80", "-o", "hard.z80"}, 1,
+      {{"pack", "-f", "tiles.z80", "-o", "hard.z80"},
+       1,
        "quillo: hard.z80: is the input; the output must be another file\n"},
       {{"pack", "missing.z80", "-o", "new.z80"}, 1, "quillo: missing.z80: File not found\n"},
       {{"pack", "no/such/folder.z80", "-o", "new.z80"}, 1, "quillo: no/such/folder.z80: Path not found\n"},
       {{"pack", "tiles.z80", "-o", "no/such/new.z80"}, 1, "quillo: no/such/new.z80: Path not found\n"},
       {{"pack", "tiles.z80", "-o", "."}, 1, "quillo: .: exists; -f replaces it\n"},
       {{"pack", "tiles.z80", "-f", "-o", "."}, 1, "quillo: .: Path/File access error\n"},
-      {{"bin", "taken.z80", "--from", "packed", "-o", "new.bin"}, 1,
+      {{"bin", "taken.z80", "--from", "packed", "-o", "new.bin"},
+       1,
        "quillo: taken.z80: line 1: not a packed source\n"},
-      {{"pack", "--label", "1x", "tiles.z80"}, 2,
-       "quillo: --label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), not "
+      {{"pack", "--label", "1x", "tiles.z80"},
+       2,
+       "quillo: --label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), "
+       "not "
        "'1x'\nTry 'quillo --help' for more information.\n"},
-      {{"pack"}, 2, "quillo: no input: name a file, or - for standard input\nTry 'quillo --help' for more information.\n"},
+      {{"pack"},
+       2,
+       "quillo: no input: name a file, or - for standard input\nTry 'quillo --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     const auto before = FolderNames(dir_.path());
@@ -151,6 +160,34 @@ TEST_F(QuilloCommandTest, GivesTheThreeToolsBytesOnTheCorpusAndTheSample) {
   EXPECT_EQ(ours.substr(ours.find('\n')), theirs.substr(theirs.find('\n')));
   ASSERT_EQ(Quillo({"bin", "source.z80", "-o", "back.bin"}).status, 0);
   EXPECT_EQ(Read("back.bin"), Read("tiles.bin"));
+}
+
+// What pack and source write in each syntax, labelled or not, is read back
+// from its file by quillo bin, its form seen from its first line alone.
+TEST_F(QuilloCommandTest, EverySyntaxItWritesIsReadBackAsTheTiles) {
+  std::filesystem::copy_file(kSourceDir / "examples/tiles.bin", Path("tiles.bin"));
+  std::filesystem::copy_file(kSourceDir / "tests/corpus/KermMartian__CALCnet-Apps__gossamer.asm",
+                             Path("corpus.asm"));
+  ASSERT_EQ(Quillo({"bin", "-q", "corpus.asm", "-o", "corpus.bin"}).status, 0);
+  for (const char* input : {"tiles.bin", "corpus.bin"}) {
+    for (const SyntaxName& syntax : SyntaxNames()) {
+      for (const char* verb : {"pack", "source"}) {
+        for (const bool labelled : {false, true}) {
+          const std::string what = std::string(input) + " " + verb + " --syntax " + std::string(syntax.name) +
+                                   (labelled ? " --label" : "");
+          const std::string written = syntax.syntax == Syntax::kC ? "written.h" : "written.asm";
+          std::vector<std::string> args = {verb,  "-qf", "--syntax", std::string(syntax.name),
+                                           input, "-o",  written};
+          if (labelled) args.insert(args.end(), {"--label", "sprites"});
+          const Result wrote = Quillo(args);
+          ASSERT_EQ(wrote.status, 0) << what << ": " << wrote.errors;
+          const Result back = Quillo({"bin", "-qf", written, "-o", "back.bin"});
+          ASSERT_EQ(back.status, 0) << what << ": " << back.errors;
+          EXPECT_EQ(Read("back.bin"), Read(input)) << what;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(QuilloCommandTest, HelpAndVersionGoToStandardOutput) {

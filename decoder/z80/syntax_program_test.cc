@@ -1,0 +1,343 @@
+// quillo pack's output in each syntax, used the way a user of its assembler
+// uses it: packed with --label tiles, included in a small program that calls
+// DecodeTilesFast with HL = tiles, BC = tiles_TILES and DE = a buffer,
+// assembled with that assembler and run in the emulator; the buffer must
+// hold the tiles, and the bytes at tiles and tiles_INDEX the packed stream
+// and its index. The C syntax is compiled with gcc (a host program writes
+// the array out) and with sdcc -mz80 (the array's bytes in the image decode
+// in the emulator the same way).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decoder/tile_index.h"
+#include "decoder/z80/z80_machine.h"
+#include "testing/process_runner.h"
+#include "testing/reference_scan.h"
+#include "testing/reference_tile_code.h"
+#include "testing/temp_dir.h"
+#include "tiles/tile_format.h"
+
+namespace quillo {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+// Clear of the routine that the sdcc test loads at Z80_ROUTINE_ORIGIN.
+constexpr uint16_t kBuffer = 0xC000;
+constexpr int kIndexSpacing = 4;
+// Where the assembled programs keep the words tiles, tiles_TILES and
+// tiles_INDEX, after their first jump.
+constexpr uint16_t kWordsAt = 3;
+
+struct TileSet {
+  const char* name;
+  std::string path;
+  bool binary;
+};
+
+std::vector<Tile> TilesOf(const TileSet& set) {
+  const std::string bytes = ReadFile(set.path);
+  std::vector<TileRow> rows;
+  if (set.binary) {
+    rows.assign(bytes.begin(), bytes.end());
+  } else {
+    rows = testing::ReferenceRows(bytes);
+  }
+  std::vector<Tile> tiles(rows.size() / 8);
+  for (size_t i = 0; i < tiles.size() * 8; ++i) tiles[i / 8][i % 8] = rows[i];
+  return tiles;
+}
+
+std::vector<uint8_t> BytesOfTiles(const std::vector<Tile>& tiles) {
+  std::vector<uint8_t> bytes;
+  for (const Tile& tile : tiles) bytes.insert(bytes.end(), tile.begin(), tile.end());
+  return bytes;
+}
+
+testing::Result RunIn(const std::filesystem::path& dir, const std::string& program,
+                      const std::vector<std::string>& args) {
+  return testing::RunProcess({.program = program, .args = args, .dir = dir});
+}
+
+bool Installed(const std::string& program) {
+  if (program.empty() || program.ends_with("NOTFOUND")) return false;
+  if (program.find('/') != std::string::npos) return std::filesystem::exists(program);
+  return RunIn({}, "sh", {"-c", "command -v " + program}).status == 0;
+}
+
+// The memory image of an Intel HEX file; empty when it holds no data.
+std::vector<uint8_t> IntelHexImage(const std::string& text) {
+  std::vector<uint8_t> memory(65536, 0);
+  bool any = false;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] != ':') continue;
+    std::vector<uint8_t> record;
+    for (size_t i = 1; i + 1 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); i += 2)
+      record.push_back(static_cast<uint8_t>(std::stoul(line.substr(i, 2), nullptr, 16)));
+    if (record.size() < 5 || record[3] != 0) continue;
+    const unsigned address = record[1] << 8 | record[2];
+    for (size_t i = 0; i < record[0] && 4 + i < record.size(); ++i) {
+      memory[(address + i) & 0xFFFF] = record[4 + i];
+      any = true;
+    }
+  }
+  if (!any) memory.clear();
+  return memory;
+}
+
+std::vector<uint8_t> FlatImage(const std::filesystem::path& path) {
+  std::vector<uint8_t> memory = z80::LoadBinary(path);
+  if (!memory.empty()) memory.resize(65536, 0);
+  return memory;
+}
+
+// An assembler, the two directives the program needs in its own spelling,
+// and how it is run on program.asm in a folder: the image is the whole
+// 64 KiB, the program at 0000h, or empty when it refused the source.
+struct Assembler {
+  const char* syntax;
+  std::string program;
+  const char* words;    // a directive for 16-bit words
+  const char* include;  // a directive that takes a file in
+  std::function<std::vector<uint8_t>(const std::filesystem::path&, std::string&)> assemble;
+};
+
+// The program, with the labels' values where the test finds them, as
+// words right after the first jump.
+std::string ProgramSource(const Assembler& assembler, bool index) {
+  const std::string words =
+      std::string(assembler.words) + " tiles, tiles_TILES" + (index ? ", tiles_INDEX" : "");
+  const std::string include = assembler.include;
+  return "        jp main\n" + words +
+         "\n"
+         "main:   ld sp,0\n"
+         "        ld hl,tiles\n"
+         "        ld bc,tiles_TILES\n"
+         "        ld de,0C000h\n"
+         "        call DecodeTilesFast\n"
+         "        halt\n" +
+         include + " \"decode_tiles_fast.asm\"\n" + include + " \"tiles.inc\"\n";
+}
+
+std::vector<Assembler> Assemblers() {
+  const auto check = [](const testing::Result& result, std::string& log) {
+    log += result.output + result.errors;
+    return result.status == 0;
+  };
+  return {
+      {"gnu", "z80-unknown-coff-as", " .dw", " .include",
+       [check](const std::filesystem::path& dir, std::string& log) {
+         if (!check(RunIn(dir, "z80-unknown-coff-as", {"-o", "p.o", "program.asm"}), log) ||
+             !check(RunIn(dir, "z80-unknown-coff-ld", {"-Ttext=0", "-o", "p.elf", "p.o"}), log) ||
+             !check(RunIn(dir, "z80-unknown-coff-objcopy", {"-O", "binary", "p.elf", "p.bin"}), log))
+           return std::vector<uint8_t>{};
+         return FlatImage(dir / "p.bin");
+       }},
+      {"asm80", QUILLO_ASM80, " .dw", " .include",
+       [check](const std::filesystem::path& dir, std::string& log) {
+         if (!check(RunIn(dir, QUILLO_ASM80, {"-m", "Z80", "-t", "hex", "-o", "p.hex", "program.asm"}), log))
+           return std::vector<uint8_t>{};
+         return IntelHexImage(ReadFile((dir / "p.hex").string()));
+       }},
+      {"pasmo", "pasmo", " dw", " include",
+       [check](const std::filesystem::path& dir, std::string& log) {
+         if (!check(RunIn(dir, "pasmo", {"program.asm", "p.bin"}), log)) return std::vector<uint8_t>{};
+         return FlatImage(dir / "p.bin");
+       }},
+      {"z80asm", "z80asm", " dw", " include",
+       [check](const std::filesystem::path& dir, std::string& log) {
+         if (!check(RunIn(dir, "z80asm", {"-o", "p.bin", "program.asm"}), log)) return std::vector<uint8_t>{};
+         return FlatImage(dir / "p.bin");
+       }},
+  };
+}
+
+// A missing tool makes the test a skip on a developer's machine and a
+// failure in CI, where .ci/install-packages installs them all.
+bool Present(const std::string& program) {
+  if (Installed(program)) return true;
+  if (std::getenv("CI")) ADD_FAILURE() << program << " is not installed";
+  return false;
+}
+#define SKIP_WITHOUT(program) \
+  if (!Present(program)) GTEST_SKIP() << (program) << " is not installed (.ci/install-packages installs it)"
+
+uint16_t Word(const std::vector<uint8_t>& memory, size_t at) {
+  return static_cast<uint16_t>(memory[at] | memory[at + 1] << 8);
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& memory, size_t at, size_t size) {
+  return {memory.begin() + static_cast<std::ptrdiff_t>(at),
+          memory.begin() + static_cast<std::ptrdiff_t>(at + size)};
+}
+
+// Runs DecodeTilesFast on the packed tiles in `memory` and gives back the
+// buffer it wrote.
+std::vector<uint8_t> DecodedBy(std::vector<uint8_t> memory, const z80::Registers& start, size_t tiles,
+                               int stop) {
+  z80::Machine machine;
+  machine.Load(0, memory);
+  if (!machine.Run(start, stop, 1'000'000 + static_cast<int64_t>(tiles) * 20'000)) return {};
+  return Slice(machine.memory(), kBuffer, tiles * 8);
+}
+
+class SyntaxProgramTest : public ::testing::Test {
+ protected:
+  static std::vector<TileSet> TileSets() {
+    return {
+        {"examples/tiles.bin", QUILLO_SOURCE_DIR "/examples/tiles.bin", true},
+        {"a corpus file", QUILLO_SOURCE_DIR "/tests/corpus/KermMartian__CALCnet-Apps__gossamer.asm", false}};
+  }
+
+  // quillo pack of `set` into `dir`/`name`; false (with the reason added)
+  // when it fails.
+  static bool Pack(const std::filesystem::path& dir, const TileSet& set, const std::string& syntax,
+                   bool index, const std::string& name) {
+    std::vector<std::string> args = {"pack",  "-q",     "--syntax", syntax, "--label",
+                                     "tiles", set.path, "-o",       name};
+    if (index) args.push_back("--index=" + std::to_string(kIndexSpacing));
+    const testing::Result packed = RunIn(dir, QUILLO_QUILLO_BINARY, args);
+    EXPECT_EQ(packed.status, 0) << packed.errors;
+    return packed.status == 0;
+  }
+};
+
+TEST_F(SyntaxProgramTest, EachAssemblerTakesItsSyntaxAndTheProgramDecodesTheTiles) {
+  for (const Assembler& assembler : Assemblers()) {
+    SKIP_WITHOUT(assembler.program);
+    for (const TileSet& set : TileSets()) {
+      const std::vector<Tile> tiles = TilesOf(set);
+      const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+      for (const bool index : {false, true}) {
+        const std::string what = std::string(assembler.syntax) + ", " + set.name + (index ? ", --index" : "");
+        ScopedTempDir dir;
+        std::filesystem::copy(QUILLO_SOURCE_DIR "/decoder/z80/decode_tiles_fast.asm", dir.path());
+        if (!Pack(dir.path(), set, assembler.syntax, index, "tiles.inc")) continue;
+        WriteFile(dir.File("program.asm"), ProgramSource(assembler, index));
+        std::string log;
+        const std::vector<uint8_t> memory = assembler.assemble(dir.path(), log);
+        if (memory.empty()) {
+          ADD_FAILURE() << what << ": not assembled\n" << log;
+          continue;
+        }
+        const uint16_t at = Word(memory, kWordsAt);
+        EXPECT_EQ(Word(memory, kWordsAt + 2), tiles.size()) << what << ": tiles_TILES";
+        EXPECT_EQ(Slice(memory, at, stream.size()), stream) << what << ": the bytes at tiles";
+        if (index) {
+          const std::vector<uint8_t> expected =
+              BuildTileIndex(stream, static_cast<int64_t>(tiles.size()), kIndexSpacing);
+          EXPECT_EQ(Slice(memory, Word(memory, kWordsAt + 4), expected.size()), expected)
+              << what << ": the bytes at tiles_INDEX";
+        }
+        EXPECT_EQ(DecodedBy(memory, {}, tiles.size(), z80::Machine::kHalt), BytesOfTiles(tiles))
+            << what << ": the buffer after the program ran";
+      }
+    }
+  }
+}
+
+// The C array as a host program sees it: the count, the packed bytes and
+// the index, written out.
+TEST_F(SyntaxProgramTest, GccCompilesTheCSyntax) {
+  SKIP_WITHOUT(std::string("gcc"));
+  const char kHost[] = R"(#include <stdio.h>
+#include "tiles.h"
+int main(void) {
+  printf("%d\n", tiles_TILES);
+  fwrite(tiles, 1, sizeof tiles, stdout);
+  fwrite(tiles_INDEX, 1, sizeof tiles_INDEX, stdout);
+  return 0;
+}
+)";
+  for (const TileSet& set : TileSets()) {
+    const std::vector<Tile> tiles = TilesOf(set);
+    const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+    const std::vector<uint8_t> index =
+        BuildTileIndex(stream, static_cast<int64_t>(tiles.size()), kIndexSpacing);
+    ScopedTempDir dir;
+    if (!Pack(dir.path(), set, "c", true, "tiles.h")) continue;
+    WriteFile(dir.File("host.c"), kHost);
+    const testing::Result compiled = RunIn(
+        dir.path(), "gcc", {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-o", "host", "host.c"});
+    ASSERT_EQ(compiled.status, 0) << set.name << "\n" << compiled.output << compiled.errors;
+    const testing::Result ran = RunIn(dir.path(), dir.File("host"), {});
+    ASSERT_EQ(ran.status, 0) << set.name;
+    std::string expected = std::to_string(tiles.size()) + "\n";
+    expected.append(stream.begin(), stream.end());
+    expected.append(index.begin(), index.end());
+    EXPECT_EQ(ran.output, expected) << set.name;
+  }
+}
+
+// "DEF _name 0xADDRESS" lines, as sdcc's linker writes them in NAME.noi.
+std::map<std::string, uint16_t> SdccSymbols(const std::string& text) {
+  std::map<std::string, uint16_t> symbols;
+  std::istringstream lines(text);
+  std::string def, name, address;
+  while (lines >> def >> name >> address) {
+    if (def == "DEF") symbols[name] = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
+  }
+  return symbols;
+}
+
+// The array compiled for the Z80 by sdcc: its bytes in the linked image are
+// the packed stream and its index, and DecodeTilesFast, loaded beside the
+// image, unpacks the tiles from them.
+TEST_F(SyntaxProgramTest, SdccCompilesTheCSyntaxForTheZ80) {
+  SKIP_WITHOUT(std::string("sdcc"));
+  const char kProgram[] = R"(#include "tiles.h"
+const unsigned int count = tiles_TILES;
+void main(void) {}
+)";
+  const std::vector<uint8_t> routine = z80::LoadBinary(Z80_FAST_BINARY);
+  ASSERT_FALSE(routine.empty()) << Z80_FAST_BINARY;
+  for (const TileSet& set : TileSets()) {
+    const std::vector<Tile> tiles = TilesOf(set);
+    const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+    const std::vector<uint8_t> index =
+        BuildTileIndex(stream, static_cast<int64_t>(tiles.size()), kIndexSpacing);
+    ScopedTempDir dir;
+    if (!Pack(dir.path(), set, "c", true, "tiles.h")) continue;
+    WriteFile(dir.File("program.c"), kProgram);
+    const testing::Result compiled = RunIn(dir.path(), "sdcc", {"-mz80", "program.c"});
+    ASSERT_EQ(compiled.status, 0) << set.name << "\n" << compiled.output << compiled.errors;
+    std::vector<uint8_t> memory = IntelHexImage(ReadFile(dir.File("program.ihx")));
+    ASSERT_FALSE(memory.empty()) << set.name;
+    std::map<std::string, uint16_t> symbols = SdccSymbols(ReadFile(dir.File("program.noi")));
+    ASSERT_TRUE(symbols.count("_tiles") && symbols.count("_tiles_INDEX") && symbols.count("_count"))
+        << set.name;
+    EXPECT_EQ(Word(memory, symbols["_count"]), tiles.size()) << set.name;
+    EXPECT_EQ(Slice(memory, symbols["_tiles"], stream.size()), stream) << set.name;
+    EXPECT_EQ(Slice(memory, symbols["_tiles_INDEX"], index.size()), index) << set.name;
+
+    // The routine where it was linked, called with a return to a HALT.
+    constexpr uint16_t kReturn = 0x7FF0;
+    for (size_t i = 0; i < routine.size(); ++i) memory[Z80_ROUTINE_ORIGIN + i] = routine[i];
+    memory[kReturn] = 0x76;
+    memory[kReturn - 2] = kReturn & 0xFF;
+    memory[kReturn - 1] = kReturn >> 8;
+    z80::Registers start;
+    start.pc = Z80_ROUTINE_ORIGIN;
+    start.sp = kReturn - 2;
+    start.hl = symbols["_tiles"];
+    start.bc = Word(memory, symbols["_count"]);
+    start.de = kBuffer;
+    EXPECT_EQ(DecodedBy(memory, start, tiles.size(), kReturn), BytesOfTiles(tiles)) << set.name;
+  }
+}
+
+}  // namespace
+}  // namespace quillo
