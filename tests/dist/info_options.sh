@@ -25,11 +25,12 @@ tool() {
     compress) path=compressor/compress ;;
     TALVEN) path=converter/TALVEN ;;
     decompress) path=decoder/decompress ;;
+    quillo) path=quillo/quillo ;;
   esac
   "${runner[@]}" "$build/$path$suffix" "$@"
 }
 
-for name in compress TALVEN decompress; do
+for name in compress TALVEN decompress quillo; do
   for option in --help --version; do
     dir=$work/$name$option
     mkdir "$dir"
@@ -42,6 +43,7 @@ for name in compress TALVEN decompress; do
     if [ "$option" = --help ]; then
       # The help gives the installed name, the one a user types.
       installed=quillo-${name,,}
+      [ "$name" = quillo ] && installed=quillo
       [[ $out == "Usage: $installed "* ]] || fail "$name --help: $out"
       grep -q "man $installed " <<< "$out" || fail "$name --help names no man page"
       grep -q "^Exit status: 0" <<< "$out" || fail "$name --help gives no exit status"
