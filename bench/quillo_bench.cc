@@ -155,7 +155,8 @@ void BM_DecompressFormat(benchmark::State& state) {
   }
   std::atomic<uint64_t> written = 0;
   for (auto _ : state) {
-    TileSourceWriter writer(Syntax::kGnu, RowLayout::kTile, [&](std::string_view lines) { written += lines.size(); });
+    TileSourceWriter writer(Syntax::kGnu, RowLayout::kTile,
+                            [&](std::string_view lines) { written += lines.size(); });
     // In the blocks the decoder hands over.
     for (size_t at = 0; at < rows.size(); at += size_t{8} * 4096) {
       writer.Tiles(

@@ -11,8 +11,8 @@ void ReportError(Console& console, const RunFailure& failure, std::string_view m
   char place[16];
   std::snprintf(place, sizeof place, "%04X:%04X", failure.operation, failure.detail);
   console.PutLine("");
-  console.PutLine(std::string(MessageOf(failure)) + " in module " + std::string(module) +
-                  " at address " + place);
+  console.PutLine(std::string(MessageOf(failure)) + " in module " + std::string(module) + " at address " +
+                  place);
   if (!console.Device().Interactive()) return;
   console.PutLine("");
   console.PutText("Hit any key to return to system");

@@ -71,7 +71,8 @@ struct RunEnd {
 
 [[noreturn]] void Fail(Failure failure, uint16_t operation, uint16_t detail = 0, std::string_view file = {});
 // A failure whose message is made for the case at hand (Failure::kBadInput).
-[[noreturn]] void FailWithMessage(std::string_view message, std::string_view file, uint16_t operation = kOpInput);
+[[noreturn]] void FailWithMessage(std::string_view message, std::string_view file,
+                                  uint16_t operation = kOpInput);
 // The keys have run out: the run ends with status 1.
 [[noreturn]] void KeysRanOut();
 

@@ -1,7 +1,7 @@
 // What the POSIX file layer does its own way: locks, permission bits,
 // symbolic links, names without regard to case, errno in the report.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>

@@ -247,7 +247,8 @@ bool InputFile::IsFile(std::string_view name) const {
   BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
   const bool same = FileIdentity(ToHandle(file_), mine) && FileIdentity(other, theirs) &&
                     mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-                    mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
+                    mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+                    mine.nFileIndexLow == theirs.nFileIndexLow;
   CloseHandle(other);
   return same;
 }
@@ -284,7 +285,8 @@ size_t InputFile::ReadAt(void* buffer, size_t size, int64_t offset) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, win32::kMaxTransfer));
     if (!ReadFile(ToHandle(file_), static_cast<char*>(buffer) + done, chunk, &got, &place)) {
       const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);  // cut since the open
+      if (error == ERROR_HANDLE_EOF)
+        Fail(Failure::kInputChanged, kOpReadInput, 0, name_);  // cut since the open
       FailWithError(error, kOpReadInput, name_);
     }
     if (got == 0) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);

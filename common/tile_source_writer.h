@@ -28,8 +28,8 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/taking_turns.h"
@@ -49,7 +49,8 @@ class TileSourceWriter {
   TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, Write write,
                    size_t writing_threads = WritingThreadsBeside(0));
   // The row lines and tile heads of `syntax` in `layout`.
-  TileSourceWriter(Syntax syntax, RowLayout layout, Write write, size_t writing_threads = WritingThreadsBeside(0))
+  TileSourceWriter(Syntax syntax, RowLayout layout, Write write,
+                   size_t writing_threads = WritingThreadsBeside(0))
       : TileSourceWriter(RowLines(syntax, layout), TileHeadText(syntax), std::move(write), writing_threads) {}
 
   // Two where the run may use a processor for each beside the `busy` ones

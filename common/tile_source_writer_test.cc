@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/reference_tile_code.h"
+
 namespace quillo {
 namespace {
 
@@ -57,9 +59,7 @@ TEST(TileSourceWriterTest, LinesAndTilesInOrderAcrossBlocks) {
     expected += "; Tile " + std::to_string(t) + "\r\n";
     for (size_t r = 0; r < 8; ++r) {
       const uint8_t row = rows[8 * t + r];
-      std::string digits;
-      for (int bit = 7; bit >= 0; --bit) digits.push_back((row >> bit) & 1 ? '1' : '0');
-      expected += "              .db %" + digits + "\r\n";
+      expected += "              .db %" + testing::TextOfRow(row) + "\r\n";
     }
   }
   expected += "\r\n";
@@ -86,7 +86,8 @@ TEST(TileSourceWriterTest, AFailedWriteReachesTheCaller) {
   for (size_t threads : {1, 2}) {
     for (size_t size : {size_t{1}, size_t{1} << 20}) {
       TileSourceWriter writer(
-          Syntax::kGnu, RowLayout::kData, [](std::string_view) { throw std::runtime_error("disk full"); }, threads);
+          Syntax::kGnu, RowLayout::kData, [](std::string_view) { throw std::runtime_error("disk full"); },
+          threads);
       const std::vector<uint8_t> rows(size);
       EXPECT_THROW(
           {

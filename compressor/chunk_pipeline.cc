@@ -182,8 +182,8 @@ class ChunkPipeline {
 
 }  // namespace
 
-void RunChunkPipeline(const ChunkSource& source, BitStream& stream, TileStats& stats, const ScanOptions& options,
-                      int workers, const OnTiles* on_tiles) {
+void RunChunkPipeline(const ChunkSource& source, BitStream& stream, TileStats& stats,
+                      const ScanOptions& options, int workers, const OnTiles* on_tiles) {
   ChunkPipeline(stream, stats, options, workers, on_tiles).Run(source);
 }
 

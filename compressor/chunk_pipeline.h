@@ -23,8 +23,8 @@ struct ChunkSource {
 // Runs the scan of `source` on `workers` threads, the caller's own among
 // them: the tiles go into `stream` and `stats`, or, with `on_tiles`, their
 // rows go to it in the input's order and `stream` is left alone.
-void RunChunkPipeline(const ChunkSource& source, BitStream& stream, TileStats& stats, const ScanOptions& options,
-                      int workers, const OnTiles* on_tiles = nullptr);
+void RunChunkPipeline(const ChunkSource& source, BitStream& stream, TileStats& stats,
+                      const ScanOptions& options, int workers, const OnTiles* on_tiles = nullptr);
 
 // The workers read side by side, so each added one helps until the steps
 // in the input's order (settling, joining) keep them waiting: on a dense

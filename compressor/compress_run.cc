@@ -4,10 +4,10 @@
 
 #include "common/files.h"
 #include "common/text.h"
-#include "tiles/tile_text.h"
 #include "common/tile_source_writer.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"
+#include "tiles/tile_text.h"
 
 namespace quillo {
 namespace {
@@ -55,7 +55,8 @@ void WriteConsoleReport(Console& console, const TileStats& stats, int64_t bit_co
 }
 
 void WriteDataLines(OutputFile& output, BitStream& stream) {
-  TileSourceWriter writer(Syntax::kGnu, RowLayout::kData, [&](std::string_view lines) { output.WriteLines(lines); });
+  TileSourceWriter writer(Syntax::kGnu, RowLayout::kData,
+                          [&](std::string_view lines) { output.WriteLines(lines); });
   stream.ReadBytes([&](const uint8_t* bytes, size_t size) { writer.Rows({bytes, size}); });
   writer.Finish();
 }

@@ -11,7 +11,6 @@
 
 namespace quillo {
 
-
 std::vector<TileRow> FindTileRows(std::string_view bytes, size_t chunk_size, RangeScanner scanner) {
   std::vector<TileRow> rows;
   // No larger chunk than the input needs: tests and fuzzers call this for
@@ -40,7 +39,8 @@ std::vector<TileRow> FindTileRows(std::string_view bytes, size_t chunk_size, Ran
 void ScanSource(const InputReader& read, BitStream& stream, TileStats& stats, const ScanOptions& options) {
   int workers = options.workers;
   if (workers <= 0) workers = std::clamp(UsableProcessors(), 1, kMostWorkers);
-  RunChunkPipeline({.next = &read}, stream, stats, options, workers, options.on_tiles ? &options.on_tiles : nullptr);
+  RunChunkPipeline({.next = &read}, stream, stats, options, workers,
+                   options.on_tiles ? &options.on_tiles : nullptr);
 }
 
 void ScanSource(const PositionedReader& read_at, uint64_t length, BitStream& stream, TileStats& stats,

@@ -30,10 +30,7 @@ using testing::WriteFile;
 // Two tiles as compress packs them: a blank tile (0-sim) and one of a
 // single row repeated (1-sim).
 const char* const kTwoTileSample = testing::kTwoTilesPacked;
-const std::vector<Tile> kTwoTiles = {
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18},
-};
+const std::vector<Tile>& kTwoTiles = testing::kTwoTilesTiles;
 
 std::string Replace(std::string text, std::string_view from, std::string_view to) {
   for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())

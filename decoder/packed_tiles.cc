@@ -24,7 +24,8 @@ void DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read
   int64_t tiles_left = tiles;
   int64_t bytes_left = bytes;
   while (true) {
-    const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk - filled), bytes_left));
+    const size_t wanted =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk - filled), bytes_left));
     read(buffer.data() + filled, wanted);
     filled += wanted;
     bytes_left -= static_cast<int64_t>(wanted);
@@ -55,8 +56,8 @@ void DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read
     // is seen as such.
     const int64_t used = tiles_left > 0 ? reader.Position() : reader.Size();
     const size_t dropped = static_cast<size_t>(used / 8);
-    std::copy(buffer.begin() + static_cast<ptrdiff_t>(dropped), buffer.begin() + static_cast<ptrdiff_t>(filled),
-              buffer.begin());
+    std::copy(buffer.begin() + static_cast<ptrdiff_t>(dropped),
+              buffer.begin() + static_cast<ptrdiff_t>(filled), buffer.begin());
     filled -= dropped;
     start_bit = used % 8;
   }

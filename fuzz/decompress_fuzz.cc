@@ -26,7 +26,8 @@ int DecompressFuzzOne(const uint8_t* data, size_t size) {
   try {
     source.ReadHeader();
     stated = source.Tiles();
-    TileSourceWriter writer(Syntax::kGnu, RowLayout::kTile, [&](std::string_view lines) { output_bytes += lines.size(); });
+    TileSourceWriter writer(Syntax::kGnu, RowLayout::kTile,
+                            [&](std::string_view lines) { output_bytes += lines.size(); });
     WriteTileSource(source, writer);
     writer.Finish();
     // The two header lines, then per tile its "; Tile N" line and eight row lines.

@@ -38,7 +38,8 @@ struct UsageError {
 std::optional<int> NumberIn(std::string_view text, int low, int high) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
   return value;
 }
 
@@ -53,8 +54,8 @@ void SetBlock(Options& options, std::string_view text) {
   const auto width = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(0, x), 8, 4096);
   const auto height = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(x + 1), 8, 4096);
   if (!width || !height || *width % 8 != 0 || *height % 8 != 0) {
-    throw UsageError{"--block takes WxH in pixels, each a multiple of 8 (e.g. 16x16), not '" + std::string(text) +
-                     "'"};
+    throw UsageError{"--block takes WxH in pixels, each a multiple of 8 (e.g. 16x16), not '" +
+                     std::string(text) + "'"};
   }
   options.block_width = *width;
   options.block_height = *height;
@@ -94,9 +95,10 @@ void SetFrom(Options& options, std::string_view text) {
 
 void SetLabel(Options& options, std::string_view text) {
   if (!IsLabelName(text)) {
-    throw UsageError{"--label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), "
-                     "not '" +
-                     std::string(text) + "'"};
+    throw UsageError{
+        "--label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), "
+        "not '" +
+        std::string(text) + "'"};
   }
   options.label = std::string(text);
 }
@@ -165,7 +167,8 @@ struct Given {
 };
 
 // Reads the arguments into options and operands.
-void Split(const std::vector<std::string>& args, std::vector<Given>& given, std::vector<std::string>& operands) {
+void Split(const std::vector<std::string>& args, std::vector<Given>& given,
+           std::vector<std::string>& operands) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
@@ -241,7 +244,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     for (const VerbEntry& each : kVerbs) {
       if (each.name == operands[0]) verb = &each;
     }
-    if (verb == nullptr) throw UsageError{"unknown verb '" + operands[0] + "': pack, source, bin, png or show"};
+    if (verb == nullptr)
+      throw UsageError{"unknown verb '" + operands[0] + "': pack, source, bin, png or show"};
     parsed.options.verb = verb->verb;
     for (const Given& each : given) {
       if ((each.option->verbs & Bit(verb->verb)) == 0) {

@@ -23,18 +23,20 @@ TEST(OptionsTest, GetoptLongSpellingsAllMeanTheSame) {
       {{"pack", "--output=out.z80", "in.z80"}, [](const Options& o) { return o.output == "out.z80"; }},
       {{"pack", "--output", "out.z80", "in.z80"}, [](const Options& o) { return o.output == "out.z80"; }},
       {{"pack", "--out", "o", "in.z80"}, [](const Options& o) { return o.output == "o"; }},  // a prefix
-      {{"pack", "in.z80", "-fq"}, [](const Options& o) { return o.force && o.quiet; }},     // options last
+      {{"pack", "in.z80", "-fq"}, [](const Options& o) { return o.force && o.quiet; }},      // options last
       {{"pack", "-qfo", "x", "in"}, [](const Options& o) { return o.force && o.quiet && o.output == "x"; }},
       {{"pack", "--", "-f"}, [](const Options& o) { return o.input == "-f" && !o.force; }},
       {{"pack", "-"}, [](const Options& o) { return o.input == "-" && o.output == "-"; }},
       {{"pack", "--syntax=pasmo", "x"}, [](const Options& o) { return o.syntax == Syntax::kPasmo; }},
       {{"pack", "--label", "font", "x"}, [](const Options& o) { return o.label == "font"; }},
-      {{"pack", "--index", "x"}, [](const Options& o) { return o.index == kDefaultIndexStep && o.input == "x"; }},
+      {{"pack", "--index", "x"},
+       [](const Options& o) { return o.index == kDefaultIndexStep && o.input == "x"; }},
       {{"pack", "--index=1", "x"}, [](const Options& o) { return o.index == 1; }},
       {{"pack", "--from", "bin", "x"}, [](const Options& o) { return o.from == InputForm::kBin; }},
       {{"bin", "--block=16x24", "--invert", "x"},
        [](const Options& o) { return o.block_width == 16 && o.block_height == 24 && o.invert; }},
-      {{"png", "--columns=4", "--scale", "3", "x"}, [](const Options& o) { return o.columns == 4 && o.scale == 3; }},
+      {{"png", "--columns=4", "--scale", "3", "x"},
+       [](const Options& o) { return o.columns == 4 && o.scale == 3; }},
       {{"show", "--numbers", "--ascii", "x"}, [](const Options& o) { return o.numbers && o.ascii; }},
   };
   for (const Case& c : cases) {
@@ -63,11 +65,13 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"pack", "--syntax=tasm", "x"},
        "--syntax takes one of gnu, asm80, sjasmplus, spasm, pasmo, z80asm, c, not 'tasm'"},
       {{"pack", "--label=9lives", "x"},
-       "--label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), not '9lives'"},
+       "--label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), not "
+       "'9lives'"},
       {{"pack", "--index=3", "x"}, "--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '3'"},
       {{"pack", "--index=256", "x"}, "--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '256'"},
       {{"pack", "--from=gif", "x"}, "--from takes packed, bin, source or png, not 'gif'"},
-      {{"pack", "--block=12x8", "x"}, "--block takes WxH in pixels, each a multiple of 8 (e.g. 16x16), not '12x8'"},
+      {{"pack", "--block=12x8", "x"},
+       "--block takes WxH in pixels, each a multiple of 8 (e.g. 16x16), not '12x8'"},
       {{"png", "--columns=0", "x"}, "--columns takes a number from 1 to 1024, not '0'"},
       {{"png", "--scale=2x", "x"}, "--scale takes a number from 1 to 64, not '2x'"},
       {{"bin", "--syntax=c", "x"}, "--syntax is not an option of bin"},
@@ -84,7 +88,8 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
 
 TEST(OptionsTest, HelpAndVersionAnswerWhateverElseIsThere) {
   EXPECT_EQ(ParseCommandLine({"--help"}).kind, ParsedCommandLine::kHelp);
-  EXPECT_EQ(ParseCommandLine({"pack", "--bogus-is-never-read", "--help"}).kind, ParsedCommandLine::kUsageError);
+  EXPECT_EQ(ParseCommandLine({"pack", "--bogus-is-never-read", "--help"}).kind,
+            ParsedCommandLine::kUsageError);
   EXPECT_EQ(ParseCommandLine({"pack", "x", "--help"}).kind, ParsedCommandLine::kHelp);
   EXPECT_EQ(ParseCommandLine({"--version"}).kind, ParsedCommandLine::kVersion);
   EXPECT_EQ(ParseCommandLine({"--vers"}).kind, ParsedCommandLine::kVersion);

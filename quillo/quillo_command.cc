@@ -39,9 +39,9 @@ InputFile OpenInput(const Options& options) {
 OutputFile CreateOutput(const Options& options, const InputFile& input) {
   if (IsStandard(options.output)) {
     if (WritesBytes(options.verb) && StandardOutputIsTerminal()) {
-      FailWithMessage("a terminal takes no " + std::string(VerbName(options.verb)) +
-                          " output; name a file with -o",
-                      kStandardOutput);
+      FailWithMessage(
+          "a terminal takes no " + std::string(VerbName(options.verb)) + " output; name a file with -o",
+          kStandardOutput);
     }
     return OutputFile::StandardOutput(kStandardOutput);
   }

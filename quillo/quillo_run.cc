@@ -96,7 +96,8 @@ void WriteSource(const Options& options, const InputBytes& input, InputCursor& c
     if (header_written) return;
     header_written = true;
     writer.Bytes(form == InputForm::kPacked
-                     ? header + CommentLine(options.syntax, NumberText(tiles) + " tiles") + std::string(kLineEnd)
+                     ? header + CommentLine(options.syntax, NumberText(tiles) + " tiles") +
+                           std::string(kLineEnd)
                      : header);
     // The count is known only at the end as the tiles stream through, so
     // its constant follows the data.

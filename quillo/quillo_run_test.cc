@@ -54,7 +54,8 @@ struct Ran {
 Ran RunOn(Options options, const std::string& name, const std::string& bytes, bool as_pipe = false) {
   Ran ran;
   options.input = name;
-  RunVerb(options, MemoryInput(name, bytes, as_pipe), [&](std::string_view b) { ran.output += b; }, ran.summary);
+  RunVerb(
+      options, MemoryInput(name, bytes, as_pipe), [&](std::string_view b) { ran.output += b; }, ran.summary);
   return ran;
 }
 
@@ -81,8 +82,8 @@ std::string BinaryOf(const std::vector<Tile>& tiles) {
 // What compress writes for these tiles, from the plain reference of the code.
 std::string ReferencePacked(const std::vector<Tile>& tiles) {
   const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
-  std::string text = PackedHeader(Syntax::kGnu, static_cast<int64_t>(tiles.size()),
-                                  static_cast<int64_t>(stream.size()) * 8);
+  std::string text =
+      PackedHeader(Syntax::kGnu, static_cast<int64_t>(tiles.size()), static_cast<int64_t>(stream.size()) * 8);
   for (uint8_t byte : stream) text += " .db %" + testing::TextOfRow(byte) + "\r\n";
   return text;
 }
@@ -91,7 +92,7 @@ TEST(QuilloRunTest, PackWritesWhatCompressWritesFromEveryForm) {
   const std::vector<Tile> tiles = RandomTiles(300, 1);
   const std::string expected = ReferencePacked(tiles);
   const std::string source = testing::TalvenSource(tiles);
-  const std::string packed = expected;
+  const std::string& packed = expected;
   struct Case {
     const char* what;
     std::string name;
@@ -149,7 +150,8 @@ TEST(QuilloRunTest, EverySyntaxIsReadBackAsItWasWritten) {
         if (labelled && verb == Verb::kPack) options.index = 4;
         const std::string written = RunOn(options, "t.bin", binary).output;
         const Ran back = RunOn(VerbOptions(Verb::kBin), "t.z80", written);
-        EXPECT_EQ(back.output, binary) << syntax.name << " " << VerbName(verb) << (labelled ? " labelled" : "");
+        EXPECT_EQ(back.output, binary)
+            << syntax.name << " " << VerbName(verb) << (labelled ? " labelled" : "");
       }
     }
   }
@@ -166,7 +168,8 @@ TEST(QuilloRunTest, LabelsAndCountsStandWhereEachSyntaxWantsThem) {
   const Case cases[] = {
       {Syntax::kGnu, Verb::kPack, "font_TILES = 2\r\nfont:\r\n .db %", "\r\n"},
       {Syntax::kPasmo, Verb::kPack, "font_TILES: EQU 2\r\nfont:\r\n db %", "\r\n"},
-      {Syntax::kC, Verb::kPack, "#define font_TILES 2\r\nconst unsigned char font[] = {\r\n  0x", ",\r\n};\r\n"},
+      {Syntax::kC, Verb::kPack, "#define font_TILES 2\r\nconst unsigned char font[] = {\r\n  0x",
+       ",\r\n};\r\n"},
       // The count of a source is known at its end: its constant comes last.
       {Syntax::kGnu, Verb::kSource, "font:\r\n; Tile 0\r\n", "\r\nfont_TILES = 2\r\n"},
       {Syntax::kC, Verb::kSource, "const unsigned char font[] = {\r\n// Tile 0\r\n              0x",
@@ -220,7 +223,8 @@ TEST(QuilloRunTest, ABadPackedSourceIsReportedWithItsLine) {
   const Case cases[] = {
       {"no counts", ";compressed with Quillo Compress\r\nhello\r\n",
        "line 2: not the tile and byte counts of a packed source"},
-      {"cut short", packed.substr(0, packed.size() - 16), line(0) + "the file ends before the data it states"},
+      {"cut short", packed.substr(0, packed.size() - 16),
+       line(0) + "the file ends before the data it states"},
       {"a bad data line", header + " .db %0101010\r\n", "line 3: not a data line"},
       {"too few bits", ";compressed with Quillo Compress\r\n; 2 tiles, 1 bytes.\r\n .db %01010101\r\n",
        "line 4: the data ends before the last tile"},
@@ -243,7 +247,7 @@ TEST(QuilloRunTest, AWrongIndexIsReported) {
   // and the first entry's two lines.
   const size_t index_at = packed.find("t_INDEX:\r\n");
   ASSERT_NE(index_at, std::string::npos);
-  const size_t entry = index_at + std::string("t_INDEX:\r\n").size() + 3 * 16;
+  const size_t entry = index_at + std::string("t_INDEX:\r\n").size() + size_t{3} * 16;
   packed[entry + 13] = packed[entry + 13] == '0' ? '1' : '0';
   const RunFailure failure = RunFailureOf([&] { RunOn(VerbOptions(Verb::kBin), "p.z80", packed); });
   EXPECT_TRUE(MessageOf(failure).starts_with("the index does not match the tiles: index entry 1 (tile 1)"))
@@ -262,7 +266,8 @@ TEST(QuilloRunTest, AStreamTooLongToIndexIsRefusedBeforeAnythingIsWritten) {
   const RunFailure failure = RunFailureOf([&] {
     options.input = "raw.bin";
     RunSummary summary;
-    RunVerb(options, MemoryInput("raw.bin", BinaryOf(tiles)), [&](std::string_view b) { written += b; }, summary);
+    RunVerb(
+        options, MemoryInput("raw.bin", BinaryOf(tiles)), [&](std::string_view b) { written += b; }, summary);
   });
   EXPECT_NE(MessageOf(failure).find("the first 978 tiles"), std::string::npos) << MessageOf(failure);
   EXPECT_EQ(written, "");

@@ -58,8 +58,8 @@ class PackedReader {
     const PackedCounts counts = ReadHeader();
     summary.stats.tiles = counts.tiles;
     DecodePackedTiles(
-        counts.tiles, counts.bytes, [&](uint8_t* bytes, size_t count) { ReadDataBytes(bytes, count); }, on_tiles,
-        [&] { FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile"); });
+        counts.tiles, counts.bytes, [&](uint8_t* bytes, size_t count) { ReadDataBytes(bytes, count); },
+        on_tiles, [&] { FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile"); });
     if (const auto index = ReadIndex()) {
       if (kept_.size() != static_cast<size_t>(counts.bytes)) {
         FailWithMessage("an index beside a stream too long to index", name_);
@@ -181,7 +181,8 @@ InputCursor::InputCursor(const InputBytes& input) : input_(input) {
                            static_cast<size_t>(std::min<uint64_t>(kDetectBytes, *input.length)), 0);
   } else {
     while (filled < start_.size()) {
-      const size_t got = input.read(reinterpret_cast<uint8_t*>(start_.data()) + filled, start_.size() - filled);
+      const size_t got =
+          input.read(reinterpret_cast<uint8_t*>(start_.data()) + filled, start_.size() - filled);
       if (got == 0) break;
       filled += got;
     }

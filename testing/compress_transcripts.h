@@ -3,7 +3,11 @@
 // console, by pipe and at a terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "tiles/tile_format.h"
 
 namespace quillo::testing {
 
@@ -13,8 +17,15 @@ inline std::string DbRows(const char* row, int times) {
   return s;
 }
 
-// Eight blank rows, then eight rows 00011000: two tiles.
+// Eight blank rows, then eight rows 00011000: two tiles, a blank one
+// (0-sim) and one row repeated (1-sim), as source, rows and tiles.
 inline const std::string kTwoTiles = DbRows("00000000", 8) + DbRows("00011000", 8);
+inline const std::vector<uint8_t> kTwoTilesRows = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                   0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
+inline const std::vector<Tile> kTwoTilesTiles = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18},
+};
 
 inline constexpr char kTwoTilesPacked[] =
     ";compressed with Quillo Compress\r\n"

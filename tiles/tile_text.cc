@@ -192,7 +192,9 @@ std::string TotalsPiece(int64_t tiles, int64_t bytes) {
   return NumberText(tiles) + " tiles," + NumberText(bytes) + " bytes.  ";
 }
 
-std::string SavedPiece(int64_t tiles, int64_t bytes) { return NumberText(tiles * 8 - bytes) + " bytes saved.   "; }
+std::string SavedPiece(int64_t tiles, int64_t bytes) {
+  return NumberText(tiles * 8 - bytes) + " bytes saved.   ";
+}
 
 std::string RatioPiece(int64_t tiles, int64_t bit_count) {
   if (tiles == 0) return "(no tiles)";
@@ -215,7 +217,8 @@ std::string PackedHeader(Syntax syntax, int64_t tiles, int64_t bit_count) {
   const int64_t bytes = bit_count / 8;
   std::string header = PackedTitle(syntax);
   header += kLineEnd;
-  header += CommentLine(syntax, TotalsPiece(tiles, bytes) + SavedPiece(tiles, bytes) + RatioPiece(tiles, bit_count));
+  header += CommentLine(syntax,
+                        TotalsPiece(tiles, bytes) + SavedPiece(tiles, bytes) + RatioPiece(tiles, bit_count));
   header += kLineEnd;
   return header;
 }
@@ -243,7 +246,8 @@ std::optional<uint8_t> DataLineByte(std::string_view line) {
 bool IsStartOfDataLine(std::string_view line) {
   if (line.size() >= kDataLineLength) return false;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (i < kDataLineHead.size() ? line[i] != kDataLineHead[i] : line[i] != '0' && line[i] != '1') return false;
+    if (i < kDataLineHead.size() ? line[i] != kDataLineHead[i] : line[i] != '0' && line[i] != '1')
+      return false;
   }
   return true;
 }

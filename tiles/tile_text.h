@@ -169,11 +169,11 @@ bool IsStartOfDataLine(std::string_view line);
 // them sees it.
 struct PackedLine {
   enum Kind {
-    kData,        // a byte: `byte`
-    kLabel,       // a label, a constant or the start of a C array: `name`
-    kArrayEnd,    // "};"
-    kComment,     // a comment line, or an empty one
-    kOther,       // anything else
+    kData,      // a byte: `byte`
+    kLabel,     // a label, a constant or the start of a C array: `name`
+    kArrayEnd,  // "};"
+    kComment,   // a comment line, or an empty one
+    kOther,     // anything else
   } kind;
   uint8_t byte = 0;
   std::string_view name = {};

@@ -186,7 +186,7 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& memory, size_t at, size_t
 
 // Runs DecodeTilesFast on the packed tiles in `memory` and gives back the
 // buffer it wrote.
-std::vector<uint8_t> DecodedBy(std::vector<uint8_t> memory, const z80::Registers& start, size_t tiles,
+std::vector<uint8_t> DecodedBy(const std::vector<uint8_t>& memory, const z80::Registers& start, size_t tiles,
                                int stop) {
   z80::Machine machine;
   machine.Load(0, memory);

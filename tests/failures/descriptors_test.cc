@@ -32,8 +32,9 @@ struct Outcome {
 };
 
 TEST(DescriptorTest, AClosedStandardDescriptorIsAsDevNull) {
-  const std::vector<Tool> tools = {
-      {kCompress, "in.z80", "\r\r", {"Input File:", "Output File:"}}, {kTalven, "in.bin", ""}, {kDecompress, "in.cmp", ""}};
+  const std::vector<Tool> tools = {{kCompress, "in.z80", "\r\r", {"Input File:", "Output File:"}},
+                                   {kTalven, "in.bin", ""},
+                                   {kDecompress, "in.cmp", ""}};
   ScopedTempDir dir;
   WriteFile(dir.File("in.z80"), SourceRows({0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x7E, 0x3C, 0x18}));
   WriteFile(dir.File("in.bin"), "\x18\x3C\x7E\xFF\xFF\x7E\x3C\x18");

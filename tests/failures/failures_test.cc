@@ -25,8 +25,7 @@ using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
-const std::vector<uint8_t> kTwoTiles = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                        0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
+const std::vector<uint8_t>& kTwoTiles = testing::kTwoTilesRows;
 
 class FailureTest : public ::testing::Test {
  public:

@@ -30,11 +30,7 @@ using testing::WriteFile;
 const std::vector<uint8_t> kRows = {0x00, 0xFF, 0x00, 0x3C, 0x3C, 0x00, 0xFF, 0x00,
                                     0x81, 0x42, 0x81, 0x42, 0x24, 0x81, 0x42, 0x00};
 
-std::string Digits(uint8_t row) {
-  std::string digits;
-  for (int bit = 7; bit >= 0; --bit) digits += (row >> bit) & 1 ? '1' : '0';
-  return digits;
-}
+std::string Digits(uint8_t row) { return testing::TextOfRow(row); }
 
 // Each row as "%dddddddd" with `between` after it.
 std::string Rows(const std::vector<uint8_t>& rows, std::string_view between) {
@@ -134,8 +130,8 @@ TEST(HostileInputTest, AnInputWrittenWhileReadFailsTheRun) {
     std::string keys = {};
     bool before_the_place = false;
   };
-  const auto changed = [](std::string_view name, Reported (*tool)(std::string_view, std::string_view,
-                                                                  std::string_view)) {
+  const auto changed = [](std::string_view name,
+                          Reported (*tool)(std::string_view, std::string_view, std::string_view)) {
     return tool("Input changed while read", "0011:0000", name);
   };
   std::vector<Case> cases = {
@@ -173,8 +169,12 @@ TEST(HostileInputTest, AnInputWrittenWhileReadFailsTheRun) {
       ASSERT_TRUE(AwaitFile(gate.File("held")));
       switch (change) {
         case Change::kRewritten: WriteFile(path, c.rewritten); break;
-        case Change::kGrown: std::ofstream(path, std::ios::binary | std::ios::app) << c.content.substr(0, 4096); break;
-        case Change::kCut: ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.content.size() / 2)), 0); break;
+        case Change::kGrown:
+          std::ofstream(path, std::ios::binary | std::ios::app) << c.content.substr(0, 4096);
+          break;
+        case Change::kCut:
+          ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.content.size() / 2)), 0);
+          break;
       }
       WriteFile(gate.File("go"), "");
       const Result result = run.Wait();

@@ -19,6 +19,7 @@
 
 #include "testing/compress_transcripts.h"
 #include "testing/process_runner.h"
+#include "testing/reference_tile_code.h"
 #include "testing/temp_dir.h"
 
 namespace quillo::failures {
@@ -110,9 +111,7 @@ inline constexpr std::string_view kCompressedSource = testing::kTwoTilesPacked;
 inline std::string SourceRows(const std::vector<uint8_t>& rows, std::string_view line_end = "\r\n") {
   std::string text;
   for (uint8_t row : rows) {
-    text += ".db %";
-    for (int bit = 7; bit >= 0; --bit) text += (row >> bit) & 1 ? '1' : '0';
-    text += line_end;
+    text += ".db %" + testing::TextOfRow(row) + std::string(line_end);
   }
   return text;
 }
