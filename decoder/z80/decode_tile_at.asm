@@ -1,4 +1,30 @@
-; DecodeTileAt:
+; DecodeTileAt: unpacks any one tile of a packed stream, without the tiles
+; before it, by the stream's index (its layout is described beside the tile
+; code, in tiles/tile_format.h). It decodes with DecodeTilesFast, so
+; decode_tiles_fast.asm must be in the program too.
+;
+; In:  HL = first byte of the packed bits
+;      IX = the index: log2 K, then the bit offset of every Kth tile's code
+;      BC = the tile's number, from 0
+;      DE = destination, 8 bytes, top row first
+; Out: the tile's 8 bytes at DE, DE advanced by 8; AF, BC, HL, IX changed.
+; Uses 12 bytes of stack and no other memory; no alternate registers,
+; no IY, and nothing is written into the routine, so it runs from ROM.
+; Every label starts with DTA_ (or is DecodeTileAt).
+;
+; A number at or past the stream's tile count is not refused (the index
+; does not hold the count): the call reads the entry the number's block
+; would have, which past the last block is the two bytes after the index,
+; passes codes from there as the bits say, and decodes what follows as a
+; tile. It still writes the 8 bytes at DE and nothing else.
+;
+; The tile is found by its block's entry, then the codes before it in the
+; block are passed without being decoded: a code's length follows from its
+; header and the first bit or two of each row, so the rows' own bits are
+; stepped over a byte at a time. While passing, HL is the byte holding the
+; next bit, E that bit's mask and D the codes left to pass.
+
+DecodeTileAt:
         push de                 ; the destination, for the decoding
         ld a,(ix+0)
         or a
