@@ -707,7 +707,7 @@ TEST_F(DecodeTileAtTest, EveryTileComesBackAtEveryKWithinItsTargets) {
 TEST_F(DecodeTileAtTest, TilesOfArbitraryBytesComeBackAtEveryK) {
   std::mt19937 random(41);
   for (int round = 0; round < 6; ++round) {
-    std::vector<uint8_t> bytes(12 * 400);
+    std::vector<uint8_t> bytes(size_t{12} * 400);
     for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
     if (round % 2) {
       for (uint8_t& byte : bytes) byte |= static_cast<uint8_t>(random() | random());
