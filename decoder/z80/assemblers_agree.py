@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Assembles each Z80 routine with every assembler users have and compares.
 
-    assemblers_agree.py [--asm80 PATH] [--talven PATH --compress PATH --tiles FILE] ROUTINE.asm...
+    assemblers_agree.py [--asm80 PATH] [--talven PATH --compress PATH --tiles FILE] ROUTINE.asm[+MORE.asm]...
 
 GNU as (binutils-z80, linked at 0), pasmo, z80asm and ASM80 must give the
-same bytes for each routine. With the tools named, their own output for the
+same bytes for each routine. A routine that needs another one's labels is
+named with it, A.asm+B.asm: the two go into one source, A first, as a
+program holding both would have them. With the tools named, their own output for the
 binary tiles FILE (TALVEN's tile source and compress's packed source) is
 assembled too: GNU as and ASM80 take it, to the same bytes, and pasmo and
 z80asm refuse its ".db %" lines, as docs/z80.md says. An assembler that is not
@@ -98,7 +100,7 @@ def main():
 
     failed = False
     for routine in args.routines:
-        outputs = assemble_everywhere(assemblers, routine)
+        outputs = assemble_together(assemblers, routine.split("+"))
         reference = outputs["GNU as"]
         for name, output in outputs.items():
             if output is None:
@@ -106,7 +108,8 @@ def main():
                 continue
             same = output == reference and len(output) > 0
             failed |= not same
-            print(f"{os.path.basename(routine)}: {name} {len(output)} bytes" + ("" if same else ", differs from GNU as"))
+            named = "+".join(os.path.basename(source) for source in routine.split("+"))
+            print(f"{named}: {name} {len(output)} bytes" + ("" if same else ", differs from GNU as"))
     if args.talven and args.compress and args.tiles:
         failed |= not tool_output_as_stated(assemblers, args)
     return 1 if failed else 0
@@ -125,6 +128,18 @@ def assemble_everywhere(assemblers, source, quiet=False):
                     print(f"{os.path.basename(source)}: {name}: {error}")
                 outputs[name] = None
     return outputs
+
+
+def assemble_together(assemblers, sources):
+    """Each assembler's bytes for `sources` written one after the other."""
+    if len(sources) == 1:
+        return assemble_everywhere(assemblers, sources[0])
+    with tempfile.TemporaryDirectory() as folder:
+        together = os.path.join(folder, os.path.basename(sources[0]))
+        with open(together, "wb") as out:
+            for source in sources:
+                out.write(read(source))
+        return assemble_everywhere(assemblers, together)
 
 
 def tool_output_as_stated(assemblers, args):

@@ -1,7 +1,9 @@
-// The example program (examples/unpack-tiles) as a user builds it: make in
-// a copy of its folder runs quillo pack on examples/tiles.bin and
+// The example programs as a user builds them. examples/unpack-tiles: make
+// in a copy of its folder runs quillo pack on examples/tiles.bin and
 // assembles the program with both routines; run in the emulator, the
-// program unpacks the art twice, byte for byte.
+// program unpacks the art twice, byte for byte. examples/font-text: quillo
+// packs its font with an index, and the program prints its line of text
+// glyph by glyph with DecodeTileAt.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -112,6 +114,58 @@ TEST(ExampleProgramTest, TheReadmeWalkGivesAProgramThatUnpacksTheArt) {
   ASSERT_TRUE(machine.Run({}, z80::Machine::kHalt, 10'000'000));
   const auto at = machine.memory().begin() + 0x8000;
   EXPECT_EQ(std::string(at, at + static_cast<std::ptrdiff_t>(art.size())), art);
+}
+
+// The line of text the program leaves in its screen, 32 bytes a pixel row,
+// is its text in the glyphs of the font quillo unpacks from the packed
+// source the program holds; for every spacing the index can have.
+TEST(ExampleProgramTest, MakeBuildsAProgramThatPrintsItsTextFromThePackedFont) {
+  if (testing::RunProcess({.program = "make", .args = {"--version"}}).status != 0)
+    GTEST_SKIP() << "make is not installed";
+  ScopedTempDir dir;
+  const std::filesystem::path folder = dir.path() / "font-text";
+  std::filesystem::copy(QUILLO_SOURCE_DIR "/examples/font-text", folder);
+  const std::filesystem::path root = dir.path() / "root";
+  std::filesystem::create_directory_symlink(QUILLO_SOURCE_DIR, root);
+  const std::filesystem::path quillo = dir.path() / "quillo";
+  std::filesystem::create_symlink(QUILLO_QUILLO_BINARY, quillo);
+  for (int k : {1, 8, 128}) {
+    const std::string out = "out" + std::to_string(k);
+    const testing::Result make =
+        testing::RunProcess({.program = "make",
+                             .args = {"-C", folder.string(), "ROOT=" + root.string(),
+                                      "QUILLO=" + quillo.string(), "K=" + std::to_string(k), "OUT=" + out}});
+    const std::string log = make.output + make.errors;
+    ASSERT_EQ(make.status, 0) << log;
+
+    const std::vector<uint8_t> program = z80::LoadBinary(folder / out / "text.bin");
+    const std::map<std::string, uint16_t> symbols = Symbols(ReadFile((folder / out / "text.sym").string()));
+    ASSERT_FALSE(program.empty());
+    ASSERT_TRUE(symbols.count("screen") && symbols.count("text")) << log;
+    const testing::Result unpacked = testing::RunProcess(
+        {.program = quillo.string(), .args = {"bin", (folder / out / "font.packed.z80").string()}});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.errors;
+    const std::string& font = unpacked.output;
+    ASSERT_EQ(font.size(), 59u * 8) << "glyphs from the space to Z";
+
+    z80::Machine machine;
+    machine.Load(0, program);
+    ASSERT_TRUE(machine.Run({}, z80::Machine::kHalt, 10'000'000));
+    const std::vector<uint8_t>& memory = machine.memory();
+    std::string text;
+    for (size_t a = symbols.at("text"); memory[a] != 0; ++a) text.push_back(static_cast<char>(memory[a]));
+    ASSERT_FALSE(text.empty());
+    ASSERT_LE(text.size(), 32u) << "one line of the screen";
+    constexpr size_t kColumns = 32;
+    std::string want(8 * kColumns, '\0'), got(8 * kColumns, '\0');
+    for (size_t column = 0; column < text.size(); ++column) {
+      const size_t glyph = static_cast<size_t>(text[column] - 0x20);
+      ASSERT_LT(glyph, 59u) << text;
+      for (size_t row = 0; row < 8; ++row) want[row * kColumns + column] = font[glyph * 8 + row];
+    }
+    for (size_t i = 0; i < got.size(); ++i) got[i] = static_cast<char>(memory[symbols.at("screen") + i]);
+    EXPECT_EQ(got, want) << "K = " << k << ", \"" << text << "\"";
+  }
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ if command -v z80-unknown-coff-as > /dev/null; then
   PATH=$prefix/bin:$PATH make -C "$work/example" ROOT="$data" > "$work/example.log" 2>&1 ||
     { cat "$work/example.log"; echo "FAIL the installed example does not build from a copy"; exit 1; }
   [ -s "$work/example/out/unpack.bin" ] || { echo "FAIL the example's copy made no out/unpack.bin"; exit 1; }
+  cp -r "$data/examples/font-text" "$work/font-text"
+  PATH=$prefix/bin:$PATH make -C "$work/font-text" ROOT="$data" > "$work/font-text.log" 2>&1 ||
+    { cat "$work/font-text.log"; echo "FAIL the installed font example does not build from a copy"; exit 1; }
+  [ -s "$work/font-text/out/text.bin" ] || { echo "FAIL the font example's copy made no out/text.bin"; exit 1; }
   if PATH=$prefix/bin:$PATH make -C "$data/examples/unpack-tiles" > "$work/in-place.log" 2>&1; then
     echo "FAIL make in the installed example's folder ran"
     exit 1

@@ -1,0 +1,315 @@
+; DecodeTileAt: unpacks any one tile of a packed stream, without the tiles
+; before it, by the stream's index (its layout is described beside the tile
+; code, in tiles/tile_format.h). It decodes with DecodeTilesFast, so
+; decode_tiles_fast.asm must be in the program too.
+;
+; In:  HL = first byte of the packed bits
+;      IX = the index: log2 K, then the bit offset of every Kth tile's code
+;      BC = the tile's number, from 0
+;      DE = destination, 8 bytes, top row first
+; Out: the tile's 8 bytes at DE, DE advanced by 8; AF, BC, HL, IX changed.
+; Uses 12 bytes of stack and no other memory; no alternate registers,
+; no IY, and nothing is written into the routine, so it runs from ROM.
+; Every label starts with DTA_ (or is DecodeTileAt).
+;
+; A number at or past the stream's tile count is not refused (the index
+; does not hold the count): the call reads the entry the number's block
+; would have, which past the last block is the two bytes after the index,
+; passes codes from there as the bits say, and decodes what follows as a
+; tile. It still writes the 8 bytes at DE and nothing else.
+;
+; The tile is found by its block's entry, then the codes before it in the
+; block are passed without being decoded: a code's length follows from its
+; header and the first bit or two of each row, so the rows' own bits are
+; stepped over a byte at a time. While passing, HL is the byte holding the
+; next bit, E that bit's mask and D the codes left to pass.
+
+DecodeTileAt:
+        push de                 ; the destination, for the decoding
+        ld a,(ix+0)
+        or a
+        jr nz,DTA_Blocks
+; The first tile of block BC: its entry's bit, then DecodeTilesFast from
+; there.
+DTA_Entry:
+        add ix,bc
+        add ix,bc
+        ld c,(ix+1)
+        ld b,(ix+2)
+        ld a,c
+        and 07h
+        ld e,a                  ; the bit's place in its byte
+        srl b
+        rr c
+        srl b
+        rr c
+        srl b
+        rr c
+        add hl,bc               ; the byte
+        ld a,80h                ; no bits left: the first read loads the byte
+        dec e
+        jp m,DTA_Decode
+        ld a,(hl)               ; the bits after the first E + 1, and the
+        inc hl                  ; marker, as DecodeTilesFast keeps them
+        scf
+        rla
+        rr e
+        jr nc,DTA_Shift2
+        add a,a
+DTA_Shift2:
+        rr e
+        jr nc,DTA_Shift4
+        add a,a
+        add a,a
+DTA_Shift4:
+        rr e
+        jr nc,DTA_Decode
+        add a,a
+        add a,a
+        add a,a
+        add a,a
+; One tile by DecodeTilesFast, from A the bits and HL the next byte, with
+; the frame its own entry builds for one tile; it returns to our caller.
+DTA_Decode:
+        ex de,hl
+        pop hl                  ; the destination
+        ld bc,0101h
+        push bc
+        push bc
+        push bc
+        ld ix,0
+        add ix,sp
+        jp DTF_Tile
+
+; The bits from the tile's first bit on, as DecodeTilesFast keeps them,
+; from the mask of that bit.
+DTA_Found:
+        cp 80h
+        jr z,DTA_Decode
+        ld a,(hl)
+        inc hl
+        scf
+        rla
+        sla e
+        jp m,DTA_Decode
+DTA_Align:
+        add a,a
+        sla e
+        jp p,DTA_Align
+        jp DTA_Decode
+
+DTA_Blocks:
+        ld d,0                  ; the mask of a number's place in its block
+        ld e,c
+DTA_Block:
+        srl b
+        rr c
+        scf
+        rl d
+        dec a
+        jr nz,DTA_Block
+        ld a,e
+        and d
+        jr z,DTA_Entry          ; the first of its block
+        ld d,a                  ; the codes to pass
+        add ix,bc
+        add ix,bc
+        ld c,(ix+1)
+        ld b,(ix+2)
+        ld a,80h                ; the mask of the bit, from its place
+        srl b
+        rr c
+        jr nc,DTA_Mask2
+        rrca
+DTA_Mask2:
+        srl b
+        rr c
+        jr nc,DTA_Mask4
+        rrca
+        rrca
+DTA_Mask4:
+        srl b
+        rr c
+        jr nc,DTA_Mask8
+        rrca
+        rrca
+        rrca
+        rrca
+DTA_Mask8:
+        add hl,bc
+        ld e,a
+; One code passed: A = E, the mask of its first bit. Leaving a byte is
+; the rare way: it jumps.
+DTA_PassCode:
+        and (hl)
+        jp z,DTA_Pass0          ; "0": 0-sim
+        ld a,e
+        rrca
+        ld e,a
+        jr c,DTA_Leave1
+DTA_Head1:
+        and (hl)
+        jr nz,DTA_Pass1x
+        ld a,e                  ; "10"
+        rrca
+        ld e,a
+        jr c,DTA_Leave10
+DTA_Head10:
+        and (hl)
+        jr nz,DTA_Pass1         ; "101": 1-sim
+        ld bc,8                 ; "100": raw, 64 bits
+DTA_PassBytes:
+        add hl,bc
+        ld a,e
+        rrca
+        ld e,a
+        jr c,DTA_LeaveLast
+DTA_Passed:
+        dec d
+        jr nz,DTA_PassCode
+        jp DTA_Found
+DTA_LeaveLast:
+        inc hl
+        jr DTA_Passed
+DTA_Leave1:
+        inc hl
+        jr DTA_Head1
+DTA_Leave10:
+        inc hl
+        jr DTA_Head10
+DTA_Leave11:
+        inc hl
+        jr DTA_Head11
+
+DTA_Pass1x:
+        ld a,e                  ; "11"
+        rrca
+        ld e,a
+        jr c,DTA_Leave11
+DTA_Head11:
+        and (hl)
+        ld bc,6                 ; "111": 4-sim, 48 bits
+        jr nz,DTA_PassBytes
+        inc hl                  ; "110": 2-sim, two references
+        inc hl
+        ld a,e
+        rrca
+        ld e,a
+        jr nc,DTA_P2Rows
+        inc hl
+DTA_P2Rows:
+        ld b,8
+; Each loop keeps A = E at its top, and leaves a byte by a jump of its own
+; so that staying in the byte costs the least.
+DTA_P2Row:
+        and (hl)
+        jr z,DTA_P2Literal
+        ld a,e                  ; "1" and two bits
+        rrca
+        rrca
+        rrca
+        cp e
+        ld e,a
+        jr nc,DTA_P2Leave
+        djnz DTA_P2Row
+        jp DTA_Passed
+DTA_P2Literal:
+        inc hl                  ; "0" and the row
+        ld a,e
+        rrca
+        ld e,a
+        jr c,DTA_P2Leave
+        djnz DTA_P2Row
+        jp DTA_Passed
+DTA_P2Leave:
+        inc hl
+        djnz DTA_P2Row
+        jp DTA_Passed
+
+DTA_Pass1:
+        inc hl                  ; the reference
+        ld a,e
+        rrca
+        ld e,a
+        jr nc,DTA_P1Rows
+        inc hl
+DTA_P1Rows:
+        ld b,8
+DTA_P1Row:
+        and (hl)
+        jr z,DTA_P1Literal
+        ld a,e
+        rrca                    ; the second bit's mask
+        jr c,DTA_P1Across
+        ld c,a
+        and (hl)
+        jr z,DTA_P1Solid
+        ld a,c                  ; "11"
+        rrca
+        ld e,a
+        jr c,DTA_P1Leave
+        djnz DTA_P1Row
+        jp DTA_Passed
+DTA_P1Solid:
+        ld a,c                  ; "10" and a bit
+        rrca
+        rrca
+        cp c
+        ld e,a
+        jr nc,DTA_P1Leave
+        djnz DTA_P1Row
+        jp DTA_Passed
+DTA_P1Literal:
+        inc hl                  ; "0" and the row
+        ld a,e
+        rrca
+        ld e,a
+        jr c,DTA_P1Leave
+        djnz DTA_P1Row
+        jp DTA_Passed
+DTA_P1Leave:
+        inc hl
+        djnz DTA_P1Row
+        jp DTA_Passed
+DTA_P1Across:
+        inc hl                  ; the second bit is the next byte's first
+        and (hl)
+        ld a,40h
+        jr nz,DTA_P1Two         ; "11"
+        rrca                    ; "10" and a bit
+DTA_P1Two:
+        ld e,a
+        djnz DTA_P1Row
+        jp DTA_Passed
+
+DTA_Pass0:
+        ld a,e
+        rrca
+        ld e,a
+        jr nc,DTA_P0Rows
+        inc hl
+DTA_P0Rows:
+        ld b,8
+DTA_P0Row:
+        and (hl)
+        jr z,DTA_P0Literal
+        ld a,e                  ; "1" and a bit
+        rrca
+        rrca
+        cp e
+        ld e,a
+        jr nc,DTA_P0Leave
+        djnz DTA_P0Row
+        jp DTA_Passed
+DTA_P0Literal:
+        inc hl                  ; "0" and the row
+        ld a,e
+        rrca
+        ld e,a
+        jr c,DTA_P0Leave
+        djnz DTA_P0Row
+        jp DTA_Passed
+DTA_P0Leave:
+        inc hl
+        djnz DTA_P0Row
+        jp DTA_Passed
