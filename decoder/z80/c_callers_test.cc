@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Routines, SdasFormTest,
 
 // The example, made once for all the tests below.
 const z80::ExampleBuild& Example() {
-  static const z80::ExampleBuild built(
-      "c-unpack", {std::string("TALVEN=") + QUILLO_TALVEN_BINARY, std::string("COMPRESS=") + QUILLO_COMPRESS_BINARY});
+  static const z80::ExampleBuild built("c-unpack", {{"QUILLO", QUILLO_QUILLO_BINARY}});
   return built;
 }
 
