@@ -50,10 +50,34 @@ INSTANTIATE_TEST_SUITE_P(Routines, SdasFormTest,
                                            SdasForm{"DecodeTilesFast", Z80_FAST_BINARY, Z80_FAST_SDAS_IMAGE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A line the converter has no spelling for stops it, naming the line, and
+// no output is left to be assembled as if whole.
+TEST(SdasFormConversionTest, RefusesWhatItCannotSpellAndWritesNothing) {
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  for (const Case& refused : {Case{"Entry:\n ld a,$\n", "source.asm:2: no sdasz80 spelling for $"},
+                              Case{"Entry:\n ld a,%101\n", "source.asm:2: no sdasz80 spelling for %101"},
+                              Case{"Entry: nop\n", "source.asm:1: an instruction beside a label"},
+                              Case{"Entry:\n .db 1\n", "source.asm:2: directive .db"},
+                              Case{" nop\nEntry\n", "source.asm:2: not a label: Entry"}}) {
+    SCOPED_TRACE(refused.source);
+    testing::ScopedTempDir dir;
+    testing::WriteFile(dir.File("source.asm"), refused.source);
+    const testing::Result run = testing::RunProcess(
+        {.program = QUILLO_PYTHON3,
+         .args = {QUILLO_SOURCE_DIR "/decoder/z80/sdas_form.py", dir.File("source.asm"), dir.File("out.s")}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, std::string(refused.message) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.s")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.s.part")));
+  }
+}
+
 // The example, made once for all the tests below.
 const z80::ExampleBuild& Example() {
-  static const z80::ExampleBuild built("c-unpack", {std::string("TALVEN=") + QUILLO_TALVEN_BINARY,
-                                                    std::string("COMPRESS=") + QUILLO_COMPRESS_BINARY});
+  static const z80::ExampleBuild built("c-unpack", {{"QUILLO", QUILLO_QUILLO_BINARY}});
   return built;
 }
 

@@ -1,13 +1,15 @@
 // An example folder built by its Makefile as a user builds it: copied into
 // a folder of its own, then `make -C` there with the source tree as ROOT and
-// the built tools named. Kept for the test program's whole run, as each
-// example is built once for all its tests.
+// the built tools named (VARIABLE, path). Neither make nor the tools take a
+// name with a space in it, so the tree and the tools are reached through
+// links without one, wherever they lie.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/process_runner.h"
@@ -16,11 +18,17 @@
 namespace quillo::z80 {
 
 struct ExampleBuild {
-  explicit ExampleBuild(const std::string& name, std::vector<std::string> make_args = {})
+  ExampleBuild(const std::string& name, const std::vector<std::pair<std::string, std::string>>& tools)
       : folder(dir.path() / name) {
     std::filesystem::copy(std::filesystem::path(QUILLO_SOURCE_DIR) / "examples" / name, folder);
-    std::vector<std::string> args = {"-C", folder.string(), std::string("ROOT=") + QUILLO_SOURCE_DIR};
-    args.insert(args.end(), make_args.begin(), make_args.end());
+    const std::filesystem::path root = dir.path() / "root";
+    std::filesystem::create_directory_symlink(QUILLO_SOURCE_DIR, root);
+    std::vector<std::string> args = {"-C", folder.string(), "ROOT=" + root.string()};
+    for (const auto& [variable, path] : tools) {
+      const std::filesystem::path link = dir.path() / ("tool-" + variable);
+      std::filesystem::create_symlink(path, link);
+      args.push_back(variable + "=" + link.string());
+    }
     const testing::Result make = testing::RunProcess({.program = "make", .args = args});
     status = make.status;
     log = make.output + make.errors;

@@ -14,7 +14,7 @@
 #ifndef QUILLO_TILES_H
 #define QUILLO_TILES_H
 
-/* The small one: 182 bytes of code. */
+/* The small one. */
 void decode_tiles(const void *packed, void *dest, unsigned count) __sdcccall(1);
 
 /* The same in three times the bytes, two to three times as fast. */

@@ -54,8 +54,7 @@ std::string TypeLoad() {
 }
 
 TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirGridAfterLoadingTheTape) {
-  const z80::ExampleBuild example(
-      "zx-spectrum", {std::string("TALVEN=") + TALVEN_BINARY, std::string("COMPRESS=") + COMPRESS_BINARY});
+  const z80::ExampleBuild example("zx-spectrum", {{"QUILLO", QUILLO_QUILLO_BINARY}});
   ASSERT_EQ(example.status, 0) << example.log;
   const auto symbols = z80::Symbols(ReadFile(example.Out("show.sym").string()));
   ASSERT_TRUE(symbols.count("shown")) << example.log;

@@ -24,8 +24,7 @@ using testing::ReadFile;
 using z80::Machine;
 
 const z80::ExampleBuild& Example() {
-  static const z80::ExampleBuild built(
-      "ti83plus", {std::string("TALVEN=") + TALVEN_BINARY, std::string("COMPRESS=") + COMPRESS_BINARY});
+  static const z80::ExampleBuild built("ti83plus", {{"QUILLO", QUILLO_QUILLO_BINARY}});
   return built;
 }
 

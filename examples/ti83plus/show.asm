@@ -9,8 +9,6 @@
 ; tile's rows are copied down its place. IY points at the OS's flags, which
 ; its interrupts and calls need; the routine keeps it, as does all here.
 
- .include "tiles.count"         ; TILE_COUNT, made by the Makefile
-
 GRID_ROW = 3                    ; the place of the first tile: row 0..7,
 GRID_COLUMN = 1                 ; column 0..11, in 8x8 cells
 GRID_COLUMNS = 9                ; tiles to a row of the grid
@@ -25,7 +23,7 @@ tile_buffer = appBackUpScreen
 start:
         ld hl,packed_tiles
         ld de,tile_buffer
-        ld bc,TILE_COUNT
+        ld bc,packed_tiles_TILES
         call DecodeTiles
         ld hl,plotSScreen       ; a clear buffer
         ld de,plotSScreen + 1
@@ -34,7 +32,7 @@ start:
         ldir
         ld hl,tile_buffer
         ld bc,GRID_ROW * 256 + GRID_COLUMN
-        ld a,TILE_COUNT
+        ld a,packed_tiles_TILES
 place:
         push af
         push bc
@@ -93,6 +91,5 @@ cell_address:
         ret
 
  .include "decode_tiles.asm"
-
-packed_tiles:
- .include "tiles.packed.z80"
+ .include "tiles.packed.z80"    ; packed_tiles and packed_tiles_TILES, made
+                                ; by the Makefile

@@ -10,8 +10,6 @@
 ; interrupt handler needs; the routine and this program keep it, and the
 ; alternate HL', which BASIC needs back.
 
- .include "tiles.count"         ; TILE_COUNT, made by the Makefile
-
 GRID_ROW = 7                    ; the cell of the first tile: row 0..23,
 GRID_COLUMN = 11                ; column 0..31
 GRID_COLUMNS = 9                ; tiles to a row of the grid
@@ -23,11 +21,11 @@ ATTRIBUTES = 5800h
 start:
         ld hl,packed_tiles
         ld de,tile_buffer
-        ld bc,TILE_COUNT
+        ld bc,packed_tiles_TILES
         call DecodeTiles
         ld hl,tile_buffer
         ld bc,GRID_ROW * 256 + GRID_COLUMN
-        ld a,TILE_COUNT
+        ld a,packed_tiles_TILES
 place:
         push af
         call cell_address
@@ -93,8 +91,7 @@ attribute_address:
         ret
 
  .include "decode_tiles.asm"
+ .include "tiles.packed.z80"    ; packed_tiles and packed_tiles_TILES, made
+                                ; by the Makefile
 
-packed_tiles:
- .include "tiles.packed.z80"
-
-tile_buffer:                    ; TILE_COUNT * 8 bytes from here on
+tile_buffer:                    ; packed_tiles_TILES * 8 bytes from here on

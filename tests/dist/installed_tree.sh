@@ -71,6 +71,14 @@ if command -v z80-unknown-coff-as > /dev/null; then
   PATH=$prefix/bin:$PATH make -C "$work/font-text" ROOT="$data" > "$work/font-text.log" 2>&1 ||
     { cat "$work/font-text.log"; echo "FAIL the installed font example does not build from a copy"; exit 1; }
   [ -s "$work/font-text/out/text.bin" ] || { echo "FAIL the font example's copy made no out/text.bin"; exit 1; }
+  # The machines' examples, which need no more than the tools set either.
+  for made in zx-spectrum/out/show.tap ti83plus/out/TILES.8xp; do
+    example=${made%%/*}
+    cp -r "$data/examples/$example" "$work/$example"
+    PATH=$prefix/bin:$PATH make -C "$work/$example" ROOT="$data" > "$work/$example.log" 2>&1 ||
+      { cat "$work/$example.log"; echo "FAIL the installed $example does not build from a copy"; exit 1; }
+    [ -s "$work/$made" ] || { echo "FAIL the copy of $example made no $made"; exit 1; }
+  done
   if PATH=$prefix/bin:$PATH make -C "$data/examples/unpack-tiles" > "$work/in-place.log" 2>&1; then
     echo "FAIL make in the installed example's folder ran"
     exit 1
