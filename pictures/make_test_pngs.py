@@ -9,7 +9,9 @@ here from the PNG format itself, with zlib and struct only.
 usage: make_test_pngs.py OUTPUT_FOLDER
 Writes NAME.png, NAME.tiles (8 bytes a tile) and NAME.inverted.tiles for
 each case, and cases.txt: one line "NAME BLOCK_WIDTH BLOCK_HEIGHT" a case;
-and the bad pictures bad_*.png that must be refused.
+the bad pictures bad_*.png that must be refused; large.png, the largest a
+picture may be; and spaced_*.png with spaced_*.tiles, tiles 1 pixel apart
+for the README's ImageMagick line.
 """
 import os
 import random
@@ -178,6 +180,22 @@ def main():
                 f.write(tiles(inverted, width, height, block_w, block_h))
             listing.write("%s %d %d\n" % (name, block_w, block_h))
     write_bad_pictures(folder, rng)
+    # Tiles 1 pixel apart, as tile sets are exported with a spacing of 1:
+    # gaps between the tiles only, and a gap after each.
+    for name, after in (("spaced_between", 0), ("spaced_after", 1)):
+        columns, rows = 5, 3
+        width, height = 9 * columns - 1 + after, 9 * rows - 1 + after
+        pixels = [[(255,) for _ in range(width)] for _ in range(height)]
+        ink = [[[rng.randint(0, 1) for _ in range(8)] for _ in range(8)] for _ in range(columns * rows)]
+        for number, tile in enumerate(ink):
+            left, top = 9 * (number % columns), 9 * (number // columns)
+            for y in range(8):
+                for x in range(8):
+                    pixels[top + y][left + x] = (0 if tile[y][x] else 255,)
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(png(width, height, GREY, 8, pixels, 0))
+        with open(os.path.join(folder, name + ".tiles"), "wb") as f:
+            f.write(bytes(sum(bit << (7 - x) for x, bit in enumerate(row)) for tile in ink for row in tile))
 
 
 def write_bad_pictures(folder, rng):

@@ -69,17 +69,19 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatUnpacksTheArtWithBothRoutines) {
 }
 
 // The README's walk from tile art to a running program, as a newcomer
-// follows it: its shell lines run from the top of a tree (the built tools,
+// follows it: its shell lines run from the top of a tree (the built quillo,
 // the sample art and the routines where the README says), its program in
-// unpack.asm beside them; the program it makes, art/unpack.bin, run in the
-// emulator, leaves the art at 8000h, as the README says it does.
+// unpack.asm beside them. The sheet it draws is the one in examples/, what
+// it shows is what the README shows, and the program it makes,
+// art/unpack.bin, run in the emulator, leaves the art at 8000h, as the
+// README says it does.
 TEST(ExampleProgramTest, TheReadmeWalkGivesAProgramThatUnpacksTheArt) {
   const std::string readme = ReadFile(QUILLO_SOURCE_DIR "/README.md");
   const size_t start = readme.find("\n## From tile art to a running program\n");
   ASSERT_NE(start, std::string::npos) << "no such section in the README";
   const size_t end = readme.find("\n## ", start + 1);
   std::istringstream section(readme.substr(start, end - start));
-  std::string script, program, line, block;
+  std::string script, program, shown, line, block;
   while (std::getline(section, line)) {
     if (line.starts_with("```")) {
       block = block.empty() ? line.substr(3) : "";
@@ -87,24 +89,30 @@ TEST(ExampleProgramTest, TheReadmeWalkGivesAProgramThatUnpacksTheArt) {
       script += line + "\n";
     } else if (block == "asm") {
       program += line + "\n";
+    } else if (block == "text") {
+      shown += line + "\n";
     }
   }
   ASSERT_FALSE(script.empty());
   ASSERT_FALSE(program.empty());
+  ASSERT_FALSE(shown.empty());
 
   ScopedTempDir dir;
   namespace fs = std::filesystem;
-  for (const char* folder : {"build/converter", "build/compressor", "examples", "decoder/z80"})
+  for (const char* folder : {"build/quillo", "examples", "decoder/z80"})
     fs::create_directories(dir.path() / folder);
-  fs::create_symlink(QUILLO_TALVEN_BINARY, dir.path() / "build/converter/TALVEN");
-  fs::create_symlink(QUILLO_COMPRESS_BINARY, dir.path() / "build/compressor/compress");
-  fs::copy_file(QUILLO_SOURCE_DIR "/examples/tiles.bin", dir.path() / "examples/tiles.bin");
+  fs::create_symlink(QUILLO_QUILLO_BINARY, dir.path() / "build/quillo/quillo");
+  for (const char* example : {"tiles.bin", "sheet.png"})
+    fs::copy_file(fs::path(QUILLO_SOURCE_DIR "/examples") / example, dir.path() / "examples" / example);
   for (const char* routine : {"decode_tiles.asm", "decode_tiles_fast.asm"})
     fs::copy_file(fs::path(QUILLO_SOURCE_DIR "/decoder/z80") / routine, dir.path() / "decoder/z80" / routine);
   testing::WriteFile(dir.File("unpack.asm"), program);
   const testing::Result run =
       testing::RunProcess({.program = "bash", .args = {"-e", "-c", script}, .dir = dir.path()});
   ASSERT_EQ(run.status, 0) << script << run.output << run.errors;
+  EXPECT_EQ(run.output, shown) << "what quillo show draws";
+  EXPECT_EQ(ReadFile(dir.File("art/sheet.png")), ReadFile(QUILLO_SOURCE_DIR "/examples/sheet.png"))
+      << "examples/sheet.png is not what quillo png draws from examples/tiles.bin";
 
   const std::vector<uint8_t> binary = z80::LoadBinary(dir.path() / "art/unpack.bin");
   const std::string art = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");

@@ -179,5 +179,27 @@ TEST_F(QuilloPicturesTest, ALargePictureTakesMemoryForABandNotTheWhole) {
   EXPECT_LT(result.max_rss_kib, 64 * 1024) << "KiB at the peak";
 }
 
+// The README's ImageMagick line for tiles that stand 1 pixel apart, run as
+// it stands: the sheet it makes gives the tiles in order.
+TEST_F(QuilloPicturesTest, TheReadmesImageMagickLineClosesTheGaps) {
+  if (RunProcess({.program = "convert", .args = {"-version"}}).status != 0)
+    GTEST_SKIP() << "ImageMagick (convert) is not installed";
+  if (!std::filesystem::exists(kCases / "cases.txt"))
+    GTEST_SKIP() << "no Python 3 to write the test pictures";
+  const std::string readme = ReadFile(QUILLO_SOURCE_DIR "/README.md");
+  const size_t start = readme.find("```sh imagemagick\n");
+  ASSERT_NE(start, std::string::npos) << "no ImageMagick line in the README";
+  const size_t from = readme.find('\n', start) + 1;
+  const std::string line = readme.substr(from, readme.find("```", from) - from);
+  for (const char* spacing : {"spaced_between", "spaced_after"}) {
+    SCOPED_TRACE(spacing);
+    std::filesystem::copy_file(kCases / (std::string(spacing) + ".png"), File("spaced.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const Result run = RunProcess({.program = "bash", .args = {"-e", "-c", line}, .dir = dir_.path()});
+    ASSERT_EQ(run.status, 0) << line << run.errors;
+    EXPECT_EQ(Ok({"bin", "sheet.png"}), ReadFile((kCases / (std::string(spacing) + ".tiles")).string()));
+  }
+}
+
 }  // namespace
 }  // namespace quillo
