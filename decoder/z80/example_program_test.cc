@@ -1,5 +1,5 @@
 // The example program (examples/unpack-tiles) as a user builds it: make in
-// a copy of its folder runs TALVEN and compress on examples/tiles.bin and
+// a copy of its folder runs quillo pack on examples/tiles.bin and
 // assembles the program with both routines; run in the emulator, the
 // program unpacks the art twice, byte for byte.
 #include <gtest/gtest.h>
@@ -41,12 +41,10 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatUnpacksTheArtWithBothRoutines) {
   // the tools are reached through links without one, wherever they lie.
   const std::filesystem::path root = dir.path() / "root";
   std::filesystem::create_directory_symlink(QUILLO_SOURCE_DIR, root);
-  std::filesystem::create_symlink(QUILLO_TALVEN_BINARY, dir.path() / "talven");
-  std::filesystem::create_symlink(QUILLO_COMPRESS_BINARY, dir.path() / "compress");
-  const testing::Result make = testing::RunProcess(
-      {.program = "make",
-       .args = {"-C", folder.string(), "ROOT=" + root.string(), "TALVEN=" + (dir.path() / "talven").string(),
-                "COMPRESS=" + (dir.path() / "compress").string()}});
+  std::filesystem::create_symlink(QUILLO_QUILLO_BINARY, dir.path() / "quillo");
+  const testing::Result make = testing::RunProcess({.program = "make",
+                                                    .args = {"-C", folder.string(), "ROOT=" + root.string(),
+                                                             "QUILLO=" + (dir.path() / "quillo").string()}});
   const std::string log = make.output + make.errors;
   ASSERT_EQ(make.status, 0) << log;
 

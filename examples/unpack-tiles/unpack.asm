@@ -2,8 +2,6 @@
 ; DecodeTilesFast into fast_tiles, and halts: 8 bytes a tile in each, as in
 ; the binary art the Makefile started from. Loaded and started at 0000h.
 
- .include "tiles.count"         ; TILE_COUNT, made by the Makefile
-
 small_tiles = 8000h
 fast_tiles = 0C000h
  .global small_tiles, fast_tiles    ; in unpack.sym, for a loader or a debugger
@@ -12,16 +10,16 @@ start:
         ld sp,0                 ; the stack at the top of memory
         ld hl,packed_tiles
         ld de,small_tiles
-        ld bc,TILE_COUNT
+        ld bc,packed_tiles_TILES
         call DecodeTiles
         ld hl,packed_tiles
         ld de,fast_tiles
-        ld bc,TILE_COUNT
+        ld bc,packed_tiles_TILES
         call DecodeTilesFast
         halt
 
  .include "decode_tiles.asm"
  .include "decode_tiles_fast.asm"
 
-packed_tiles:
+; packed_tiles and packed_tiles_TILES, written by quillo pack --label.
  .include "tiles.packed.z80"
