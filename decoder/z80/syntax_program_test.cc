@@ -3,17 +3,18 @@
 // DecodeTilesFast with HL = tiles, BC = tiles_TILES and DE = a buffer,
 // assembled with that assembler and run in the emulator; the buffer must
 // hold the tiles, and the bytes at tiles and tiles_INDEX the packed stream
-// and its index. The C syntax is compiled with gcc (a host program writes
-// the array out) and with sdcc -mz80 (the array's bytes in the image decode
-// in the emulator the same way).
+// and its index. Tile source in each syntax assembles to the tiles. The C
+// syntax is compiled with gcc (a host program writes the arrays out) and
+// with sdcc -mz80 (the array's bytes in the image decode in the emulator
+// the same way).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,22 +116,24 @@ struct Assembler {
   std::function<std::vector<uint8_t>(const std::filesystem::path&, std::string&)> assemble;
 };
 
-// The program, with the labels' values where the test finds them, as
-// words right after the first jump.
-std::string ProgramSource(const Assembler& assembler, bool index) {
-  const std::string words =
-      std::string(assembler.words) + " tiles, tiles_TILES" + (index ? ", tiles_INDEX" : "");
-  const std::string include = assembler.include;
-  return "        jp main\n" + words +
-         "\n"
-         "main:   ld sp,0\n"
-         "        ld hl,tiles\n"
-         "        ld bc,tiles_TILES\n"
-         "        ld de,0C000h\n"
-         "        call DecodeTilesFast\n"
-         "        halt\n" +
-         include + " \"decode_tiles_fast.asm\"\n" + include + " \"tiles.inc\"\n";
+// A program in the assembler's lines: a jump over the values of `labels`,
+// kept as words where the test finds them, then `body`, then `files`
+// taken in.
+std::string ProgramSource(const Assembler& assembler, const std::string& labels, const std::string& body,
+                          const std::vector<std::string>& files) {
+  std::string source = "        jp main\n" + std::string(assembler.words) + " " + labels + "\nmain:" + body;
+  for (const std::string& file : files) source += std::string(assembler.include) + " \"" + file + "\"\n";
+  return source;
 }
+
+// Unpacks the tiles into the buffer with DecodeTilesFast and halts.
+constexpr char kDecodingBody[] =
+    "   ld sp,0\n"
+    "        ld hl,tiles\n"
+    "        ld bc,tiles_TILES\n"
+    "        ld de,0C000h\n"
+    "        call DecodeTilesFast\n"
+    "        halt\n";
 
 std::vector<Assembler> Assemblers() {
   const auto check = [](const testing::Result& result, std::string& log) {
@@ -202,11 +205,11 @@ class SyntaxProgramTest : public ::testing::Test {
         {"a corpus file", QUILLO_SOURCE_DIR "/tests/corpus/KermMartian__CALCnet-Apps__gossamer.asm", false}};
   }
 
-  // quillo pack of `set` into `dir`/`name`; false (with the reason added)
-  // when it fails.
-  static bool Pack(const std::filesystem::path& dir, const TileSet& set, const std::string& syntax,
-                   bool index, const std::string& name) {
-    std::vector<std::string> args = {"pack",  "-q",     "--syntax", syntax, "--label",
+  // quillo `verb` (pack or source) of `set` into `dir`/`name`; false
+  // (with the reason added) when it fails.
+  static bool Write(const std::filesystem::path& dir, const std::string& verb, const TileSet& set,
+                    const std::string& syntax, bool index, const std::string& name) {
+    std::vector<std::string> args = {verb,    "-q",     "--syntax", syntax, "--label",
                                      "tiles", set.path, "-o",       name};
     if (index) args.push_back("--index=" + std::to_string(kIndexSpacing));
     const testing::Result packed = RunIn(dir, QUILLO_QUILLO_BINARY, args);
@@ -225,8 +228,10 @@ TEST_F(SyntaxProgramTest, EachAssemblerTakesItsSyntaxAndTheProgramDecodesTheTile
         const std::string what = std::string(assembler.syntax) + ", " + set.name + (index ? ", --index" : "");
         ScopedTempDir dir;
         std::filesystem::copy(QUILLO_SOURCE_DIR "/decoder/z80/decode_tiles_fast.asm", dir.path());
-        if (!Pack(dir.path(), set, assembler.syntax, index, "tiles.inc")) continue;
-        WriteFile(dir.File("program.asm"), ProgramSource(assembler, index));
+        if (!Write(dir.path(), "pack", set, assembler.syntax, index, "tiles.inc")) continue;
+        WriteFile(dir.File("program.asm"),
+                  ProgramSource(assembler, index ? "tiles, tiles_TILES, tiles_INDEX" : "tiles, tiles_TILES",
+                                kDecodingBody, {"decode_tiles_fast.asm", "tiles.inc"}));
         std::string log;
         const std::vector<uint8_t> memory = assembler.assemble(dir.path(), log);
         if (memory.empty()) {
@@ -249,36 +254,71 @@ TEST_F(SyntaxProgramTest, EachAssemblerTakesItsSyntaxAndTheProgramDecodesTheTile
   }
 }
 
-// The C array as a host program sees it: the count, the packed bytes and
-// the index, written out.
+// Tile source in each syntax, its "; Tile N" lines and indented rows, is
+// taken as it stands too: the bytes at tiles are the tiles themselves.
+TEST_F(SyntaxProgramTest, EachAssemblerTakesTileSourceInItsSyntax) {
+  for (const Assembler& assembler : Assemblers()) {
+    SKIP_WITHOUT(assembler.program);
+    for (const TileSet& set : TileSets()) {
+      const std::vector<Tile> tiles = TilesOf(set);
+      const std::string what = std::string(assembler.syntax) + ", " + set.name;
+      ScopedTempDir dir;
+      if (!Write(dir.path(), "source", set, assembler.syntax, false, "tiles.inc")) continue;
+      WriteFile(dir.File("program.asm"),
+                ProgramSource(assembler, "tiles, tiles_TILES", " halt\n", {"tiles.inc"}));
+      std::string log;
+      const std::vector<uint8_t> memory = assembler.assemble(dir.path(), log);
+      if (memory.empty()) {
+        ADD_FAILURE() << what << ": not assembled\n" << log;
+        continue;
+      }
+      EXPECT_EQ(Word(memory, kWordsAt + 2), tiles.size()) << what << ": tiles_TILES";
+      EXPECT_EQ(Slice(memory, Word(memory, kWordsAt), tiles.size() * 8), BytesOfTiles(tiles)) << what;
+    }
+  }
+}
+
+// The C arrays as a host program sees them, written out with the count:
+// the packed bytes and their index from pack, the tiles from source.
 TEST_F(SyntaxProgramTest, GccCompilesTheCSyntax) {
   SKIP_WITHOUT(std::string("gcc"));
-  const char kHost[] = R"(#include <stdio.h>
-#include "tiles.h"
-int main(void) {
-  printf("%d\n", tiles_TILES);
-  fwrite(tiles, 1, sizeof tiles, stdout);
-  fwrite(tiles_INDEX, 1, sizeof tiles_INDEX, stdout);
-  return 0;
-}
-)";
+  const std::string host_start =
+      "#include <stdio.h>\n"
+      "#include \"tiles.h\"\n"
+      "int main(void) {\n"
+      "  printf(\"%d\\n\", tiles_TILES);\n"
+      "  fwrite(tiles, 1, sizeof tiles, stdout);\n";
+  const std::string host_end = "  return 0;\n}\n";
   for (const TileSet& set : TileSets()) {
     const std::vector<Tile> tiles = TilesOf(set);
     const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
     const std::vector<uint8_t> index =
         BuildTileIndex(stream, static_cast<int64_t>(tiles.size()), kIndexSpacing);
-    ScopedTempDir dir;
-    if (!Pack(dir.path(), set, "c", true, "tiles.h")) continue;
-    WriteFile(dir.File("host.c"), kHost);
-    const testing::Result compiled = RunIn(
-        dir.path(), "gcc", {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-o", "host", "host.c"});
-    ASSERT_EQ(compiled.status, 0) << set.name << "\n" << compiled.output << compiled.errors;
-    const testing::Result ran = RunIn(dir.path(), dir.File("host"), {});
-    ASSERT_EQ(ran.status, 0) << set.name;
-    std::string expected = std::to_string(tiles.size()) + "\n";
-    expected.append(stream.begin(), stream.end());
-    expected.append(index.begin(), index.end());
-    EXPECT_EQ(ran.output, expected) << set.name;
+    const std::vector<uint8_t> tile_bytes = BytesOfTiles(tiles);
+    struct Case {
+      const char* verb;
+      bool index;
+      std::vector<std::vector<uint8_t>> arrays;
+    };
+    const Case cases[] = {{"pack", true, {stream, index}}, {"source", false, {tile_bytes}}};
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.verb) + ", " + set.name;
+      ScopedTempDir dir;
+      if (!Write(dir.path(), c.verb, set, "c", c.index, "tiles.h")) continue;
+      std::string host = host_start;
+      if (c.index) host += "  fwrite(tiles_INDEX, 1, sizeof tiles_INDEX, stdout);\n";
+      host += host_end;
+      WriteFile(dir.File("host.c"), host);
+      const testing::Result compiled =
+          RunIn(dir.path(), "gcc",
+                {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-o", "host", "host.c"});
+      ASSERT_EQ(compiled.status, 0) << what << "\n" << compiled.output << compiled.errors;
+      const testing::Result ran = RunIn(dir.path(), dir.File("host"), {});
+      ASSERT_EQ(ran.status, 0) << what;
+      std::string expected = std::to_string(tiles.size()) + "\n";
+      for (const std::vector<uint8_t>& array : c.arrays) expected.append(array.begin(), array.end());
+      EXPECT_EQ(ran.output, expected) << what;
+    }
   }
 }
 
@@ -310,7 +350,7 @@ void main(void) {}
     const std::vector<uint8_t> index =
         BuildTileIndex(stream, static_cast<int64_t>(tiles.size()), kIndexSpacing);
     ScopedTempDir dir;
-    if (!Pack(dir.path(), set, "c", true, "tiles.h")) continue;
+    if (!Write(dir.path(), "pack", set, "c", true, "tiles.h")) continue;
     WriteFile(dir.File("program.c"), kProgram);
     const testing::Result compiled = RunIn(dir.path(), "sdcc", {"-mz80", "program.c"});
     ASSERT_EQ(compiled.status, 0) << set.name << "\n" << compiled.output << compiled.errors;
