@@ -49,6 +49,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   std::swap(guard_, other.guard_);
   std::swap(folder_, other.folder_);
   std::swap(temp_path_, other.temp_path_);
+  std::swap(unnamed_, other.unnamed_);
   std::swap(target_path_, other.target_path_);
   std::swap(replaces_file_, other.replaces_file_);
   std::swap(name_, other.name_);

@@ -99,9 +99,12 @@ class InputFile {
 
 class OutputFile {
  public:
-  // A regular file is written under a short temporary name in the target's
-  // folder and moved over `name` by Commit(), so that until then an existing
-  // file keeps its content (and its permission bits afterwards). Through a
+  // A regular file is written into a file of its own in the target's folder
+  // and moved over `name` by Commit(), so that until then an existing file
+  // keeps its content (and its permission bits afterwards). Where the file
+  // system allows it (Linux: O_TMPFILE) that file has no name until
+  // Commit(), so that even a killed run leaves nothing; elsewhere it has a
+  // short temporary name, which only a killed run leaves behind. Through a
   // symbolic link, also one that names no file yet, the file it names is
   // written and the link stays. Devices and pipes are written directly.
   static OutputFile Create(std::string_view name, NameRules rules = NameRules::kTools);
@@ -146,13 +149,17 @@ class OutputFile {
   NativeHandle guard_ = NativeHandle::kNone;   // keeps other writers off the target until the move
   NativeHandle folder_ = NativeHandle::kNone;  // POSIX: the target's folder, which both paths below are in
   std::string temp_path_;                      // empty when writing straight to the target
+  // POSIX: the unfinished file has no name yet (O_TMPFILE); Commit() gives
+  // it temp_path_ just before the move.
+  bool unnamed_ = false;
   std::string target_path_;
   bool replaces_file_ = false;  // an existing file is replaced: flushed before the move
   std::string name_;            // as the user gave it, for reports
   std::string buffer_;
   int64_t written_ = 0;  // bytes given to the system
-  // POSIX: the bytes the disk has set aside for the file, ahead of those
-  // written; 0 before any were asked for, -1 once a request was refused.
+  // POSIX: the end of the space the disk has set aside for the file, ahead
+  // of the bytes written; 0 before any was asked for, -1 once a request was
+  // refused.
   int64_t reserved_ = 0;
 };
 

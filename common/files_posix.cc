@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,38 @@ InputFile::Stamp StampOf(const struct stat& st) {
   return {.size = st.st_size,
           .modified = static_cast<int64_t>(st.st_mtim.tv_sec) * kBillion + st.st_mtim.tv_nsec,
           .changed = static_cast<int64_t>(st.st_ctim.tv_sec) * kBillion + st.st_ctim.tv_nsec};
+}
+
+// The unfinished file without a name, where the file system makes one
+// (O_TMPFILE) and the file can be given a name later: by its descriptor
+// (AT_EMPTY_PATH, for a user who may) or through /proc. -1 elsewhere.
+int CreateUnnamed(int folder) {
+#ifdef O_TMPFILE
+  if (geteuid() != 0 && access("/proc/self/fd", X_OK) != 0) return -1;
+  return OpenAtRetrying(folder, ".", O_WRONLY | O_TMPFILE, 0666);
+#else
+  static_cast<void>(folder);
+  return -1;
+#endif
+}
+
+// Gives the unnamed file `fd` the name `temp` in `folder` and makes it known
+// to the signal handler as one step, as CreateUnfinished does.
+int NameUnnamed(int fd, int folder, const std::string& temp) {
+  HoldSignals();
+  int linked = linkat(fd, "", folder, temp.c_str(), AT_EMPTY_PATH);
+  if (linked != 0 && errno != EEXIST) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    linked = linkat(AT_FDCWD, self.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW);
+  }
+  if (linked == 0 && temp.size() < sizeof g_unfinished_name) {
+    std::memcpy(g_unfinished_name, temp.c_str(), temp.size() + 1);
+    g_unfinished_folder = folder;
+  }
+  const int error = errno;
+  ReleaseSignals();
+  errno = error;
+  return linked;
 }
 
 // The temporary name has a fixed, short form, so that a target whose name
@@ -339,7 +372,11 @@ OutputFile OutputFile::Create(std::string_view name, NameRules rules) {
         file.guard_ = posix::Handle(lock_fd);
       }
     }
-    for (int attempt = 0;; ++attempt) {
+    if (const int fd = posix::CreateUnnamed(folder); fd >= 0) {
+      file.file_ = posix::Handle(fd);
+      file.unnamed_ = true;
+    }
+    for (int attempt = 0; !file.unnamed_; ++attempt) {
       const std::string temp = posix::TemporaryName(attempt);
       const int fd = posix::CreateUnfinished(folder, temp);
       if (fd >= 0) {
@@ -382,10 +419,23 @@ namespace {
 // A large file written into space the disk has set aside for it ahead
 // (fallocate past its end, which leaves its size alone) is written a third
 // faster than one whose every block is found as it is written. Small files
-// take none; the space is taken in large steps, as steps of 2 MiB or less
-// make ext4 slower than taking none at all.
+// take none; the space is taken in steps of up to 32 MiB, as steps of 2 MiB
+// or less make ext4 slower than taking none at all. Space set aside but
+// never written is lost to every other writer on the disk until Commit()
+// gives it back: each step is no larger than what is written so far, nor
+// than a sixteenth of the space still free, so that another writer's file
+// that fits beside this one still fits.
 constexpr int64_t kReserveFrom = int64_t{4} << 20;
 constexpr int64_t kReserveStep = int64_t{32} << 20;
+constexpr int64_t kFreeShare = 16;
+
+// How far past `end` the next step reaches.
+int64_t ReserveAhead(int fd, int64_t end) {
+  struct statvfs disk;
+  if (fstatvfs(fd, &disk) != 0) return 0;
+  const int64_t free = static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+  return std::min({kReserveStep, end, free / kFreeShare});
+}
 
 }  // namespace
 
@@ -395,11 +445,10 @@ void OutputFile::WriteThrough(std::string_view bytes) {
   // Only the unfinished file is ours to grow ahead: a device or a pipe
   // refuses, and a full disk takes what it can; either way the writes go on
   // and meet the disk as it is.
-  if (!temp_path_.empty() && reserved_ >= 0 && end > reserved_ && end >= kReserveFrom) {
+  if ((unnamed_ || !temp_path_.empty()) && reserved_ >= 0 && end > reserved_ && end >= kReserveFrom) {
     const int64_t from = std::max(reserved_, written_);
-    reserved_ = fallocate(posix::Fd(file_), FALLOC_FL_KEEP_SIZE, from, end - from + kReserveStep) == 0
-                    ? end + kReserveStep
-                    : -1;
+    const int64_t until = end + ReserveAhead(posix::Fd(file_), end);
+    reserved_ = fallocate(posix::Fd(file_), FALLOC_FL_KEEP_SIZE, from, until - from) == 0 ? until : -1;
   }
 #endif
   posix::WriteAll(posix::Fd(file_), bytes.data(), bytes.size(), kOpWriteOutput, name_);
@@ -422,6 +471,18 @@ void OutputFile::Commit() {
     } while (synced != 0 && errno == EINTR);
     // A file system that cannot flush (EINVAL) is written as it can be.
     if (synced != 0 && errno != EINVAL) FailWithErrno(errno, kOpCloseOutput, name_);
+  }
+  if (unnamed_) {
+    // The name it is moved from, given only now that it is complete.
+    for (int attempt = 0;; ++attempt) {
+      const std::string temp = posix::TemporaryName(attempt);
+      if (posix::NameUnnamed(posix::Fd(file_), posix::Fd(folder_), temp) == 0) {
+        temp_path_ = temp;
+        break;
+      }
+      if (errno != EEXIST || attempt > 100) FailWithErrno(errno, kOpCloseOutput, name_);
+    }
+    unnamed_ = false;
   }
   const int fd = posix::Fd(std::exchange(file_, NativeHandle::kNone));
   if (close(fd) != 0) FailWithErrno(errno, kOpCloseOutput, name_);

@@ -14,10 +14,11 @@ namespace quillo::testing {
 
 class ScopedTempDir {
  public:
-  ScopedTempDir() {
+  // In $TMPDIR (else /tmp), or in `base`: a test that needs a certain file
+  // system.
+  explicit ScopedTempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
     // A fresh random name until one is new (create_directory says so).
     std::random_device random;
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
     do {
       path_ = base / ("quillo-test-" + std::to_string(random()));
     } while (!std::filesystem::create_directory(path_));

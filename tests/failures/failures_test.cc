@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/failures/tools.h"
@@ -563,6 +569,144 @@ TEST_F(SmallDiskTest, AFullFolderIsTooManyFiles) {
     EXPECT_EQ(Report(result.output), c.reported.report);
     EXPECT_EQ(result.errors, c.reported.error_line);
     EXPECT_EQ(TakeSnapshot(disk_), before);
+  }
+}
+
+// Two outputs that fit on a disk side by side are both written, also while
+// one of them waits half-way (a slow input, a suspended job): the space the
+// waiting one has set aside ahead leaves the other its room.
+TEST_F(SmallDiskTest, AWriterThatWaitsLeavesRoomForAnother) {
+  Mount("size=56m");
+  if (!mounted_) return;
+  // About 31 bytes of tile source for each byte in: 12 MB, then 24 MB.
+  const auto binary = [](size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 37 + i / 8 + static_cast<size_t>(seed));
+    return bytes;
+  };
+  const std::string waiting = binary(400 << 10, 1);
+  const std::string other = binary(760 << 10, 2);
+  ScopedTempDir plain;
+  std::string expected[2];
+  for (int i = 0; i < 2; ++i) {
+    WriteFile(plain.File("in.bin"), i == 0 ? waiting : other);
+    ASSERT_EQ(RunProcess({.program = kTalven, .args = {"in.bin", "out.z80"}, .dir = plain.path()}).status, 0);
+    expected[i] = ReadFile(plain.File("out.z80"));
+  }
+  WriteFile(File("other.bin"), other);
+  ASSERT_EQ(mkfifo(File("in.fifo").c_str(), 0644), 0);
+  const int fifo = open(File("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  Process first({.program = kTalven, .args = {File("in.fifo"), "first.z80"}, .dir = disk_});
+  // Three quarters of its input, then it waits for the rest: by then it has
+  // written some 7 MB, and set aside whatever it sets aside.
+  const size_t part = waiting.size() * 3 / 4;
+  for (size_t done = 0; done < part;) {
+    const ssize_t put = write(fifo, waiting.data() + done, part - done);
+    ASSERT_GT(put, 0);
+    done += static_cast<size_t>(put);
+  }
+  const auto used = [&] {
+    struct statvfs disk;
+    return statvfs(disk_.c_str(), &disk) == 0 ? (disk.f_blocks - disk.f_bfree) * disk.f_frsize : 0;
+  };
+  // Until it has taken all that it was given and written what it made of it.
+  int unread = 1;
+  for (int i = 0; i < 4000 && (ioctl(fifo, FIONREAD, &unread) != 0 || unread > 0); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(unread, 0);
+  for (auto before = used(); ; before = used()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (used() == before) break;
+  }
+  ASSERT_GE(used(), 6u << 20);
+  Result second = RunProcess({.program = kTalven, .args = {File("other.bin"), "second.z80"}, .dir = disk_});
+  EXPECT_EQ(second.status, 0) << second.output;
+  ASSERT_EQ(write(fifo, waiting.data() + part, waiting.size() - part),
+            static_cast<ssize_t>(waiting.size() - part));
+  close(fifo);
+  EXPECT_EQ(first.Wait().status, 0);
+  // After the first line, which names the input.
+  const auto body = [](const std::string& text) { return text.substr(text.find('\n') + 1); };
+  EXPECT_TRUE(body(ReadFile(disk_ + "/first.z80")) == body(expected[0]));
+  EXPECT_TRUE(body(ReadFile(disk_ + "/second.z80")) == body(expected[1]));
+}
+
+// SIGKILL cannot be caught: a run killed at any moment leaves the target as
+// it was or replaced whole, and nothing else: on a file system that makes
+// files without a name (tmpfs; the build folder's, where it is ext4, xfs or
+// btrfs), no file at all; elsewhere at most the unfinished file under its
+// temporary name. The scratch file in $TMPDIR has no name either way.
+TEST_F(SmallDiskTest, AKilledRunLeavesNothingUnderAName) {
+  Mount("size=256m");
+  if (!mounted_) return;
+  std::vector<uint8_t> rows(1 << 18);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + i / 8);
+  struct Tool {
+    const char* binary;
+    std::string input;
+    std::string content;
+    std::string keys;
+  };
+  std::vector<Tool> tools = {{kCompress, "in.z80", SourceRows(rows), "\r\r"},
+                             {kTalven, "in.bin", std::string(rows.begin(), rows.end()), ""},
+                             {kDecompress, "in.cmp", "", ""}};
+  std::mt19937 random(2024);
+  const std::string build_folder = std::filesystem::current_path().string();
+  for (const std::string& where : {disk_, build_folder}) {
+    ScopedTempDir dir(where), tmpdir(where);
+    const int probe = open(dir.path().c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    const bool unnamed = probe >= 0;
+    if (probe >= 0) close(probe);
+    for (Tool& tool : tools) {
+      SCOPED_TRACE(std::string(tool.binary) + " in " + where + (unnamed ? "" : " (no unnamed files)"));
+      if (tool.binary == kDecompress) {  // the packed form of compress's input
+        WriteFile(dir.File("in.z80"), tools[0].content);
+        ASSERT_EQ(RunProcess({.program = kCompress, .args = {"in.z80", "in.cmp"}, .dir = dir.path(), .keys = "\r\r"})
+                      .status,
+                  0);
+        tool.content = ReadFile(dir.File("in.cmp"));
+        std::filesystem::remove(dir.File("in.z80"));
+        std::filesystem::remove(dir.File("in.cmp"));
+      }
+      WriteFile(dir.File(tool.input), tool.content);
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_EQ(RunProcess({.program = tool.binary, .args = {tool.input, "new.z80"}, .dir = dir.path(), .keys = tool.keys}).status, 0);
+      const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+      const std::string expected = ReadFile(dir.File("new.z80"));
+      std::filesystem::remove(dir.File("new.z80"));
+      WriteFile(dir.File("out.z80"), "the old content\r\n");
+      const Snapshot old = TakeSnapshot(dir.path().string());
+      for (int run = 0; run < 25; ++run) {
+        Process process({.program = tool.binary,
+                         .args = {tool.input, "out.z80"},
+                         .dir = dir.path(),
+                         .keys = tool.keys,
+                         .env = {{"TMPDIR", tmpdir.path().string()}}});
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (took.count() + 1)));
+        kill(process.Pid(), SIGKILL);
+        const Result result = process.Wait();
+        const pid_t pid = process.Pid();
+        SCOPED_TRACE("killed after " + std::to_string(run));
+        Snapshot now = TakeSnapshot(dir.path().string());
+        if (!unnamed) {
+          for (const std::string& left : TemporariesOf(pid, dir.path().string())) {
+            now.erase(std::filesystem::path(left).filename().string());
+            std::filesystem::remove(left);
+          }
+        }
+        const std::string target = ReadFile(dir.File("out.z80"));
+        EXPECT_TRUE(target == "the old content\r\n" || target == expected) << target.size() << " bytes";
+        now.erase("out.z80");
+        Snapshot others = old;
+        others.erase("out.z80");
+        EXPECT_EQ(now, others);
+        EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
+        if (result.status == 0 || target == expected) WriteFile(dir.File("out.z80"), "the old content\r\n");
+      }
+      std::filesystem::remove(dir.File(tool.input));
+    }
   }
 }
 

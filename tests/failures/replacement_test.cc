@@ -295,7 +295,7 @@ Traced Parse(const std::string& line) {
 class DurableReplacementTest : public ReplacementTest {
  public:
   // The calls that matter, in order, with descriptors named by what they
-  // were opened as ("new" for the output's temporary file).
+  // were opened as ("new" for the output's unfinished file).
   std::vector<std::string> FlushesAndMoves(const Tool& tool, const std::string& output) {
     const std::string trace = dir_.File("trace");
     Result result = RunProcess(
@@ -318,7 +318,8 @@ class DurableReplacementTest : public ReplacementTest {
       const Traced call = Parse(line);
       if (call.result.empty() || call.result.starts_with("-")) continue;  // failed, or cut in two
       if (call.name == "openat" && !call.quoted.empty()) {
-        names[call.result] = what(call.quoted[0]);
+        // A file with no name yet is the output's too.
+        names[call.result] = line.find("O_TMPFILE") != std::string::npos ? "new" : what(call.quoted[0]);
       } else if (call.name == "fdatasync" || call.name == "fsync") {
         calls.push_back(call.name + " " + names[call.first]);
       } else if (call.name.starts_with("rename") && call.quoted.size() == 2) {

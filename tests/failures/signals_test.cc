@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -80,13 +79,6 @@ bool Drained(int fifo) {
   return false;
 }
 
-bool HasTempFile(const ScopedTempDir& dir, const Snapshot& before) {
-  for (const auto& [name, value] : TakeSnapshot(dir.path().string())) {
-    if (!before.count(name)) return true;
-  }
-  return false;
-}
-
 class SignalTest : public ::testing::Test {
  public:
   void SetUp() override { WriteFile(dir_.File("out.z80"), "the old content\r\n"); }
@@ -127,10 +119,9 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
       ASSERT_EQ(write(fifo, tool.data.data(), tool.data.size()), static_cast<ssize_t>(tool.data.size()));
       ASSERT_TRUE(Drained(fifo));
       if (tool.binary != kCompress) {
-        for (int i = 0; i < 1000 && !HasTempFile(dir_, before); ++i) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(HasTempFile(dir_, before)) << "it writes while it reads";
+        const auto writing = [&] { return UnfinishedOutputSize(run.Pid(), dir_.path().string()) >= 0; };
+        for (int i = 0; i < 1000 && !writing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(writing()) << "it writes while it reads";
       }
       run.Signal(ending.signal_number);
       ExpectEnd(run.Wait(), ending);
@@ -153,31 +144,19 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
     // A busy machine may let the run finish before it stops: then again.
     for (int attempt = 0; attempt < 3 && !stopped_in_time; ++attempt) {
       Snapshot before = TakeSnapshot(dir_.path().string());
-      int watch = inotify_init1(IN_CLOEXEC);
-      ASSERT_GE(watch, 0);
-      ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(), IN_MODIFY), 0);
       Process run({.program = kCompress,
                    .args = {"in.z80", "out.z80"},
                    .dir = dir_.path(),
                    .keys = "\r\r",
                    .env = {{"TMPDIR", tmpdir.path().string()}},
                    .limits = {kNoCoreFile}});
-      std::string modified;
-      while (modified.empty() || before.count(modified)) {
-        alignas(inotify_event) char events[4096];
-        ssize_t got = read(watch, events, sizeof events);
-        ASSERT_GT(got, 0);
-        for (char* p = events; p < events + got;) {
-          auto* event = reinterpret_cast<inotify_event*>(p);
-          if (event->len > 0) modified = event->name;
-          if (!before.count(modified)) break;
-          p += sizeof(inotify_event) + event->len;
-        }
+      bool written = false;
+      for (int i = 0; i < 20000 && !written; ++i) {
+        written = UnfinishedOutputSize(run.Pid(), dir_.path().string()) > 0;
+        if (!written) std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
       kill(run.Pid(), SIGSTOP);
-      close(watch);
-      struct stat st;
-      if (stat(dir_.File(modified).c_str(), &st) != 0) {  // already moved into place
+      if (!written || UnfinishedOutputSize(run.Pid(), dir_.path().string()) < 0) {  // already moved into place
         kill(run.Pid(), SIGCONT);
         run.Wait();
         WriteFile(dir_.File("out.z80"), "the old content\r\n");

@@ -82,6 +82,22 @@ inline std::vector<std::string> TemporariesOf(pid_t pid, const std::string& fold
   return left;
 }
 
+// The size of the unfinished output that process `pid` writes in `folder`
+// (a file with no name yet, or one under a temporary name), or -1 while it
+// has none open.
+inline int64_t UnfinishedOutputSize(pid_t pid, const std::string& folder) {
+  const std::string canonical = std::filesystem::weakly_canonical(folder).string();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unread;
+    const std::string target = std::filesystem::read_symlink(entry.path(), unread).string();
+    if (!target.starts_with(canonical + "/#") && !target.starts_with(canonical + "/.quillo-")) continue;
+    struct stat st;
+    if (stat(entry.path().c_str(), &st) == 0) return st.st_size;
+  }
+  return -1;
+}
+
 // What a folder holds: each name with its kind, permission bits and
 // content, so that a run that creates, removes or changes anything shows.
 using Snapshot = std::map<std::string, std::string>;
