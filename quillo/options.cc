@@ -105,6 +105,10 @@ void SetLabel(Options& options, std::string_view text) {
 
 enum class Argument { kNone, kRequired, kOptional };
 
+bool IsNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // Which verbs take an option: a bit for each Verb.
 constexpr unsigned Bit(Verb verb) { return 1u << static_cast<unsigned>(verb); }
 constexpr unsigned kAllVerbs = 0x1F;
@@ -187,6 +191,10 @@ void Split(const std::vector<std::string>& args, std::vector<Given>& given,
         value = arg.substr(equals + 1);
       } else if (option.argument == Argument::kRequired) {
         if (i + 1 == args.size()) throw UsageError{"--" + std::string(option.name) + " needs a value"};
+        value = args[++i];
+      } else if (option.argument == Argument::kOptional && i + 1 < args.size() && IsNumber(args[i + 1])) {
+        // "--index 8" as well as "--index=8": a number is never the input
+        // right after an option whose value is a number.
         value = args[++i];
       }
       given.push_back({&option, value, "--" + std::string(option.name)});

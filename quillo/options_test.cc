@@ -32,6 +32,8 @@ TEST(OptionsTest, GetoptLongSpellingsAllMeanTheSame) {
       {{"pack", "--index", "x"},
        [](const Options& o) { return o.index == kDefaultIndexStep && o.input == "x"; }},
       {{"pack", "--index=1", "x"}, [](const Options& o) { return o.index == 1; }},
+      {{"pack", "--index", "16", "x"}, [](const Options& o) { return o.index == 16 && o.input == "x"; }},
+      {{"pack", "x", "--index"}, [](const Options& o) { return o.index == kDefaultIndexStep && o.input == "x"; }},
       {{"pack", "--from", "bin", "x"}, [](const Options& o) { return o.from == InputForm::kBin; }},
       {{"bin", "--block=16x24", "--invert", "x"},
        [](const Options& o) { return o.block_width == 16 && o.block_height == 24 && o.invert; }},

@@ -29,7 +29,7 @@ Options:
       --label=NAME     pack, source: the label NAME before the data and the
                        constant NAME_TILES, the tile count (c: NAME names the
                        array; without --label it is tiles)
-      --index[=K]      pack: an index after the data, one entry every K
+      --index [K]      pack: an index after the data, one entry every K
                        tiles (1, 2, 4, ..., 128; 8 without K), under
                        NAME_INDEX, for DecodeTileAt
       --invert         PNG input: light pixels are ink; without it a pixel
