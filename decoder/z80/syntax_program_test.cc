@@ -322,6 +322,23 @@ TEST_F(SyntaxProgramTest, GccCompilesTheCSyntax) {
   }
 }
 
+// sjasmplus and spasm-ng are not installed here. They were found, from
+// outside, to take the gnu lines as they stand (.db, NAME = N, NAME: in
+// column 1), and spasm-ng to refuse other forms; so their syntaxes must
+// write exactly those lines until they can be assembled here.
+TEST_F(SyntaxProgramTest, SjasmplusAndSpasmGetTheGnuLines) {
+  const TileSet set = TileSets().back();
+  for (const char* verb : {"pack", "source"}) {
+    ScopedTempDir dir;
+    for (const char* syntax : {"gnu", "sjasmplus", "spasm"}) {
+      ASSERT_TRUE(Write(dir.path(), verb, set, syntax, std::string(verb) == "pack", syntax));
+    }
+    const std::string gnu = ReadFile(dir.File("gnu"));
+    EXPECT_EQ(ReadFile(dir.File("sjasmplus")), gnu) << verb;
+    EXPECT_EQ(ReadFile(dir.File("spasm")), gnu) << verb;
+  }
+}
+
 // "DEF _name 0xADDRESS" lines, as sdcc's linker writes them in NAME.noi.
 std::map<std::string, uint16_t> SdccSymbols(const std::string& text) {
   std::map<std::string, uint16_t> symbols;
