@@ -2,7 +2,7 @@
 // made from its one source at build time, is linked where the GNU as build
 // is and must give the same bytes. The examples/c-unpack program, built by
 // its Makefile with SDCC as a user builds it, runs in the emulator and must
-// unpack the art with both routines; and each C entry is called as SDCC's
+// unpack the art with each routine; and each C entry is called as SDCC's
 // code calls it, to check the glue keeps what SDCC's callers rely on.
 #include <gtest/gtest.h>
 
@@ -47,7 +47,9 @@ TEST_P(SdasFormTest, AssemblesToTheBytesOfTheOneSource) {
 
 INSTANTIATE_TEST_SUITE_P(Routines, SdasFormTest,
                          ::testing::Values(SdasForm{"DecodeTiles", Z80_SMALL_BINARY, Z80_SMALL_SDAS_IMAGE},
-                                           SdasForm{"DecodeTilesFast", Z80_FAST_BINARY, Z80_FAST_SDAS_IMAGE}),
+                                           SdasForm{"DecodeTilesFast", Z80_FAST_BINARY, Z80_FAST_SDAS_IMAGE},
+                                           SdasForm{"DecodeTileAt", Z80_TILE_AT_BINARY,
+                                                    Z80_TILE_AT_SDAS_IMAGE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A line the converter has no spelling for stops it, naming the line, and
@@ -86,7 +88,8 @@ class CUnpackTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(Example().status, 0) << Example().log;
     ASSERT_FALSE(program_.empty());
-    for (const char* name : {"tiles", "small_tiles", "fast_tiles", "decode_tiles", "decode_tiles_fast"})
+    for (const char* name : {"tiles", "tiles_INDEX", "small_tiles", "fast_tiles", "at_tiles", "decode_tiles",
+                             "decode_tiles_fast", "decode_tile_at"})
       ASSERT_TRUE(symbols_.count(name)) << name << " is not in c-unpack.sym\n" << Example().log;
     ASSERT_EQ(art_.size() % 8, 0u);
   }
@@ -97,31 +100,33 @@ class CUnpackTest : public ::testing::Test {
   const std::string art_ = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
 };
 
-TEST_F(CUnpackTest, TheProgramUnpacksTheArtWithBothRoutines) {
+TEST_F(CUnpackTest, TheProgramUnpacksTheArtWithEachRoutine) {
   Machine machine;
   machine.Load(0, program_);
   ASSERT_TRUE(machine.Run({}, Machine::kHalt, 10'000'000));
-  for (const char* buffer : {"small_tiles", "fast_tiles"}) {
+  for (const char* buffer : {"small_tiles", "fast_tiles", "at_tiles"}) {
     const auto begin = machine.memory().begin() + symbols_.at(buffer);
     EXPECT_EQ(std::string(begin, begin + static_cast<std::ptrdiff_t>(art_.size())), art_) << buffer;
   }
 }
 
-// A call as SDCC's code makes it: packed in HL, dest in DE, the count pushed
-// and then the return address. The callee must take the count off the stack
-// and keep IX (SDCC's frame) and IY.
+// A call as SDCC's code makes it: the first two pointers in HL and DE, the
+// rest pushed last first, then the return address. The callee must take its
+// arguments off the stack and keep IX (SDCC's frame) and IY.
 TEST_F(CUnpackTest, EachEntryTakesSdccsCallAndKeepsWhatItsCallerKeeps) {
   constexpr uint16_t kReturn = 0xF000, kStack = 0xEFF0, kDest = 0xA000;
   constexpr uint16_t kIx = 0x1357, kIy = 0x2468, kCanary = 0xBEEF;
   const uint16_t all = static_cast<uint16_t>(art_.size() / 8);
   struct Case {
     const char* entry;
-    uint16_t count;
+    uint16_t number;  // the count, or for decode_tile_at the tile
   };
-  for (const Case& call :
-       {Case{"decode_tiles", all}, Case{"decode_tiles", 1}, Case{"decode_tiles", 0},
-        Case{"decode_tiles_fast", all}, Case{"decode_tiles_fast", 1}, Case{"decode_tiles_fast", 0}}) {
-    SCOPED_TRACE(std::string(call.entry) + " of " + std::to_string(call.count) + " tiles");
+  for (const Case& call : {Case{"decode_tiles", all}, Case{"decode_tiles", 1}, Case{"decode_tiles", 0},
+                           Case{"decode_tiles_fast", all}, Case{"decode_tiles_fast", 1},
+                           Case{"decode_tiles_fast", 0}, Case{"decode_tile_at", 0}, Case{"decode_tile_at", 6},
+                           Case{"decode_tile_at", static_cast<uint16_t>(all - 1)}}) {
+    SCOPED_TRACE(std::string(call.entry) + " " + std::to_string(call.number));
+    const bool one_tile = std::string(call.entry) == "decode_tile_at";
     Machine machine;
     machine.Load(0, program_);
     std::vector<uint8_t>& memory = machine.memory();
@@ -130,23 +135,27 @@ TEST_F(CUnpackTest, EachEntryTakesSdccsCallAndKeepsWhatItsCallerKeeps) {
       memory[at] = value & 0xFF;
       memory[at + 1] = value >> 8;
     };
-    put_word(kStack, kReturn);
-    put_word(kStack + 2, call.count);
-    put_word(kStack + 4, kCanary);
+    // decode_tile_at(packed, index, tile, dest); the others (packed, dest, count).
+    const std::vector<uint16_t> stacked = one_tile ? std::vector<uint16_t>{kReturn, call.number, kDest}
+                                                   : std::vector<uint16_t>{kReturn, call.number};
+    for (size_t i = 0; i < stacked.size(); ++i) put_word(static_cast<uint16_t>(kStack + 2 * i), stacked[i]);
+    const uint16_t above = static_cast<uint16_t>(kStack + 2 * stacked.size());
+    put_word(above, kCanary);
     ASSERT_TRUE(machine.Run({.pc = symbols_.at(call.entry),
                              .sp = kStack,
-                             .de = kDest,
+                             .de = one_tile ? symbols_.at("tiles_INDEX") : kDest,
                              .hl = symbols_.at("tiles"),
                              .ix = kIx,
                              .iy = kIy},
                             kReturn, 1'000'000));
-    EXPECT_EQ(machine.Get(regSP), kStack + 4) << "the count is left on the stack, or more is taken";
+    EXPECT_EQ(machine.Get(regSP), above) << "arguments left on the stack, or more taken";
     EXPECT_EQ(machine.Get(regIX), kIx);
     EXPECT_EQ(machine.Get(regIY), kIy);
-    EXPECT_EQ(memory[kStack + 4] | memory[kStack + 5] << 8, kCanary);
-    const size_t bytes = size_t{call.count} * 8;
+    EXPECT_EQ(memory[above] | memory[above + 1] << 8, kCanary);
+    const size_t bytes = one_tile ? 8 : size_t{call.number} * 8;
+    const std::string want = one_tile ? art_.substr(size_t{call.number} * 8, 8) : art_.substr(0, bytes);
     const auto begin = memory.begin() + kDest;
-    EXPECT_EQ(std::string(begin, begin + static_cast<std::ptrdiff_t>(bytes)), art_.substr(0, bytes));
+    EXPECT_EQ(std::string(begin, begin + static_cast<std::ptrdiff_t>(bytes)), want);
     EXPECT_EQ(memory[kDest + bytes], 0) << "wrote past the last tile";
   }
 }

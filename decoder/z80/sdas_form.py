@@ -7,11 +7,12 @@ The routines are written once, in the plain syntax that GNU as, pasmo, z80asm
 and ASM80 share: labels in column 1 with a colon, one instruction a line,
 `;` comments, NNh numbers, no directives. SDCC's assembler wants the same
 instructions spelled its own way: `#` before an immediate, 0x numbers,
-`d (ix)` for `(ix+d)`, and `Name::` for a label other modules may call. A
-label with no underscore is the routine's entry and is made global; the
-labels inside (DT_..., DTF_...) stay local to the module. Anything else
-(a directive, a macro, a `$`) stops the conversion rather than be passed on
-unread.
+`d (ix)` for `(ix+d)`, and `Name::` for a label other modules may use.
+Every label is made global, as one routine may go on in another's code
+(DecodeTileAt ends in DecodeTilesFast); their prefixes keep them apart. A
+name the routine uses but does not define is declared .globl, for the
+linker to find in the other routine's module. Anything else (a directive,
+a macro, a `$`) stops the conversion rather than be passed on unread.
 """
 
 import os
@@ -27,6 +28,7 @@ BIT_NUMBERED = {"bit", "set", "res"}
 HEX = re.compile(r"\b([0-9][0-9A-Fa-f]*)[hH]\b")
 INDEXED = re.compile(r"^\((ix|iy)\s*(?:([+-])\s*(.+))?\)$", re.IGNORECASE)
 LABEL = re.compile(r"^([A-Za-z_][A-Za-z0-9_]*):\s*(.*)$")
+NAME = re.compile(r"\b[A-Za-z_][A-Za-z0-9_']*")
 
 
 class Unconvertible(Exception):
@@ -77,9 +79,30 @@ def split_comment(line):
     return (line, "") if at < 0 else (line[:at], line[at:])
 
 
+def names_used(lines):
+    """The names in the instructions' operands, other than registers and conditions."""
+    used = []
+    for line in lines:
+        code, _ = split_comment(line)
+        if not code.strip() or not code[0].isspace():
+            continue
+        parts = code.split(None, 1)
+        if len(parts) < 2:
+            continue
+        for found in NAME.findall(parts[1]):
+            low = found.lower()
+            if low not in REGISTERS and low not in CONDITIONS and found not in used:
+                used.append(found)
+    return used
+
+
 def convert(lines, name):
+    defined = {m.group(1) for m in (LABEL.match(line) for line in lines) if m}
+    external = [used for used in names_used(lines) if used not in defined]
     out = [f"; Made from {name}.asm by sdas_form.py at build time: edit that file.",
-           f"        .module {name}", "        .area _CODE"]
+           f"        .module {name}"]
+    out += [f"        .globl {used}" for used in external]
+    out.append("        .area _CODE")
     for number_, line in enumerate(lines, 1):
         code, comment = split_comment(line.rstrip("\n"))
         if not code.strip():
@@ -88,8 +111,7 @@ def convert(lines, name):
         try:
             label = LABEL.match(code) if not code[0].isspace() else None
             if label:
-                exported = "_" not in label.group(1)
-                text = label.group(1) + ("::" if exported else ":")
+                text = label.group(1) + "::"
                 if label.group(2).strip():
                     raise Unconvertible("an instruction beside a label")
             elif code[0].isspace():
