@@ -80,6 +80,11 @@ TEST_F(QuilloPicturesTest, BlocksKeepEachSpritesTilesTogether) {
   for (const int tile : {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15})
     expected += tiles.substr(size_t{8} * tile, 8);
   EXPECT_EQ(Ok({"bin", "--block", "16x16", "sheet.png"}), expected);
+  // pack and source take the same order.
+  WriteFile(File("blocks.bin"), expected);
+  EXPECT_EQ(Ok({"pack", "-q", "--block", "16x16", "sheet.png"}), Ok({"pack", "-q", "blocks.bin"}));
+  EXPECT_EQ(FromLine2(Ok({"source", "--block", "16x16", "sheet.png"})),
+            FromLine2(Ok({"source", "blocks.bin"})));
   EXPECT_EQ(Ok({"bin", "--block", "32x8", "sheet.png"}), tiles);  // a block a row: reading order
   // Blocks as wide as a two-column sheet read its tiles back in order.
   Ok({"png", "--columns", "2", "tiles.bin", "-o", "narrow.png"});
