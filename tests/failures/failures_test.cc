@@ -772,10 +772,13 @@ TEST_F(FailureTest, WithoutThreadsEachToolWritesTheSameBytes) {
   std::string binary(96 << 10, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37 + i / 8);
   WriteFile(File("tiles.bin"), binary);
-  // The limit counts the processes of the user: nobody runs none here.
-  auto as_nobody = [] {
-    gid_t none[] = {65534};
-    if (setgroups(1, none) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+  // The limit counts every process of the user, so the tools run as a user
+  // of this run's own, which no account has: not nobody, which the other
+  // tests (or another suite on the machine) may be running as meanwhile.
+  const auto alone_user = static_cast<uid_t>(3'000'000'000U + static_cast<unsigned>(getpid()) % 1'000'000U);
+  auto as_alone_user = [alone_user] {
+    const gid_t group = alone_user;
+    if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(alone_user) != 0) _exit(125);
   };
   const char* asan = std::getenv("ASAN_OPTIONS");
   // The leak check at the end wants a thread of its own.
@@ -793,16 +796,19 @@ TEST_F(FailureTest, WithoutThreadsEachToolWritesTheSameBytes) {
   ScopedTempDir tools;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.binary);
-    Result alone = RunProcess({.program = RunnableByAnyone(step.binary, tools),
+    const std::string tool = RunnableByAnyone(step.binary, tools);
+    // Only a temporary folder that others may not enter is left to stop it.
+    if (RunProcess({.program = tool, .args = {"--version"}, .dir = dir_->path(), .in_child = as_alone_user})
+            .status != 0) {
+      GTEST_SKIP() << "another user cannot enter the temporary folder " << dir_->path().parent_path();
+    }
+    Result alone = RunProcess({.program = tool,
                                .args = {step.args[0], "alone.z80"},
                                .dir = dir_->path(),
                                .keys = step.keys,
                                .env = {{"ASAN_OPTIONS", sanitizer}},
                                .limits = {{RLIMIT_NPROC, 1}},
-                               .in_child = as_nobody});
-    if (alone.status == 125 || alone.status == 127) {
-      GTEST_SKIP() << "user nobody cannot enter the temporary folder " << dir_->path().parent_path();
-    }
+                               .in_child = as_alone_user});
     EXPECT_EQ(alone.status, 0) << alone.output << alone.errors;
     ASSERT_EQ(RunProcess({.program = step.binary, .args = step.args, .dir = dir_->path(), .keys = step.keys})
                   .status,
