@@ -7,6 +7,7 @@
 //   QUILLO_PAGE      the built page (build-web/page)
 //   QUILLO           the built quillo command
 //   QUILLO_CORPUS    real tile sources (tests/corpus), each tried
+//   QUILLO_ROUTINES  the Z80 routines as the release ships them (decoder/z80)
 //   QUILLO_ARTEFACTS where the screenshots go
 //   QUILLO_PUPPETEER puppeteer-core's folder (.cache/web-test/node_modules/puppeteer-core)
 //   CHROMIUM         the browser (default /usr/bin/chromium)
@@ -24,6 +25,7 @@ import { serveFolder } from './static_server.mjs';
 const pageDir = process.env.QUILLO_PAGE;
 const quillo = process.env.QUILLO;
 const corpusDir = process.env.QUILLO_CORPUS;
+const routinesDir = process.env.QUILLO_ROUTINES;
 const artefacts = process.env.QUILLO_ARTEFACTS;
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const puppeteerDir = process.env.QUILLO_PUPPETEER;
@@ -203,6 +205,16 @@ describe('each kind of file', () => {
   });
 });
 
+test('the Z80 routines download as the release ships them', async () => {
+  const links = await page.$$eval('#routines a[download]', (all) => all.map((link) => link.getAttribute('href')));
+  assert.ok(links.some((href) => href.endsWith('decode_tiles.asm')), links.join(' '));
+  for (const href of links) {
+    const download = await downloads.take(() => press(`#routines a[href="${href}"]`));
+    const shipped = path.join(routinesDir, path.basename(href));
+    assert.ok(download.bytes.equals(fs.readFileSync(shipped)), href);
+  }
+});
+
 describe('a bad file', () => {
   // A sprite sheet of 2x2 tiles: a checkerboard and a frame.
   const sheet = greyPng(16, 16, (x, y) => (x < 8 ? (x + y) % 2 === 0 : x === 8 || y === 0));
@@ -274,7 +286,7 @@ describe('the page itself', () => {
   test('reads at 320 and at 1920 pixels wide', async () => {
     await openFile(corpus[0]);
     fs.mkdirSync(artefacts, { recursive: true });
-    for (const width of [320, 1920]) {
+    for (const width of [320, 1280, 1920]) {
       await page.setViewport({ width, height: 1000 });
       await new Promise((resolve) => setTimeout(resolve, 300));
       // Nothing wider than the window, so nothing to scroll sideways for.
@@ -283,6 +295,22 @@ describe('the page itself', () => {
       await page.screenshot({ path: path.join(artefacts, `page-${width}.png`), fullPage: true });
     }
     await page.setViewport({ width: 1280, height: 900 });
+  });
+
+  test('opened from disk, it asks for quillo.wasm where the browser will not read it, then works', async () => {
+    const fromDisk = await browser.newPage();
+    try {
+      await fromDisk.goto(`file://${path.resolve(pageDir, 'index.html')}`);
+      await fromDisk.waitForSelector('#wasm-missing:not([hidden])');
+      await (await fromDisk.$('#wasm-file')).uploadFile(path.join(pageDir, 'quillo.wasm'));
+      await fromDisk.waitForSelector('body[data-ready="true"]');
+      await (await fromDisk.$('#file')).uploadFile(corpus[0]);
+      await fromDisk.waitForSelector('body[data-reads="1"]');
+      const text = await fromDisk.$eval('#packed-text', (element) => element.textContent);
+      assert.equal(text, quilloPack(corpus[0]).stdout.toString());
+    } finally {
+      await fromDisk.close();
+    }
   });
 
   test('the syntax can be chosen from the keyboard', async () => {
