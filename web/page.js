@@ -9,8 +9,9 @@
   const $ = (id) => document.getElementById(id);
 
   let core = null;
-  // The file last read, kept so that a change of form, ink or block reads
-  // it again; and what the page last showed, for the downloads.
+  // The last file read without a failure, kept so that a change of form,
+  // ink or block reads it again; and what the page last showed, for the
+  // downloads.
   let current = null;  // {name, bytes}
   let shown = null;    // {name, rows, classes}
 
@@ -84,16 +85,17 @@
     return core.UTF8ToString(core._quillo_web_error());
   }
 
-  // Reads the current file again with the options as they are now. On a
-  // failure the message is shown and everything else stays.
-  function refresh() {
-    if (!current) return;
-    const tiles = readTiles(current);
-    const packed = tiles && pack(current);
+  // Reads `file` with the options as they are now. On a failure the
+  // message is shown and everything else stays, the file shown included.
+  function refresh(file = current) {
+    if (!file) return;
+    const tiles = readTiles(file);
+    const packed = tiles && pack(file);
     if (!packed) {
       showMessage(coreError());
       return;
     }
+    current = file;
     shown = tiles;
     showMessage('');
     showTiles(packed);
@@ -157,7 +159,8 @@
     context.fillRect(0, 0, columns * cellWidth, height);
     context.font = '11px ui-monospace, monospace';
     context.textBaseline = 'top';
-    for (let tile = 0; tile < count; ++tile) {
+    let drawn = 0;
+    for (let tile = 0; tile < count; ++tile, ++drawn) {
       const top = Math.floor(tile / columns) * cellHeight;
       if (top + cellHeight > height) break;
       const x = (tile % columns) * cellWidth + 5;
@@ -181,6 +184,8 @@
       context.fillStyle = style.getPropertyValue(CLASS_COLOURS[tileClass]).trim();
       context.fillText(CLASS_NAMES[tileClass], x, y + 16 + tileSize);
     }
+    $('sheet-note').textContent = drawn < count
+      ? `The first ${drawn} of the ${count} tiles are drawn; the downloads hold them all.` : '';
     const counts = CLASS_NAMES.map((name, index) =>
       `${shown.classes.filter((c) => c === index).length} ${name}`).join(', ');
     canvas.setAttribute('aria-label', `${count} tiles: ${counts}`);
@@ -235,8 +240,7 @@
   let reads = 0;
 
   async function openFile(file) {
-    current = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
-    refresh();
+    refresh({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
     // Each file read is counted, the same one again too, for whoever waits
     // for the page's answer (the browser test).
     document.body.dataset.reads = String(++reads);
@@ -264,8 +268,7 @@
       const file = event.dataTransfer.files[0];
       if (file) openFile(file);
     });
-    ['from', 'invert'].forEach((id) => $(id).addEventListener('change', refresh));
-    $('block').addEventListener('change', refresh);
+    ['from', 'invert', 'block'].forEach((id) => $(id).addEventListener('change', () => refresh()));
     $('syntax').addEventListener('change', repack);
     $('label').addEventListener('change', repack);
     $('index').addEventListener('change', repack);

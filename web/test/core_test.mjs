@@ -1,8 +1,9 @@
 // The core as the page calls it (quillo.js and quillo.wasm), under Node:
 // the same bytes, statistics and messages as the built quillo.
 //
-//   node --no-experimental-fetch web/test/core_test.mjs
-// with QUILLO_PAGE, QUILLO and QUILLO_CORPUS set as for page_test.mjs.
+//   ctest --preset web -R web.core
+// (node --no-experimental-fetch, with QUILLO_PAGE, QUILLO and QUILLO_CORPUS
+// set as for page_test.mjs).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';

@@ -2,8 +2,8 @@
 // file in, the downloads compared byte for byte with what the built
 // `quillo` writes for the same file and options.
 //
-//   node --test web/test/page_test.mjs
-// with, in the environment:
+//   ctest --preset web -R web.page
+// which sets, in the environment:
 //   QUILLO_PAGE      the built page (build-web/page)
 //   QUILLO           the built quillo command
 //   QUILLO_CORPUS    real tile sources (tests/corpus), each tried
@@ -135,6 +135,15 @@ async function press(selector) {
   await page.keyboard.press('Enter');
 }
 
+// Every choice back to the command's defaults, so that each test starts
+// from them whatever the one before it chose.
+async function defaults() {
+  await setOption('#syntax', 'gnu');
+  await setOption('#from', '');
+  for (const id of ['#label', '#index', '#block', '#columns']) await setOption(id, '');
+  if (await page.$eval('#invert', (box) => box.checked)) await page.click('#invert');
+}
+
 async function downloadPacked() {
   return downloads.take(() => press('#save-packed'));
 }
@@ -158,8 +167,7 @@ describe('the corpus', () => {
   ];
   for (const file of corpus) {
     test(path.basename(file), async () => {
-      await setOption('#syntax', 'gnu');
-      await setOption('#label', '');
+      await defaults();
       await openFile(file);
       assert.equal(await message(), '');
       const expected = quilloPack(file);
@@ -190,8 +198,7 @@ describe('each kind of file', () => {
   for (const { kind, file } of kinds) {
     test(kind, async () => {
       const input = file();
-      await setOption('#syntax', 'gnu');
-      await setOption('#label', '');
+      await defaults();
       await openFile(input);
       assert.equal(await message(), '');
       assert.ok((await downloadPacked()).bytes.equals(quilloPack(input).stdout));
@@ -199,6 +206,7 @@ describe('each kind of file', () => {
   }
 
   test('the binary download gives the tiles back', async () => {
+    await defaults();
     await openFile(sample);
     const download = await downloads.take(() => press('#save-bin'));
     assert.ok(download.bytes.equals(runQuillo(['bin'], sample).stdout));
@@ -225,8 +233,7 @@ describe('a bad file', () => {
   ];
   for (const { name, bytes } of bad) {
     test(`${name}: the command's message, and the rest as it was`, async () => {
-      await setOption('#syntax', 'gnu');
-      await setOption('#label', '');
+      await defaults();
       await openFile(corpus[0]);
       const packedBefore = await page.$eval('#packed-text', (element) => element.textContent);
       const countsBefore = await shownCounts();
@@ -238,10 +245,15 @@ describe('a bad file', () => {
       assert.equal(await message(), expected.stderr.trim());
       assert.equal(await page.$eval('#packed-text', (element) => element.textContent), packedBefore);
       assert.deepEqual(await shownCounts(), countsBefore);
+      // The file still shown is the one the next choice packs.
+      await setOption('#syntax', 'z80asm');
+      assert.equal(await message(), '');
+      assert.ok((await downloadPacked()).bytes.equals(quilloPack(corpus[0], { syntax: 'z80asm' }).stdout));
     });
   }
 
   test('a good picture after it clears the message', async () => {
+    await defaults();
     const file = path.join(work, 'sheet.png');
     fs.writeFileSync(file, sheet);
     await openFile(file);
@@ -257,6 +269,7 @@ describe('pictures', () => {
   const file = path.join(work, 'sprites.png');
 
   test('ink and block order as the command takes them', async () => {
+    await defaults();
     fs.writeFileSync(file, sprites);
     await openFile(file);
     await page.click('#invert');
@@ -264,17 +277,15 @@ describe('pictures', () => {
     await page.waitForFunction(() => document.getElementById('message').hidden);
     assert.ok((await downloadPacked()).bytes.equals(quilloPack(file, { invert: true, block: '16x16' }).stdout));
     assert.deepEqual(await shownCounts(), classCounts(quilloPack(file, { invert: true, block: '16x16' }).stderr));
-    await page.click('#invert');
-    await setOption('#block', '');
   });
 
   test('the sheet download is what quillo png draws', async () => {
+    await defaults();
     fs.writeFileSync(file, sprites);
     await openFile(file);
     await setOption('#columns', '3');
     const download = await downloads.take(() => press('#save-png'));
     assert.ok(download.bytes.equals(runQuillo(['png', '--columns', '3'], file).stdout));
-    await setOption('#columns', '');
   });
 });
 
@@ -314,7 +325,7 @@ describe('the page itself', () => {
   });
 
   test('the syntax can be chosen from the keyboard', async () => {
-    await setOption('#syntax', 'gnu');
+    await defaults();
     await openFile(corpus[0]);
     await page.focus('#syntax');
     await page.keyboard.press('ArrowDown');
