@@ -324,6 +324,20 @@ describe('the page itself', () => {
     }
   });
 
+  test('a file dropped anywhere on the page is read as one opened', async () => {
+    await defaults();
+    const file = corpus[corpus.length - 1];
+    const reads = await page.evaluate(() => Number(document.body.dataset.reads || 0));
+    await page.evaluate((name, bytes) => {
+      const dropped = new DataTransfer();
+      dropped.items.add(new File([new Uint8Array(bytes)], name));
+      document.querySelector('h1').dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true }));
+    }, path.basename(file), [...fs.readFileSync(file)]);
+    await page.waitForFunction((count) => Number(document.body.dataset.reads || 0) > count, {}, reads);
+    assert.equal(await page.$eval('#file-name', (element) => element.textContent), path.basename(file));
+    assert.ok((await downloadPacked()).bytes.equals(quilloPack(file).stdout));
+  });
+
   test('the syntax can be chosen from the keyboard', async () => {
     await defaults();
     await openFile(corpus[0]);
