@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
-import { greyPng } from './png.mjs';
+import { grey16Png, greyPng } from './png.mjs';
 import { classCounts, needs, quilloPack, runQuillo } from './quillo_command.mjs';
 
 const pageDir = process.env.QUILLO_PAGE;
@@ -94,6 +94,17 @@ describe('pictures', () => {
       assert.equal(got.report, expected.stderr);
     });
   }
+
+  test('16-bit samples a step either side of half: the tiles the command takes', () => {
+    const fine = path.join(work, 'fine.png');
+    fs.writeFileSync(fine, grey16Png(16, 8, (x, y) => ((x * 3 + y) % 4 < 2 ? 0x7fff : 0x8000)));
+    const got = run(['bin'], fine);
+    assert.equal(got.status, 0, got.error);
+    const expected = runQuillo(quillo, ['bin'], fine).stdout;
+    assert.ok(got.output.equals(expected));
+    // Rounded to 8 bits, both levels would be 0x80 and every pixel alike.
+    assert.ok(expected.some((row) => row !== 0 && row !== 0xff));
+  });
 
   test('png: the same sheet as the command draws', () => {
     const args = ['png', '--columns', '3', '--scale', '2'];
