@@ -295,6 +295,7 @@ describe('the page itself', () => {
   });
 
   test('reads at 320 and at 1920 pixels wide', async () => {
+    await defaults();
     await openFile(corpus[0]);
     fs.mkdirSync(artefacts, { recursive: true });
     for (const width of [320, 1280, 1920]) {
