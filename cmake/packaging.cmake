@@ -58,7 +58,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/changelog.gz
 add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/dist/changelog.gz)
 install(FILES README.md cmake/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${QUILLO_DOC_DIR})
 # Where the README's links lead.
-install(DIRECTORY docs DESTINATION ${QUILLO_DOC_DIR} FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY docs DESTINATION ${QUILLO_DOC_DIR} FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 set(CPACK_PACKAGE_NAME quillo-tiles)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -414,6 +414,7 @@ void OutputFile::Discard() noexcept {
 
 OutputFile::~OutputFile() { Discard(); }
 
+#ifdef __linux__
 namespace {
 
 // A large file written into space the disk has set aside for it ahead
@@ -438,6 +439,7 @@ int64_t ReserveAhead(int fd, int64_t end) {
 }
 
 }  // namespace
+#endif
 
 void OutputFile::WriteThrough(std::string_view bytes) {
   const int64_t end = written_ + static_cast<int64_t>(bytes.size());
