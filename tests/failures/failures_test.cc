@@ -581,7 +581,8 @@ TEST_F(SmallDiskTest, AWriterThatWaitsLeavesRoomForAnother) {
   // About 31 bytes of tile source for each byte in: 12 MB, then 24 MB.
   const auto binary = [](size_t size, int seed) {
     std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 37 + i / 8 + static_cast<size_t>(seed));
+    for (size_t i = 0; i < size; ++i)
+      bytes[i] = static_cast<char>(i * 37 + i / 8 + static_cast<size_t>(seed));
     return bytes;
   };
   const std::string waiting = binary(400 << 10, 1);
@@ -616,7 +617,7 @@ TEST_F(SmallDiskTest, AWriterThatWaitsLeavesRoomForAnother) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_EQ(unread, 0);
-  for (auto before = used(); ; before = used()) {
+  for (auto before = used();; before = used()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (used() == before) break;
   }
@@ -663,7 +664,8 @@ TEST_F(SmallDiskTest, AKilledRunLeavesNothingUnderAName) {
       SCOPED_TRACE(std::string(tool.binary) + " in " + where + (unnamed ? "" : " (no unnamed files)"));
       if (tool.binary == kDecompress) {  // the packed form of compress's input
         WriteFile(dir.File("in.z80"), tools[0].content);
-        ASSERT_EQ(RunProcess({.program = kCompress, .args = {"in.z80", "in.cmp"}, .dir = dir.path(), .keys = "\r\r"})
+        ASSERT_EQ(RunProcess(
+                      {.program = kCompress, .args = {"in.z80", "in.cmp"}, .dir = dir.path(), .keys = "\r\r"})
                       .status,
                   0);
         tool.content = ReadFile(dir.File("in.cmp"));
@@ -672,8 +674,13 @@ TEST_F(SmallDiskTest, AKilledRunLeavesNothingUnderAName) {
       }
       WriteFile(dir.File(tool.input), tool.content);
       const auto start = std::chrono::steady_clock::now();
-      ASSERT_EQ(RunProcess({.program = tool.binary, .args = {tool.input, "new.z80"}, .dir = dir.path(), .keys = tool.keys}).status, 0);
-      const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+      ASSERT_EQ(
+          RunProcess(
+              {.program = tool.binary, .args = {tool.input, "new.z80"}, .dir = dir.path(), .keys = tool.keys})
+              .status,
+          0);
+      const auto took =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
       const std::string expected = ReadFile(dir.File("new.z80"));
       std::filesystem::remove(dir.File("new.z80"));
       WriteFile(dir.File("out.z80"), "the old content\r\n");

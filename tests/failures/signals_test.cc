@@ -120,7 +120,8 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
       ASSERT_TRUE(Drained(fifo));
       if (tool.binary != kCompress) {
         const auto writing = [&] { return UnfinishedOutputSize(run.Pid(), dir_.path().string()) >= 0; };
-        for (int i = 0; i < 1000 && !writing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 1000 && !writing(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(writing()) << "it writes while it reads";
       }
       run.Signal(ending.signal_number);
@@ -156,7 +157,8 @@ TEST_F(SignalTest, SignalWhileTheOutputIsWritten) {
         if (!written) std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
       kill(run.Pid(), SIGSTOP);
-      if (!written || UnfinishedOutputSize(run.Pid(), dir_.path().string()) < 0) {  // already moved into place
+      if (!written ||
+          UnfinishedOutputSize(run.Pid(), dir_.path().string()) < 0) {  // already moved into place
         kill(run.Pid(), SIGCONT);
         run.Wait();
         WriteFile(dir_.File("out.z80"), "the old content\r\n");

@@ -88,7 +88,8 @@ inline std::vector<std::string> TemporariesOf(pid_t pid, const std::string& fold
 inline int64_t UnfinishedOutputSize(pid_t pid, const std::string& folder) {
   const std::string canonical = std::filesystem::weakly_canonical(folder).string();
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
     std::error_code unread;
     const std::string target = std::filesystem::read_symlink(entry.path(), unread).string();
     if (!target.starts_with(canonical + "/#") && !target.starts_with(canonical + "/.quillo-")) continue;
