@@ -70,9 +70,9 @@ TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirGridAfterLoadingTheTape) {
   const std::string movie = run.File("show.fmf");
   const testing::Result fuse = testing::RunProcess(
       {.program = FUSE_PROGRAM,
-       .args = {"--machine", "48", "--rom-48", OPENSE_ROM, "--no-sound", "--no-autosave-settings",
-                "--no-confirm-actions", "--tape", example.Out("show.tap").string(), "--movie-start", movie,
-                "--movie-compr", "None", "--debugger-command", commands},
+       .args = {"--machine", "48", "--rom-48", OPENSE_ROM, "--speed", "500", "--no-sound",
+                "--no-autosave-settings", "--no-confirm-actions", "--tape", example.Out("show.tap").string(),
+                "--movie-start", movie, "--movie-compr", "None", "--debugger-command", commands},
        .dir = run.path(),
        .env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", run.path().string()}}});
   ASSERT_EQ(fuse.status, 0) << "the program did not reach `shown`\n" << fuse.output << fuse.errors;
