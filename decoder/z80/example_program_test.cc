@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder/z80/example_build.h"
 #include "decoder/z80/z80_machine.h"
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
@@ -23,15 +24,7 @@ namespace {
 using testing::ReadFile;
 using testing::ScopedTempDir;
 
-// "ADDRESS TYPE NAME" lines, as nm writes them.
-std::map<std::string, uint16_t> Symbols(const std::string& text) {
-  std::map<std::string, uint16_t> symbols;
-  std::istringstream lines(text);
-  std::string address, type, name;
-  while (lines >> address >> type >> name)
-    symbols[name] = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
-  return symbols;
-}
+using z80::Symbols;
 
 TEST(ExampleProgramTest, MakeBuildsAProgramThatUnpacksTheArtWithBothRoutines) {
   if (testing::RunProcess({.program = "make", .args = {"--version"}}).status != 0)
