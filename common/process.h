@@ -7,6 +7,9 @@
 // in files.h).
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 namespace quillo {
 
 // Every signal whose default action ends the process (SIGINT, SIGTERM,
@@ -29,10 +32,30 @@ void InstallSignalHandlers();
 // (one that came before them and waits) is let through to them.
 void StartRun();
 
+// Runs `body`, the run's work, on a thread with a stack of kRunStack
+// (thread.h) while the calling thread waits, so that how deep the work may
+// go never depends on the stack limit (`ulimit -s`); returns what it
+// returns. The signals the handlers end the run on are taken by that
+// thread, as they would be by the caller. Where the system gives no
+// thread, `body` runs on the caller's.
+int RunOnItsOwnStack(const std::function<int()>& body);
+
+// Whether `bytes` more of memory (of the address space a limit allows) can
+// be had now, for a choice between a faster way that takes more and a
+// slower one that takes less: nothing is kept.
+bool MemoryToSpare(size_t bytes);
+
+// The memory a tool asks MemoryToSpare() for before it takes another
+// worker or buffer to go faster: more than those take with all the rest of
+// the run, so that a run that takes them never fails for want of memory
+// where it would have finished without them.
+inline constexpr size_t kRoomToGoFaster = size_t{8} << 20;
+
 // Holds back every signal the handlers above end the run on (on Windows the
 // console control handler waits) until ReleaseSignals(); the two nest. A
 // run that replaced its target holds them to its end, so that a status of
-// 128 + n always means the target is as it was.
+// 128 + n always means the target is as it was. The mask is the calling
+// thread's: the run's work holds them where no worker runs beside it.
 void HoldSignals() noexcept;
 void ReleaseSignals() noexcept;
 

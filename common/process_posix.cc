@@ -4,16 +4,19 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "common/console.h"
 #include "common/files.h"
 #include "common/process.h"
+#include "common/thread.h"
 
 namespace quillo {
 namespace {
@@ -147,8 +150,37 @@ void StartRun() {
   pthread_sigmask(SIG_UNBLOCK, &g_handled, nullptr);
 }
 
-// The mask is the calling thread's: the tools hold signals on their main
-// thread, when no other thread runs.
+int RunOnItsOwnStack(const std::function<int()>& body) {
+  // The waiting thread takes none of the signals: they go to the work,
+  // which holds them when it must.
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &g_handled, &before);
+  int status = 0;
+  try {
+    Thread work(
+        [&] {
+          pthread_sigmask(SIG_SETMASK, &before, nullptr);
+          status = body();
+        },
+        kRunStack);
+    work.Join();
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return body();
+  }
+  // A run that ended holding them (its target replaced) keeps them held.
+  if (g_hold_depth == 0) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return status;
+}
+
+bool MemoryToSpare(size_t bytes) {
+  // Mapped and unmapped at once, so that the allocator keeps none of it.
+  void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return false;
+  munmap(room, bytes);
+  return true;
+}
+
 void HoldSignals() noexcept {
   if (g_hold_depth++ == 0) pthread_sigmask(SIG_BLOCK, &g_handled, &g_mask_before_hold);
 }

@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <csignal>
+#include <system_error>
 
 #include "common/console.h"
 #include "common/exit_status.h"
 #include "common/files.h"
 #include "common/process.h"
+#include "common/thread.h"
 
 namespace quillo {
 namespace {
@@ -67,6 +69,24 @@ void StartRun() {
   static bool started = false;
   if (!started) InstallSignalHandlers();
   started = true;
+}
+
+int RunOnItsOwnStack(const std::function<int()>& body) {
+  int status = 0;
+  try {
+    Thread work([&] { status = body(); }, kRunStack);
+    work.Join();
+  } catch (const std::system_error&) {
+    return body();
+  }
+  return status;
+}
+
+bool MemoryToSpare(size_t bytes) {
+  void* room = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (room == nullptr) return false;
+  VirtualFree(room, 0, MEM_RELEASE);
+  return true;
 }
 
 void HoldSignals() noexcept { InterlockedIncrement(&g_hold_depth); }

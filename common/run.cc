@@ -46,14 +46,16 @@ int RunOnConsole(Console& console, std::string_view module, const std::function<
 
 int RunTool(std::string_view tool, std::string_view module, const std::function<void(Console&)>& body) {
   StartRun();  // when main did not
-  auto device = OpenSystemConsole();
-  Console console(*device);
-  std::function<void(const RunFailure&)> error_line;
-  if (!StandardOutputIsTerminal()) {
-    error_line = [tool](const RunFailure& failure) { WriteErrorLine(ErrorLine(tool, failure)); };
-  }
-  return RunOnConsole(console, module, body, error_line,
-                      [tool](std::string_view question) { WriteErrorLine(KeysRanOutLine(tool, question)); });
+  return RunOnItsOwnStack([&] {
+    auto device = OpenSystemConsole();
+    Console console(*device);
+    std::function<void(const RunFailure&)> error_line;
+    if (!StandardOutputIsTerminal()) {
+      error_line = [tool](const RunFailure& failure) { WriteErrorLine(ErrorLine(tool, failure)); };
+    }
+    return RunOnConsole(console, module, body, error_line,
+                        [tool](std::string_view question) { WriteErrorLine(KeysRanOutLine(tool, question)); });
+  });
 }
 
 }  // namespace quillo

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/thread.h"
+
 namespace quillo {
 
 template <typename Item>
@@ -134,9 +136,7 @@ class TakingTurns {
   }
 
   void Join() {
-    for (std::thread& thread : threads_) {
-      if (thread.joinable()) thread.join();
-    }
+    for (Thread& thread : threads_) thread.Join();
   }
 
   void Run(size_t worker) {
@@ -189,7 +189,7 @@ class TakingTurns {
   bool closed_ = false;
   bool abandoned_ = false;
   std::exception_ptr failure_;
-  std::vector<std::thread> threads_;  // started in the constructor's body, once everything above is set up
+  std::vector<Thread> threads_;  // started in the constructor's body, once everything above is set up
 };
 
 }  // namespace quillo

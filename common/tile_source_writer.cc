@@ -147,6 +147,8 @@ void TileSourceWriter::HandOverIfFull() {
 }
 
 void TileSourceWriter::HandOver() {
+  // Threads only while memory is left for them and the rest of the run.
+  if (!workers_ && writing_threads_ > 0 && !MemoryToSpare(kRoomToGoFaster)) writing_threads_ = 0;
   if (!workers_ && writing_threads_ > 0) {
     try {
       workers_.emplace(

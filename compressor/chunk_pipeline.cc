@@ -7,11 +7,13 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "common/process.h"
+#include "common/thread.h"
 #include "compressor/scan_chunk.h"
 
 namespace quillo {
@@ -37,11 +39,20 @@ class ChunkPipeline {
         on_tiles_(on_tiles),
         scanner_(BestRangeScanner()),
         turns_(static_cast<size_t>(workers)) {
-    for (int i = 0; i < workers; ++i) chunks_.push_back(std::make_unique<Chunk>(options.chunk_size));
+    // Each worker past the first only while memory is left for the rest
+    // of the run (an address-space limit): one does all the work otherwise.
+    chunks_.reserve(static_cast<size_t>(workers));
+    chunks_.push_back(std::make_unique<Chunk>(options.chunk_size));
+    try {
+      while (chunks_.size() < static_cast<size_t>(workers) && MemoryToSpare(kRoomToGoFaster)) {
+        chunks_.push_back(std::make_unique<Chunk>(options.chunk_size));
+      }
+    } catch (const std::bad_alloc&) {
+    }
   }
 
   void Run(const ChunkSource& source) {
-    std::vector<std::thread> threads;
+    std::vector<Thread> threads;
     threads.reserve(chunks_.size());  // no allocation that fails once threads run
     try {
       for (size_t w = 1; w < chunks_.size(); ++w)
@@ -55,7 +66,7 @@ class ChunkPipeline {
     }
     for (std::condition_variable& turn : turns_) turn.notify_one();
     Work(0, source);
-    for (std::thread& thread : threads) thread.join();
+    for (Thread& thread : threads) thread.Join();
     if (failure_) std::rethrow_exception(failure_);
   }
 

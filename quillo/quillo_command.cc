@@ -84,9 +84,16 @@ void Run(Options options) {
   input.ReleaseLock();
   OutputFile output = CreateOutput(options, input);
   RunSummary summary;
-  RunVerb(
-      options, BytesOf(input, options), [&](std::string_view bytes) { output.WriteLines(bytes); }, summary,
-      IsStandard(options.output) ? std::string() : options.output);
+  try {
+    RunVerb(
+        options, BytesOf(input, options), [&](std::string_view bytes) { output.WriteLines(bytes); }, summary,
+        IsStandard(options.output) ? std::string() : options.output);
+  } catch (const RunFailure& failure) {
+    // An input found wrong may have been written while it was read, which
+    // is then the true cause.
+    if (failure.operation == kOpInput || failure.operation == kOpDecode) input.Close();
+    throw;
+  }
   input.Close();
   output.Commit();
   if (options.quiet) return;
@@ -100,7 +107,7 @@ void Run(Options options) {
 }  // namespace
 
 int RunQuilloCommand(const std::vector<std::string>& args) {
-  InstallSignalHandlers();
+  StartRun();  // when main did not
   const ParsedCommandLine parsed = ParseCommandLine(args);
   switch (parsed.kind) {
     case ParsedCommandLine::kHelp:
@@ -114,17 +121,19 @@ int RunQuilloCommand(const std::vector<std::string>& args) {
       return kExitUsage;
     case ParsedCommandLine::kRun: break;
   }
-  try {
+  return RunOnItsOwnStack([&] {
     try {
-      Run(parsed.options);
-    } catch (const std::bad_alloc&) {
-      throw RunFailure{Failure::kOutOfMemory, kOpMemory, 0};
+      try {
+        Run(parsed.options);
+      } catch (const std::bad_alloc&) {
+        throw RunFailure{Failure::kOutOfMemory, kOpMemory, 0};
+      }
+    } catch (const RunFailure& failure) {
+      WriteErrorLine(ErrorLine(kTool, failure));
+      return kExitFailure;
     }
-  } catch (const RunFailure& failure) {
-    WriteErrorLine(ErrorLine(kTool, failure));
-    return kExitFailure;
-  }
-  return kExitSuccess;
+    return kExitSuccess;
+  });
 }
 
 }  // namespace quillo

@@ -27,6 +27,7 @@ namespace quillo::failures {
 inline const char kCompress[] = QUILLO_COMPRESS_BINARY;
 inline const char kTalven[] = QUILLO_TALVEN_BINARY;
 inline const char kDecompress[] = QUILLO_DECOMPRESS_BINARY;
+inline const char kQuillo[] = QUILLO_QUILLO_BINARY;
 
 using testing::Command;
 using testing::Process;
