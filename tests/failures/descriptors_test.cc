@@ -4,10 +4,13 @@
 // in the output, or the terminal would be drawn on twice.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/failures/tools.h"
@@ -69,6 +72,11 @@ TEST(DescriptorTest, AClosedStandardDescriptorIsAsDevNull) {
           if (terminal && fd != 0) {
             for (const char* prompt : tool.prompts) {
               EXPECT_TRUE(process.AwaitOutput(prompt)) << prompt;
+              // A key typed before the tool has the terminal's line mode
+              // off arrives as a line feed, which is no Enter there.
+              for (int i = 0; i < 1000 && (process.TerminalModes().c_lflag & ICANON) != 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
               process.Keys("\r");
             }
           }
