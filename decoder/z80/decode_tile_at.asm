@@ -34,6 +34,7 @@ DecodeTileAt:
 DTA_Entry:
         add ix,bc
         add ix,bc
+DTA_EntryAt:
         ld c,(ix+1)
         ld b,(ix+2)
         ld a,c
@@ -82,8 +83,9 @@ DTA_Decode:
         jp DTF_Tile
 
 ; The bits from the tile's first bit on, as DecodeTilesFast keeps them,
-; from the mask of that bit.
+; from A the mask of that bit.
 DTA_Found:
+        ld e,a
         cp 80h
         jr z,DTA_Decode
         ld a,(hl)
@@ -98,9 +100,13 @@ DTA_Align:
         jp p,DTA_Align
         jp DTA_Decode
 
+; BC is halved one time fewer than K's log2: what is left, its low bit
+; cleared, is the offset of the block's entry.
 DTA_Blocks:
-        ld d,0                  ; the mask of a number's place in its block
+        ld d,1                  ; the mask of a number's place in its block
         ld e,c
+        dec a
+        jr z,DTA_Halved
 DTA_Block:
         srl b
         rr c
@@ -108,12 +114,13 @@ DTA_Block:
         rl d
         dec a
         jr nz,DTA_Block
+DTA_Halved:
+        res 0,c
+        add ix,bc
         ld a,e
         and d
-        jr z,DTA_Entry          ; the first of its block
+        jr z,DTA_EntryAt        ; the first of its block
         ld d,a                  ; the codes to pass
-        add ix,bc
-        add ix,bc
         ld c,(ix+1)
         ld b,(ix+2)
         ld a,80h                ; the mask of the bit, from its place
@@ -137,32 +144,32 @@ DTA_Mask4:
         rrca
 DTA_Mask8:
         add hl,bc
-        ld e,a
-; One code passed: A = E, the mask of its first bit. Leaving a byte is
-; the rare way: it jumps.
+; One code passed, from A the mask of its first bit. A bit is tested by
+; ANDing its mask with its byte: a 1 leaves the mask in A, so only a 0
+; costs a reload from E, which holds the mask of the bit last tested.
+; Leaving a byte is the rare way: it jumps.
 DTA_PassCode:
-        and (hl)
-        jp z,DTA_Pass0          ; "0": 0-sim
-        ld a,e
-        rrca
         ld e,a
+        and (hl)
+        jr z,DTA_Pass0          ; "0": 0-sim
+        rrca
         jr c,DTA_Leave1
 DTA_Head1:
+        ld e,a
         and (hl)
         jr nz,DTA_Pass1x
         ld a,e                  ; "10"
         rrca
-        ld e,a
         jr c,DTA_Leave10
 DTA_Head10:
+        ld e,a
         and (hl)
         jr nz,DTA_Pass1         ; "101": 1-sim
-        ld bc,8                 ; "100": raw, 64 bits
+        ld a,e                  ; "100": raw, 64 bits
+        ld bc,8
 DTA_PassBytes:
         add hl,bc
-        ld a,e
         rrca
-        ld e,a
         jr c,DTA_LeaveLast
 DTA_Passed:
         dec d
@@ -181,43 +188,73 @@ DTA_Leave11:
         inc hl
         jr DTA_Head11
 
-DTA_Pass1x:
-        ld a,e                  ; "11"
+DTA_Pass0:
+        ld a,e
+        ld b,8
         rrca
+        jr c,DTA_P0Wrap
+DTA_P0Row:
         ld e,a
-        jr c,DTA_Leave11
-DTA_Head11:
         and (hl)
-        ld bc,6                 ; "111": 4-sim, 48 bits
-        jr nz,DTA_PassBytes
-        inc hl                  ; "110": 2-sim, two references
-        inc hl
+        jr z,DTA_P0Literal
+        rrca                    ; "1" and a bit
+        rrca
+        cp e
+        jr nc,DTA_P0Leave
+        djnz DTA_P0Row
+        dec d
+        jp nz,DTA_PassCode
+        jp DTA_Found
+DTA_P0Literal:
+        inc hl                  ; "0" and the row
         ld a,e
         rrca
-        ld e,a
-        jr nc,DTA_P2Rows
+        jr c,DTA_P0Leave
+        djnz DTA_P0Row
+        jp DTA_Passed
+DTA_P0Leave:
         inc hl
-DTA_P2Rows:
+        djnz DTA_P0Row
+        jp DTA_Passed
+DTA_P0Wrap:
+        inc hl
+        jr DTA_P0Row
+
+DTA_Pass1x:
+        rrca                    ; "11"
+        jr c,DTA_Leave11
+DTA_Head11:
+        ld e,a
+        and (hl)
+        jr z,DTA_Pass2
+        ld bc,6                 ; "111": 4-sim, 48 bits
+        jr DTA_PassBytes
+DTA_Pass2:
+        ld a,e                  ; "110": 2-sim, two references
+        inc hl
+        inc hl
         ld b,8
-; Each loop keeps A = E at its top, and leaves a byte by a jump of its own
-; so that staying in the byte costs the least.
+        rrca
+        jr c,DTA_P2Wrap
+; Each loop has A the mask at its top, and leaves a byte by a jump of its
+; own so that staying in the byte costs the least.
 DTA_P2Row:
+        ld e,a
         and (hl)
         jr z,DTA_P2Literal
-        ld a,e                  ; "1" and two bits
-        rrca
+        rrca                    ; "1" and two bits
         rrca
         rrca
         cp e
-        ld e,a
         jr nc,DTA_P2Leave
         djnz DTA_P2Row
-        jp DTA_Passed
+        dec d
+        jp nz,DTA_PassCode
+        jp DTA_Found
 DTA_P2Literal:
         inc hl                  ; "0" and the row
         ld a,e
         rrca
-        ld e,a
         jr c,DTA_P2Leave
         djnz DTA_P2Row
         jp DTA_Passed
@@ -225,52 +262,56 @@ DTA_P2Leave:
         inc hl
         djnz DTA_P2Row
         jp DTA_Passed
+DTA_P2Wrap:
+        inc hl
+        jr DTA_P2Row
 
 DTA_Pass1:
         inc hl                  ; the reference
-        ld a,e
-        rrca
-        ld e,a
-        jr nc,DTA_P1Rows
-        inc hl
-DTA_P1Rows:
         ld b,8
+        rrca
+        jr c,DTA_P1Wrap
 DTA_P1Row:
+        ld e,a
         and (hl)
         jr z,DTA_P1Literal
-        ld a,e
         rrca                    ; the second bit's mask
         jr c,DTA_P1Across
-        ld c,a
         and (hl)
         jr z,DTA_P1Solid
-        ld a,c                  ; "11"
-        rrca
-        ld e,a
+        rrca                    ; "11"
         jr c,DTA_P1Leave
         djnz DTA_P1Row
-        jp DTA_Passed
+        dec d
+        jp nz,DTA_PassCode
+        jp DTA_Found
 DTA_P1Solid:
-        ld a,c                  ; "10" and a bit
+        ld a,e                  ; "10" and a bit
         rrca
         rrca
-        cp c
-        ld e,a
+        rrca
+        cp e
         jr nc,DTA_P1Leave
         djnz DTA_P1Row
-        jp DTA_Passed
+        dec d
+        jp nz,DTA_PassCode
+        jp DTA_Found
 DTA_P1Literal:
         inc hl                  ; "0" and the row
         ld a,e
         rrca
-        ld e,a
         jr c,DTA_P1Leave
         djnz DTA_P1Row
-        jp DTA_Passed
+        dec d
+        jp nz,DTA_PassCode
+        jp DTA_Found
 DTA_P1Leave:
         inc hl
         djnz DTA_P1Row
         jp DTA_Passed
+DTA_P1Wrap:
+        inc hl
+        jr DTA_P1Row
 DTA_P1Across:
         inc hl                  ; the second bit is the next byte's first
         and (hl)
@@ -278,38 +319,5 @@ DTA_P1Across:
         jr nz,DTA_P1Two         ; "11"
         rrca                    ; "10" and a bit
 DTA_P1Two:
-        ld e,a
         djnz DTA_P1Row
-        jp DTA_Passed
-
-DTA_Pass0:
-        ld a,e
-        rrca
-        ld e,a
-        jr nc,DTA_P0Rows
-        inc hl
-DTA_P0Rows:
-        ld b,8
-DTA_P0Row:
-        and (hl)
-        jr z,DTA_P0Literal
-        ld a,e                  ; "1" and a bit
-        rrca
-        rrca
-        cp e
-        ld e,a
-        jr nc,DTA_P0Leave
-        djnz DTA_P0Row
-        jp DTA_Passed
-DTA_P0Literal:
-        inc hl                  ; "0" and the row
-        ld a,e
-        rrca
-        ld e,a
-        jr c,DTA_P0Leave
-        djnz DTA_P0Row
-        jp DTA_Passed
-DTA_P0Leave:
-        inc hl
-        djnz DTA_P0Row
         jp DTA_Passed
