@@ -85,20 +85,21 @@ DTA_Decode:
 ; The bits from the tile's first bit on, as DecodeTilesFast keeps them,
 ; from A the mask of that bit.
 DTA_Found:
-        ld e,a
         cp 80h
         jr z,DTA_Decode
-        ld a,(hl)
+        add a,a                 ; a 1 just above the tile's bits, to stop
+        ld c,a                  ; the shifting where they reach the top
+        dec a
+        and (hl)
+        or c
         inc hl
         scf
         rla
-        sla e
-        jp m,DTA_Decode
+        jr c,DTA_Decode
 DTA_Align:
         add a,a
-        sla e
-        jp p,DTA_Align
-        jp DTA_Decode
+        jr nc,DTA_Align
+        jr DTA_Decode
 
 ; BC is halved one time fewer than K's log2: what is left, its low bit
 ; cleared, is the offset of the block's entry.
@@ -155,17 +156,18 @@ DTA_PassCode:
         rrca
         jr c,DTA_Leave1
 DTA_Head1:
-        ld e,a
         and (hl)
         jr nz,DTA_Pass1x
-        ld a,e                  ; "10"
+        ld a,e                  ; "10": E is still the first bit's mask
+        rrca
         rrca
         jr c,DTA_Leave10
 DTA_Head10:
-        ld e,a
         and (hl)
-        jr nz,DTA_Pass1         ; "101": 1-sim
+        jp nz,DTA_Pass1         ; "101": 1-sim
         ld a,e                  ; "100": raw, 64 bits
+        rrca
+        rrca
         ld bc,8
 DTA_PassBytes:
         add hl,bc
@@ -224,13 +226,14 @@ DTA_Pass1x:
         rrca                    ; "11"
         jr c,DTA_Leave11
 DTA_Head11:
-        ld e,a
         and (hl)
         jr z,DTA_Pass2
         ld bc,6                 ; "111": 4-sim, 48 bits
         jr DTA_PassBytes
 DTA_Pass2:
         ld a,e                  ; "110": 2-sim, two references
+        rrca
+        rrca
         inc hl
         inc hl
         ld b,8
