@@ -82,25 +82,6 @@ DTA_Decode:
         add ix,sp
         jp DTF_Tile
 
-; The bits from the tile's first bit on, as DecodeTilesFast keeps them,
-; from A the mask of that bit.
-DTA_Found:
-        cp 80h
-        jr z,DTA_Decode
-        add a,a                 ; a 1 just above the tile's bits, to stop
-        ld c,a                  ; the shifting where they reach the top
-        dec a
-        and (hl)
-        or c
-        inc hl
-        scf
-        rla
-        jr c,DTA_Decode
-DTA_Align:
-        add a,a
-        jr nc,DTA_Align
-        jr DTA_Decode
-
 ; BC is halved one time fewer than K's log2: what is left, its low bit
 ; cleared, is the offset of the block's entry.
 DTA_Blocks:
@@ -176,7 +157,7 @@ DTA_PassBytes:
 DTA_Passed:
         dec d
         jr nz,DTA_PassCode
-        jp DTA_Found
+        jr DTA_Found
 DTA_LeaveLast:
         inc hl
         jr DTA_Passed
@@ -206,7 +187,7 @@ DTA_P0Row:
         djnz DTA_P0Row
         dec d
         jp nz,DTA_PassCode
-        jp DTA_Found
+        jr DTA_Found
 DTA_P0Literal:
         inc hl                  ; "0" and the row
         ld a,e
@@ -253,14 +234,16 @@ DTA_P2Row:
         djnz DTA_P2Row
         dec d
         jp nz,DTA_PassCode
-        jp DTA_Found
+        jr DTA_Found
 DTA_P2Literal:
         inc hl                  ; "0" and the row
         ld a,e
         rrca
         jr c,DTA_P2Leave
         djnz DTA_P2Row
-        jp DTA_Passed
+        dec d
+        jp nz,DTA_PassCode
+        jr DTA_Found
 DTA_P2Leave:
         inc hl
         djnz DTA_P2Row
@@ -268,6 +251,25 @@ DTA_P2Leave:
 DTA_P2Wrap:
         inc hl
         jr DTA_P2Row
+
+; The bits from the tile's first bit on, as DecodeTilesFast keeps them,
+; from A the mask of that bit.
+DTA_Found:
+        cp 80h
+        jp z,DTA_Decode
+        add a,a                 ; a 1 just above the tile's bits, to stop
+        ld c,a                  ; the shifting where they reach the top
+        dec a
+        and (hl)
+        or c
+        inc hl
+        scf
+        rla
+        jp c,DTA_Decode
+DTA_Align:
+        add a,a
+        jr nc,DTA_Align
+        jp DTA_Decode
 
 DTA_Pass1:
         inc hl                  ; the reference
@@ -287,7 +289,7 @@ DTA_P1Row:
         djnz DTA_P1Row
         dec d
         jp nz,DTA_PassCode
-        jp DTA_Found
+        jr DTA_Found
 DTA_P1Solid:
         ld a,e                  ; "10" and a bit
         rrca
@@ -298,7 +300,7 @@ DTA_P1Solid:
         djnz DTA_P1Row
         dec d
         jp nz,DTA_PassCode
-        jp DTA_Found
+        jr DTA_Found
 DTA_P1Literal:
         inc hl                  ; "0" and the row
         ld a,e
@@ -307,11 +309,13 @@ DTA_P1Literal:
         djnz DTA_P1Row
         dec d
         jp nz,DTA_PassCode
-        jp DTA_Found
+        jr DTA_Found
 DTA_P1Leave:
         inc hl
         djnz DTA_P1Row
-        jp DTA_Passed
+        dec d
+        jp nz,DTA_PassCode
+        jr DTA_Found
 DTA_P1Wrap:
         inc hl
         jr DTA_P1Row
