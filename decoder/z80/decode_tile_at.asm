@@ -22,7 +22,8 @@
 ; block are passed without being decoded: a code's length follows from its
 ; header and the first bit or two of each row, so the rows' own bits are
 ; stepped over a byte at a time. While passing, HL is the byte holding the
-; next bit, E that bit's mask and D the codes left to pass.
+; next bit, A that bit's mask, E a mask kept for the ways that need it back,
+; B the rows left of a code and D the codes left to pass.
 
 DecodeTileAt:
         push de                 ; the destination, for the decoding
@@ -127,9 +128,10 @@ DTA_Mask4:
 DTA_Mask8:
         add hl,bc
 ; One code passed, from A the mask of its first bit. A bit is tested by
-; ANDing its mask with its byte: a 1 leaves the mask in A, so only a 0
-; costs a reload from E, which holds the mask of the bit last tested.
-; Leaving a byte is the rare way: it jumps.
+; ANDing its mask with its byte: a 1 leaves the mask in A, so E keeps a
+; copy only where a 0 would need it back. Leaving a byte is the rare way:
+; it jumps. The ends of a code met most often go on to the next code
+; themselves, the others by DTA_Passed.
 DTA_PassCode:
         ld e,a
         and (hl)

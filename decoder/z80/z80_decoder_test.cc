@@ -474,13 +474,12 @@ INSTANTIATE_TEST_SUITE_P(Routines, Z80RoutineTest, ::testing::Values(kSmall, kFa
 
 // ------------------------------------------------------------ DecodeTileAt
 
-// What DecodeTileAt is held to: its bytes beyond DecodeTilesFast's (which
-// it decodes with), and the worst T-states of a call for K = 1 and 8. The
-// aim for K = 8 was 7,500; passing random tiles thick with short row codes
-// takes more, and this is what it takes.
-constexpr size_t kTileAtExtraBytes = 400;
-constexpr int64_t kTileAtWorstK1 = 2600;
-constexpr int64_t kTileAtWorstK8 = 8106;
+// What the Z80 document states for DecodeTileAt, and the test fails past:
+// its bytes beyond DecodeTilesFast's (which it decodes with), and the worst
+// T-states of a call for K = 1 and K = 8.
+constexpr size_t kTileAtExtraBytes = 389;
+constexpr int64_t kTileAtWorstK1 = 2589;
+constexpr int64_t kTileAtWorstK8 = 7500;
 
 constexpr uint16_t kIndexAt = 0x4000;
 constexpr uint16_t kTileAtDest = 0x0200;
