@@ -27,6 +27,7 @@ struct Tool {
   const char* input;
   std::string keys;
   std::vector<const char*> prompts = {};  // at a terminal, each answered with Enter
+  std::vector<std::string> args = {};     // else the input and out.z80
 };
 
 struct Outcome {
@@ -35,40 +36,51 @@ struct Outcome {
 };
 
 TEST(DescriptorTest, AClosedStandardDescriptorIsAsDevNull) {
-  const std::vector<Tool> tools = {{kCompress, "in.z80", "\r\r", {"Input File:", "Output File:"}},
-                                   {kTalven, "in.bin", ""},
-                                   {kDecompress, "in.cmp", ""}};
+  const std::vector<Tool> tools = {
+      {kCompress, "in.z80", "\r\r", {"Input File:", "Output File:"}},
+      {kTalven, "in.bin", ""},
+      {kDecompress, "in.cmp", ""},
+      {kQuillo, "in.z80", "", {}, {"pack", "-o", "out.z80", "in.z80"}},
+      {kQuillo, "in.png", "", {}, {"source", "-o", "out.z80", "in.png"}},
+      {kQuillo, "-", "", {}, {"source", "-"}},  // standard input and output
+  };
   ScopedTempDir dir;
   WriteFile(dir.File("in.z80"), SourceRows({0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x7E, 0x3C, 0x18}));
   WriteFile(dir.File("in.bin"), "\x18\x3C\x7E\xFF\xFF\x7E\x3C\x18");
   WriteFile(dir.File("in.cmp"), kCompressedSource);
+  ASSERT_EQ(
+      RunProcess({.program = kQuillo, .args = {"png", "-o", "in.png", "in.bin"}, .dir = dir.path()}).status,
+      0);
   for (const Tool& tool : tools) {
     for (int fd : {0, 1, 2}) {
       for (bool terminal : {false, true}) {
-        SCOPED_TRACE(std::string(tool.binary) + ", descriptor " + std::to_string(fd) +
+        if (terminal && tool.input == std::string("-")) continue;  // it would read the terminal to its end
+        SCOPED_TRACE(std::string(tool.binary) + " " + tool.input + ", descriptor " + std::to_string(fd) +
                      (terminal ? " at a terminal" : ""));
         auto run = [&](bool closed) {
           std::filesystem::remove(dir.File("out.z80"));
-          Process process({.program = tool.binary,
-                           .args = {tool.input, "out.z80"},
-                           .dir = dir.path(),
-                           .keys = terminal ? "" : tool.keys,
-                           .keys_from = terminal ? testing::KeysFrom::kTerminal : testing::KeysFrom::kPipe,
-                           .env = {{"TERM", "xterm"}},
-                           .output_on_terminal = terminal,
-                           .errors_on_terminal = terminal,
-                           .in_child = [fd, closed] {
-                             if (closed) {
-                               close(fd);
-                               return;
-                             }
-                             const int null = open("/dev/null", O_RDWR);
-                             if (null < 0 || dup2(null, fd) < 0) _exit(125);
-                             close(null);
-                           }});
+          Process process(
+              {.program = tool.binary,
+               .args = tool.args.empty() ? std::vector<std::string>{tool.input, "out.z80"} : tool.args,
+               .dir = dir.path(),
+               .keys = terminal ? "" : tool.keys,
+               .keys_from = terminal ? testing::KeysFrom::kTerminal : testing::KeysFrom::kPipe,
+               .env = {{"TERM", "xterm"}},
+               .output_on_terminal = terminal,
+               .errors_on_terminal = terminal,
+               .in_child = [fd, closed] {
+                 if (closed) {
+                   close(fd);
+                   return;
+                 }
+                 const int null = open("/dev/null", O_RDWR);
+                 if (null < 0 || dup2(null, fd) < 0) _exit(125);
+                 close(null);
+               }});
           // Keys typed ahead of a prompt are dropped as it takes the
-          // terminal: each is typed once its prompt is shown (without
-          // standard input the first ends the run).
+          // terminal: each is typed once its prompt is shown and the
+          // terminal is taken (without standard input the first ends the
+          // run).
           if (terminal && fd != 0) {
             for (const char* prompt : tool.prompts) {
               EXPECT_TRUE(process.AwaitOutput(prompt)) << prompt;

@@ -328,6 +328,77 @@ TEST_F(FailureTest, DecompressReportsEveryRefusal) {
   for (const Case& c : cases) Expect(kDecompress, c);
 }
 
+// quillo meets the same refusals through the same file layer: one line on
+// standard error, status 1, nothing changed, made or left behind.
+TEST_F(FailureTest, QuilloReportsEveryRefusal) {
+  struct QuilloCase {
+    std::string what;
+    std::vector<std::string> args;
+    std::string error_line;
+    std::function<void(FailureTest&)> setup = {};
+  };
+  const std::vector<QuilloCase> cases = {
+      {"a missing input", {"pack", "-o", "out.z80", "none.z80"}, "quillo: none.z80: File not found\n"},
+      {"an input in a missing folder",
+       {"pack", "-o", "out.z80", "nofolder/in.z80"},
+       "quillo: nofolder/in.z80: Path not found\n"},
+      {"a folder as the input",
+       {"pack", "-o", "out.z80", "dir"},
+       "quillo: dir: Path/File access error\n",
+       Folder("dir")},
+      {"an output in a missing folder",
+       {"pack", "-o", "nofolder/out.z80", "in.z80"},
+       "quillo: nofolder/out.z80: Path not found\n"},
+      {"a folder as the output",
+       {"pack", "-f", "-o", "dir", "in.z80"},
+       "quillo: dir: Path/File access error\n",
+       Folder("dir")},
+      {"a read-only output",
+       {"pack", "-f", "-o", "old.z80", "in.z80"},
+       "quillo: old.z80: Path/File access error\n",
+       ReadOnly("old.z80")},
+      {"a locked input",
+       {"pack", "-o", "out.z80", "in.z80"},
+       "quillo: in.z80: Permission denied\n",
+       Locked("in.z80")},
+      {"a locked output",
+       {"pack", "-f", "-o", "old.z80", "in.z80"},
+       "quillo: old.z80: Permission denied\n",
+       Locked("old.z80")},
+      {"a picture cut short",
+       {"source", "-o", "out.z80", "in.png"},
+       "quillo: in.png: the PNG file is cut short\n",
+       [](FailureTest& t) {
+         ASSERT_EQ(
+             RunProcess(
+                 {.program = kQuillo, .args = {"png", "-o", "whole.png", "in.bin"}, .dir = t.dir_->path()})
+                 .status,
+             0);
+         const std::string whole = ReadFile(t.File("whole.png"));
+         WriteFile(t.File("in.png"), whole.substr(0, whole.size() / 2));
+         std::filesystem::remove(t.File("whole.png"));
+       }},
+  };
+  for (const QuilloCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshFolder();
+    if (c.setup) c.setup(*this);
+    const Snapshot before = TakeSnapshot(dir_->path().string());
+    ScopedTempDir tmpdir;
+    const Result result = RunProcess({.program = kQuillo,
+                                      .args = c.args,
+                                      .dir = dir_->path(),
+                                      .env = {{"TMPDIR", tmpdir.path().string()}}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, c.error_line);
+    EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
+    if (lock_fd_ >= 0) close(lock_fd_);
+    lock_fd_ = -1;
+  }
+}
+
 // The line on standard error is for a script or a log that took the
 // report: where both streams go to one place it comes after the report, and
 // where the report is shown on a terminal there is no line.
@@ -649,10 +720,21 @@ TEST_F(SmallDiskTest, AKilledRunLeavesNothingUnderAName) {
     std::string input;
     std::string content;
     std::string keys;
+    std::vector<std::string> args = {};  // before the output's name; else the input
   };
   std::vector<Tool> tools = {{kCompress, "in.z80", SourceRows(rows), "\r\r"},
                              {kTalven, "in.bin", std::string(rows.begin(), rows.end()), ""},
-                             {kDecompress, "in.cmp", "", ""}};
+                             {kDecompress, "in.cmp", "", ""},
+                             {kQuillo, "in.z80", SourceRows(rows), "", {"pack", "-f", "in.z80", "-o"}},
+                             {kQuillo, "in.png", "", "", {"source", "-f", "in.png", "-o"}}};
+  {  // the picture of the same tiles
+    ScopedTempDir made;
+    WriteFile(made.File("in.bin"), tools[1].content);
+    ASSERT_EQ(RunProcess({.program = kQuillo, .args = {"png", "-o", "in.png", "in.bin"}, .dir = made.path()})
+                  .status,
+              0);
+    tools[4].content = ReadFile(made.File("in.png"));
+  }
   std::mt19937 random(2024);
   const std::string build_folder = std::filesystem::current_path().string();
   for (const std::string& where : {disk_, build_folder}) {
@@ -661,7 +743,8 @@ TEST_F(SmallDiskTest, AKilledRunLeavesNothingUnderAName) {
     const bool unnamed = probe >= 0;
     if (probe >= 0) close(probe);
     for (Tool& tool : tools) {
-      SCOPED_TRACE(std::string(tool.binary) + " in " + where + (unnamed ? "" : " (no unnamed files)"));
+      SCOPED_TRACE(std::string(tool.binary) + " " + tool.input + " in " + where +
+                   (unnamed ? "" : " (no unnamed files)"));
       if (tool.binary == kDecompress) {  // the packed form of compress's input
         WriteFile(dir.File("in.z80"), tools[0].content);
         ASSERT_EQ(RunProcess(
@@ -674,9 +757,13 @@ TEST_F(SmallDiskTest, AKilledRunLeavesNothingUnderAName) {
       }
       WriteFile(dir.File(tool.input), tool.content);
       const auto start = std::chrono::steady_clock::now();
+      const auto args = [&](const std::string& output) {
+        std::vector<std::string> line = tool.args.empty() ? std::vector<std::string>{tool.input} : tool.args;
+        line.push_back(output);
+        return line;
+      };
       ASSERT_EQ(
-          RunProcess(
-              {.program = tool.binary, .args = {tool.input, "new.z80"}, .dir = dir.path(), .keys = tool.keys})
+          RunProcess({.program = tool.binary, .args = args("new.z80"), .dir = dir.path(), .keys = tool.keys})
               .status,
           0);
       const auto took =
@@ -687,7 +774,7 @@ TEST_F(SmallDiskTest, AKilledRunLeavesNothingUnderAName) {
       const Snapshot old = TakeSnapshot(dir.path().string());
       for (int run = 0; run < 25; ++run) {
         Process process({.program = tool.binary,
-                         .args = {tool.input, "out.z80"},
+                         .args = args("out.z80"),
                          .dir = dir.path(),
                          .keys = tool.keys,
                          .env = {{"TMPDIR", tmpdir.path().string()}}});

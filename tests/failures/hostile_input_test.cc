@@ -126,21 +126,41 @@ TEST(HostileInputTest, AnInputWrittenWhileReadFailsTheRun) {
     std::string name;
     std::string content;
     std::string rewritten;  // the same layout, other rows
-    Reported reported;
+    Reported reported;      // quillo: only the line on standard error
     std::string keys = {};
+    std::vector<std::string> args = {};  // else the input's name and out.z80
     bool before_the_place = false;
   };
   const auto changed = [](std::string_view name,
                           Reported (*tool)(std::string_view, std::string_view, std::string_view)) {
     return tool("Input changed while read", "0011:0000", name);
   };
+  const Reported quillo_changed = {"", "quillo: in.z80: Input changed while read\n"};
   std::vector<Case> cases = {
       {kCompress, "in.z80", rows, SourceRows(others), changed("in.z80", Compress), "\r\r"},
       {kTalven, "in.bin", binary, std::string(others.begin(), others.end()), changed("in.bin", Talven)},
       {kDecompress, "in.cmp", packed, packed, changed("in.cmp", Decompress)},
+      {kQuillo, "in.z80", rows, SourceRows(others), quillo_changed, "", {"pack", "-o", "out.z80", "in.z80"}},
   };
+  // A picture, rewritten as the same picture: only its times tell.
+  {
+    ScopedTempDir made;
+    WriteFile(made.File("in.bin"), binary);
+    ASSERT_EQ(RunProcess({.program = kQuillo, .args = {"png", "-o", "in.png", "in.bin"}, .dir = made.path()})
+                  .status,
+              0);
+    const std::string png = ReadFile(made.File("in.png"));
+    cases.push_back({kQuillo,
+                     "in.png",
+                     png,
+                     png,
+                     {"", "quillo: in.png: Input changed while read\n"},
+                     "",
+                     {"source", "-o", "out.z80", "in.png"}});
+  }
   // The later pieces read old, the first one new: only where there are
-  // two threads to read them.
+  // two threads to read them (quillo reads the start first to tell the
+  // input's form, so only compress).
   if (side_by_side) {
     cases.push_back(cases[0]);
     cases.back().before_the_place = true;
@@ -148,7 +168,8 @@ TEST(HostileInputTest, AnInputWrittenWhileReadFailsTheRun) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   for (const Case& c : cases) {
     for (Change change : {Change::kRewritten, Change::kGrown, Change::kCut}) {
-      SCOPED_TRACE(std::string(c.binary) + (c.before_the_place ? ", reads before the place held" : "") +
+      SCOPED_TRACE(std::string(c.binary) + " " + c.name +
+                   (c.before_the_place ? ", reads before the place held" : "") +
                    (change == Change::kRewritten ? ", rewritten"
                     : change == Change::kGrown   ? ", grown"
                                                  : ", cut"));
@@ -157,7 +178,7 @@ TEST(HostileInputTest, AnInputWrittenWhileReadFailsTheRun) {
       WriteFile(path, c.content);
       const int64_t place = c.before_the_place ? 1 : static_cast<int64_t>(c.content.size()) / 4;
       Process run({.program = c.binary,
-                   .args = {c.name, "out.z80"},
+                   .args = c.args.empty() ? std::vector<std::string>{c.name, "out.z80"} : c.args,
                    .dir = dir.path(),
                    .keys = c.keys,
                    .env = {{"LD_PRELOAD", Preloadable(QUILLO_HOLD_READ_LIBRARY, gate)},

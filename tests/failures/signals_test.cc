@@ -93,9 +93,11 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
     const char* binary;
     std::string keys;
     std::string data;
+    std::vector<std::string> args = {"in.fifo", "out.z80"};
   };
   const Tool tools[] = {
       {kCompress, "\r\r", RawTileSource(64)},
+      {kQuillo, "", RawTileSource(64), {"pack", "-f", "-o", "out.z80", "in.fifo"}},
       {kTalven, "", std::string(size_t{200} * 1024, '\x3c')},
       // More tiles stated than sent: decompress waits for the rest.
       {kDecompress, "",
@@ -111,14 +113,14 @@ TEST_F(SignalTest, SignalWhileTheInputStalls) {
       int fifo = open(dir_.File("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
       ASSERT_GE(fifo, 0);
       Process run({.program = tool.binary,
-                   .args = {"in.fifo", "out.z80"},
+                   .args = tool.args,
                    .dir = dir_.path(),
                    .keys = tool.keys,
                    .close_keys = false,
                    .limits = {kNoCoreFile}});
       ASSERT_EQ(write(fifo, tool.data.data(), tool.data.size()), static_cast<ssize_t>(tool.data.size()));
       ASSERT_TRUE(Drained(fifo));
-      if (tool.binary != kCompress) {
+      if (tool.binary != kCompress && tool.binary != kQuillo) {
         const auto writing = [&] { return UnfinishedOutputSize(run.Pid(), dir_.path().string()) >= 0; };
         for (int i = 0; i < 1000 && !writing(); ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -254,14 +256,17 @@ TEST_F(SignalTest, ASignalBeforeTheHandlersEndsTheRunCleanly) {
   WriteFile(dir_.File("in.z80"), RawTileSource(64));
   WriteFile(dir_.File("in.bin"), std::string(64, '\x5a'));
   WriteFile(dir_.File("in.cmp"), kCompressedSource);
-  for (const ToolCase& tool : kTools) {
+  std::vector<std::pair<const char*, std::vector<std::string>>> runs;
+  for (const ToolCase& tool : kTools) runs.push_back({tool.binary, {tool.input, "out.z80"}});
+  runs.push_back({kQuillo, {"pack", "-f", "-o", "out.z80", "in.z80"}});
+  for (const auto& [binary, args] : runs) {
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-      SCOPED_TRACE(std::string(tool.binary) + ", " + strsignal(signal_number));
+      SCOPED_TRACE(std::string(binary) + ", " + strsignal(signal_number));
       const Snapshot before = TakeSnapshot(dir_.path().string());
-      const Result result = RunProcess({.program = tool.binary,
-                                        .args = {tool.input, "out.z80"},
+      const Result result = RunProcess({.program = binary,
+                                        .args = args,
                                         .dir = dir_.path(),
-                                        .keys = tool.keys,
+                                        .keys = binary == kCompress ? "\r\r" : "",
                                         .in_child = [signal_number] {
                                           sigset_t set;
                                           sigemptyset(&set);
