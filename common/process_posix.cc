@@ -175,7 +175,8 @@ int RunOnItsOwnStack(const std::function<int()>& body) {
 
 bool MemoryToSpare(size_t bytes) {
   // Mapped and unmapped at once, so that the allocator keeps none of it.
-  void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* room =
+      mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED) return false;
   munmap(room, bytes);
   return true;

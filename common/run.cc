@@ -53,8 +53,9 @@ int RunTool(std::string_view tool, std::string_view module, const std::function<
     if (!StandardOutputIsTerminal()) {
       error_line = [tool](const RunFailure& failure) { WriteErrorLine(ErrorLine(tool, failure)); };
     }
-    return RunOnConsole(console, module, body, error_line,
-                        [tool](std::string_view question) { WriteErrorLine(KeysRanOutLine(tool, question)); });
+    return RunOnConsole(console, module, body, error_line, [tool](std::string_view question) {
+      WriteErrorLine(KeysRanOutLine(tool, question));
+    });
   });
 }
 

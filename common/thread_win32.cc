@@ -25,8 +25,8 @@ DWORD WINAPI Start(void* running) {
 Thread::Thread(std::function<void()> body, size_t stack) {
   auto running = std::make_unique<Running>();
   running->body = std::move(body);
-  running->thread = CreateThread(nullptr, stack, Start, running.get(), STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                 nullptr);
+  running->thread =
+      CreateThread(nullptr, stack, Start, running.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (running->thread == nullptr) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
   }

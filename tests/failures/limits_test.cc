@@ -37,9 +37,11 @@ class LimitTest : public ::testing::Test {
     WriteFile(dir_.File("in.z80"), SourceRows(rows));
     WriteFile(dir_.File("in.bin"), std::string(rows.begin(), rows.end()));
     ASSERT_EQ(
-        RunProcess({.program = kCompress, .args = {"in.z80", "in.cmp"}, .dir = dir_.path(), .keys = "\r\r"}).status,
+        RunProcess({.program = kCompress, .args = {"in.z80", "in.cmp"}, .dir = dir_.path(), .keys = "\r\r"})
+            .status,
         0);
-    ASSERT_EQ(RunProcess({.program = kQuillo, .args = {"png", "-o", "in.png", "in.bin"}, .dir = dir_.path()}).status,
+    ASSERT_EQ(RunProcess({.program = kQuillo, .args = {"png", "-o", "in.png", "in.bin"}, .dir = dir_.path()})
+                  .status,
               0);
   }
 
@@ -103,8 +105,8 @@ TEST_F(LimitTest, AMemoryLimitFailsOnlyWhereNoWayRuns) {
     const std::string expected = RunUnder(tool, {}).written;
     ASSERT_FALSE(expected.empty());
     bool worked = false;
-    for (rlim_t limit = WhereVersionRuns(tool.binary, RLIMIT_AS, 4 * kMiB, kMiB, 64 * kMiB); limit <= 64 * kMiB;
-         limit += limit < 24 * kMiB ? kMiB : 4 * kMiB) {
+    for (rlim_t limit = WhereVersionRuns(tool.binary, RLIMIT_AS, 4 * kMiB, kMiB, 64 * kMiB);
+         limit <= 64 * kMiB; limit += limit < 24 * kMiB ? kMiB : 4 * kMiB) {
       SCOPED_TRACE(std::to_string(limit / kMiB) + " MiB");
       const Outcome all = RunUnder(tool, {{RLIMIT_AS, limit}});
       const Outcome alone = RunUnder(tool, {{RLIMIT_AS, limit}}, true);
