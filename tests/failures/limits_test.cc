@@ -132,6 +132,10 @@ TEST_F(LimitTest, AMemoryLimitFailsOnlyWhereNoWayRuns) {
 }
 #endif
 
+// The sanitizers' runtime takes stack of its own on every thread, more
+// than these limits leave: under them this test is left out of the build
+// too.
+#ifndef QUILLO_SANITIZED
 // The work has stacks of its own size, so that a tool runs wherever it
 // starts at all. At a stack limit of 16 KiB the system's loader alone fails
 // in some runs (where the stack starts in its first pages is random), so
@@ -162,6 +166,7 @@ TEST_F(LimitTest, AStackLimitAtWhichTheToolStartsIsEnough) {
     EXPECT_TRUE(roomy.written == expected);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace quillo::failures
