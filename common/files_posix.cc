@@ -257,7 +257,10 @@ InputFile InputFile::StandardInput(std::string_view name) {
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     // Read from where it stands, as a shell's "< file" means.
     const off_t at = lseek(fd, 0, SEEK_CUR);
-    if (at == 0) file.length_ = st.st_size;
+    if (at == 0) {
+      file.length_ = st.st_size;
+      file.stamp_ = posix::StampOf(st);
+    }
   }
   return file;
 }

@@ -235,6 +235,7 @@ InputFile InputFile::StandardInput(std::string_view name) {
   if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
       SetFilePointerEx(handle, at, &here, FILE_CURRENT) && here.QuadPart == 0) {
     file.length_ = size.QuadPart;
+    file.stamp_ = win32::StampOf(handle);
   }
   file.file_ = win32::Native(handle);
   return file;

@@ -130,6 +130,7 @@ TEST(HostileInputTest, AnInputWrittenWhileReadFailsTheRun) {
     std::string keys = {};
     std::vector<std::string> args = {};  // else the input's name and out.z80
     bool before_the_place = false;
+    bool on_standard_input = false;  // `quillo pack - < in.z80`
   };
   const auto changed = [](std::string_view name,
                           Reported (*tool)(std::string_view, std::string_view, std::string_view)) {
@@ -141,6 +142,15 @@ TEST(HostileInputTest, AnInputWrittenWhileReadFailsTheRun) {
       {kTalven, "in.bin", binary, std::string(others.begin(), others.end()), changed("in.bin", Talven)},
       {kDecompress, "in.cmp", packed, packed, changed("in.cmp", Decompress)},
       {kQuillo, "in.z80", rows, SourceRows(others), quillo_changed, "", {"pack", "-o", "out.z80", "in.z80"}},
+      {kQuillo,
+       "in.z80",
+       rows,
+       SourceRows(others),
+       {"", "quillo: standard input: Input changed while read\n"},
+       "",
+       {"pack", "-o", "out.z80", "-"},
+       false,
+       true},
   };
   // A picture, rewritten as the same picture: only its times tell.
   {
@@ -186,7 +196,12 @@ TEST(HostileInputTest, AnInputWrittenWhileReadFailsTheRun) {
                            {"QUILLO_HOLD_READ_FILE", path},
                            {c.before_the_place ? "QUILLO_HOLD_READ_BELOW" : "QUILLO_HOLD_READ_FROM",
                             std::to_string(place)},
-                           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}}});
+                           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}},
+                   .in_child = [&] {
+                     if (!c.on_standard_input) return;
+                     const int fd = open(path.c_str(), O_RDONLY);
+                     if (fd < 0 || dup2(fd, 0) < 0) _exit(125);
+                   }});
       ASSERT_TRUE(AwaitFile(gate.File("held")));
       switch (change) {
         case Change::kRewritten: WriteFile(path, c.rewritten); break;
