@@ -784,11 +784,14 @@ TEST_F(SmallDiskTest, AKilledRunLeavesNothingUnderAName) {
         const pid_t pid = process.Pid();
         SCOPED_TRACE("killed after " + std::to_string(run));
         Snapshot now = TakeSnapshot(dir.path().string());
-        if (!unnamed) {
-          for (const std::string& left : TemporariesOf(pid, dir.path().string())) {
-            now.erase(std::filesystem::path(left).filename().string());
-            std::filesystem::remove(left);
-          }
+        for (const std::string& left : TemporariesOf(pid, dir.path().string())) {
+          // Where files can have no name, one gets a name only once it is
+          // complete, a step before the move: a kill between the two leaves
+          // the whole output under that name, never a part of it.
+          if (unnamed)
+            EXPECT_TRUE(ReadFile(left) == expected) << "an unfinished output was left under a name";
+          now.erase(std::filesystem::path(left).filename().string());
+          std::filesystem::remove(left);
         }
         const std::string target = ReadFile(dir.File("out.z80"));
         EXPECT_TRUE(target == "the old content\r\n" || target == expected) << target.size() << " bytes";
