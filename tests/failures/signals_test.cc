@@ -312,6 +312,22 @@ TEST_F(SignalTest, FileSizeLimitIsReportedAsDiskFull) {
     EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
     EXPECT_TRUE(TakeSnapshot(tmpdir.path().string()).empty());
   }
+  // quillo says it in one line on standard error.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"pack", "-f", "-o", "out.z80", "in.z80"},
+        std::vector<std::string>{"source", "-f", "-o", "out.z80", "in.bin"}}) {
+    SCOPED_TRACE("quillo " + args[0]);
+    const Snapshot before = TakeSnapshot(dir_.path().string());
+    const Result result = RunProcess({.program = kQuillo,
+                                      .args = args,
+                                      .dir = dir_.path(),
+                                      .env = {{"TMPDIR", tmpdir.path().string()}},
+                                      .limits = {{RLIMIT_FSIZE, 64 << 10}}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "quillo: out.z80: Disk full\n");
+    EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
+    EXPECT_TRUE(TakeSnapshot(tmpdir.path().string()).empty());
+  }
 }
 
 // True once `signal_number` waits, blocked, for the process; false when the
