@@ -788,8 +788,9 @@ TEST_F(SmallDiskTest, AKilledRunLeavesNothingUnderAName) {
           // Where files can have no name, one gets a name only once it is
           // complete, a step before the move: a kill between the two leaves
           // the whole output under that name, never a part of it.
-          if (unnamed)
+          if (unnamed) {
             EXPECT_TRUE(ReadFile(left) == expected) << "an unfinished output was left under a name";
+          }
           now.erase(std::filesystem::path(left).filename().string());
           std::filesystem::remove(left);
         }
