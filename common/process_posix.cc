@@ -152,9 +152,13 @@ void StartRun() {
 
 int RunOnItsOwnStack(const std::function<int()>& body) {
   // The waiting thread takes none of the signals: they go to the work,
-  // which holds them when it must.
+  // which holds them when it must. Ctrl-Z, the resume after it and a
+  // resized window go there too, to the thread that keeps the terminal,
+  // as they did when the work ran on this one.
+  sigset_t waiting = g_handled;
+  for (int s : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&waiting, s);
   sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &g_handled, &before);
+  pthread_sigmask(SIG_BLOCK, &waiting, &before);
   int status = 0;
   try {
     Thread work(
@@ -169,7 +173,13 @@ int RunOnItsOwnStack(const std::function<int()>& body) {
     return body();
   }
   // A run that ended holding them (its target replaced) keeps them held.
-  if (g_hold_depth == 0) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  sigset_t after = before;
+  if (g_hold_depth > 0) {
+    for (int s = 1; s < NSIG; ++s) {
+      if (sigismember(&g_handled, s) == 1) sigaddset(&after, s);
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &after, nullptr);
   return status;
 }
 
