@@ -1,5 +1,7 @@
 #include "common/failure.h"
 
+#include <new>
+
 #include "common/exit_status.h"
 
 namespace quillo {
@@ -41,6 +43,14 @@ std::string_view MessageOf(const RunFailure& failure) {
 
 void FailWithMessage(std::string_view message, std::string_view file, uint16_t operation) {
   throw RunFailure{Failure::kBadInput, operation, 0, std::string(file), std::string(message)};
+}
+
+void ReportingOutOfMemory(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    throw RunFailure{Failure::kOutOfMemory, kOpMemory, 0};
+  }
 }
 
 void KeysRanOut() { throw RunEnd{kExitFailure, true}; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,10 @@ struct RunEnd {
 // A failure whose message is made for the case at hand (Failure::kBadInput).
 [[noreturn]] void FailWithMessage(std::string_view message, std::string_view file,
                                   uint16_t operation = kOpInput);
+// Runs `body`; a std::bad_alloc in it ends the run as any failure does,
+// with "Out of memory" at step 0040.
+void ReportingOutOfMemory(const std::function<void()>& body);
+
 // The keys have run out: the run ends with status 1.
 [[noreturn]] void KeysRanOut();
 

@@ -10,6 +10,7 @@
 #include "common/exit_status.h"
 #include "common/files.h"
 #include "common/process.h"
+#include "common/terminal.h"
 #include "common/thread.h"
 
 namespace quillo {
@@ -20,6 +21,7 @@ volatile LONG g_hold_depth = 0;
 void CleanEnd() noexcept {
   RemoveUnfinishedOutput();
   RestoreTerminal();
+  RestoreTerminalCharacterSet();
 }
 
 // Runs on a thread of its own, beside the run.

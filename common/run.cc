@@ -18,11 +18,7 @@ int RunOnConsole(Console& console, std::string_view module, const std::function<
   // Where the keys ran out, for a script that has to find out why it failed.
   std::optional<std::string> ran_out_at;
   try {
-    try {
-      body(console);
-    } catch (const std::bad_alloc&) {
-      throw RunFailure{Failure::kOutOfMemory, kOpMemory, 0};
-    }
+    ReportingOutOfMemory([&] { body(console); });
   } catch (const RunFailure& failure) {
     try {
       ReportError(console, failure, module);

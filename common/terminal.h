@@ -12,7 +12,12 @@ std::optional<uint32_t> OutputTerminalWidth();
 
 // Lets UTF-8 text written to standard output show as its characters on a
 // terminal that would take it in another character set (the Windows
-// console); elsewhere it does nothing.
+// console, whose character set is put back at the end, by
+// RestoreTerminalCharacterSet); elsewhere it does nothing.
 void ShowUtf8OnTerminal();
+
+// For every end of the run, the signal handlers' too (async-signal-safe):
+// the terminal's character set as ShowUtf8OnTerminal found it.
+void RestoreTerminalCharacterSet() noexcept;
 
 }  // namespace quillo

@@ -15,4 +15,6 @@ std::optional<uint32_t> OutputTerminalWidth() {
 
 void ShowUtf8OnTerminal() {}
 
+void RestoreTerminalCharacterSet() noexcept {}
+
 }  // namespace quillo

@@ -38,15 +38,6 @@ Thread::Thread(std::function<void()> body, size_t stack) {
   handle_ = running.release();
 }
 
-Thread::Thread(Thread&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-  std::swap(handle_, other.handle_);
-  return *this;
-}
-
-Thread::~Thread() { Join(); }
-
 void Thread::Join() {
   if (handle_ == nullptr) return;
   std::unique_ptr<Running> running(static_cast<Running*>(std::exchange(handle_, nullptr)));

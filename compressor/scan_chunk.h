@@ -100,7 +100,7 @@ class Chunk {
     }
     const auto first = bytes_.begin() + static_cast<ptrdiff_t>(Start());
     const auto until = bytes_.begin() + static_cast<ptrdiff_t>(std::min(entry, Limit()));
-    if (entry != Start() && std::find(first, until, '%') != until) {
+    if (entry != Start() && std::find(first, until, kRowMark) != until) {
       scan_ = scanner(bytes_.data(), entry, Limit(), RowSpace());
     }
     return std::max(scan_.next, entry) - size_;

@@ -20,7 +20,7 @@ RangeScan ScanPortable(const uint8_t* bytes, size_t start, size_t limit, TileRow
 #ifdef QUILLO_X86_VECTORS
 
 inline uint64_t PercentMaskSse2(const uint8_t* bytes) {
-  const __m128i percent = _mm_set1_epi8('%');
+  const __m128i percent = _mm_set1_epi8(kRowMark);
   uint64_t mask = 0;
   for (size_t i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
@@ -34,7 +34,7 @@ RangeScan ScanSse2(const uint8_t* bytes, size_t start, size_t limit, TileRow* ro
 }
 
 [[gnu::target("avx2,bmi,bmi2")]] inline uint64_t PercentMaskAvx2(const uint8_t* bytes) {
-  const __m256i percent = _mm256_set1_epi8('%');
+  const __m256i percent = _mm256_set1_epi8(kRowMark);
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
   const uint32_t low_mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, percent)));

@@ -100,7 +100,7 @@ inline uint64_t PercentMaskPortable(const uint8_t* bytes) {
     uint64_t word;
     std::memcpy(&word, bytes + 8 * i, 8);
     word = LittleEndian64(word);
-    word ^= 0x2525252525252525ull;  // "%" bytes become 0
+    word ^= 0x0101010101010101ull * static_cast<uint8_t>(kRowMark);  // "%" bytes become 0
     // The high bit of each zero byte, exactly (no borrows between bytes),
     // then those eight bits gathered into one byte.
     const uint64_t zero = ~(((word & kLow7) + kLow7) | word) & ~kLow7;

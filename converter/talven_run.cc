@@ -9,7 +9,6 @@
 namespace quillo {
 namespace {
 
-constexpr size_t kTileBytes = 8;
 // Input is taken in blocks of this size (whole tiles): memory stays the same
 // whatever the file's size.
 constexpr size_t kBlockSize = size_t{64} * 1024;

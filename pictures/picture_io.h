@@ -9,14 +9,15 @@
 #include <span>
 #include <string_view>
 
+#include "tiles/tile_format.h"
+
 namespace quillo {
 
 // Fills up to `size` bytes of `buffer`; 0 only at the end of the input.
 using PictureRead = std::function<size_t(char* buffer, size_t size)>;
 using PictureWrite = std::function<void(std::string_view bytes)>;
-using PictureTiles = std::function<void(std::span<const uint8_t> tiles)>;
+using PictureTiles = OnTiles;
 
-inline constexpr size_t kTileBytes = 8;
 inline constexpr uint32_t kTilePixels = 8;
 
 // The most pixels a picture may have, read or written. A header that claims

@@ -24,17 +24,24 @@ int64_t ReadPictureTiles(InputCursor& cursor, std::string_view name, const Optio
   return tiles;
 }
 
-void WritePicture(const Options& options, std::span<const uint8_t> tiles, std::string_view name,
-                  const WriteBytes& write) {
-  constexpr uint32_t kDefaultColumns = 16;
-  const auto columns = static_cast<uint32_t>(options.columns.value_or(kDefaultColumns));
-  if (options.verb == Verb::kPng) {
-    WriteSheet(tiles, {.columns = columns, .scale = static_cast<uint32_t>(options.scale)}, name, write);
-    return;
-  }
-  TileShow show({.columns = columns, .numbers = options.numbers, .ascii = options.ascii}, write);
-  show.Add(tiles);
-  show.Finish();
+namespace {
+
+constexpr uint32_t kDefaultColumns = 16;
+
+uint32_t ColumnsOf(const Options& options) {
+  return static_cast<uint32_t>(options.columns.value_or(kDefaultColumns));
+}
+
+}  // namespace
+
+void WriteSheetPicture(const Options& options, std::span<const uint8_t> tiles, std::string_view name,
+                       const WriteBytes& write) {
+  WriteSheet(tiles, {.columns = ColumnsOf(options), .scale = static_cast<uint32_t>(options.scale)}, name,
+             write);
+}
+
+ShowLayout ShowLayoutOf(const Options& options) {
+  return {.columns = ColumnsOf(options), .numbers = options.numbers, .ascii = options.ascii};
 }
 
 std::optional<int> ShowColumnsForTerminal() {

@@ -123,11 +123,7 @@ int RunQuilloCommand(const std::vector<std::string>& args) {
   }
   return RunOnItsOwnStack([&] {
     try {
-      try {
-        Run(parsed.options);
-      } catch (const std::bad_alloc&) {
-        throw RunFailure{Failure::kOutOfMemory, kOpMemory, 0};
-      }
+      ReportingOutOfMemory([&] { Run(parsed.options); });
     } catch (const RunFailure& failure) {
       WriteErrorLine(ErrorLine(kTool, failure));
       return kExitFailure;

@@ -22,10 +22,6 @@ std::string ArrayName(const Options& options) {
 // always needs a name.
 bool Labelled(const Options& options) { return options.label || options.syntax == Syntax::kC; }
 
-TileSourceWriter::Write Into(const WriteBytes& write) {
-  return [&write](std::string_view lines) { write(lines); };
-}
-
 // Streams up to this long are held whole to be indexed (or to say how many
 // of their tiles an index would reach).
 constexpr int64_t kLongestHeldForIndexBits = int64_t{8} << 20;
@@ -62,7 +58,7 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
     bytes = StreamBytes(stream);
     index = BuildTileIndex(bytes, tiles, *options.index, input.name);
   }
-  TileSourceWriter writer(options.syntax, RowLayout::kData, Into(write));
+  TileSourceWriter writer(options.syntax, RowLayout::kData, write);
   writer.Bytes(PackedHeader(options.syntax, tiles, summary.bit_count));
   if (Labelled(options)) writer.Bytes(DataStart(options.syntax, ArrayName(options), tiles));
   if (options.index) {
@@ -82,7 +78,7 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
 
 void WriteSource(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
                  const WriteBytes& write, RunSummary& summary) {
-  TileSourceWriter writer(options.syntax, RowLayout::kTile, Into(write));
+  TileSourceWriter writer(options.syntax, RowLayout::kTile, write);
   // Line 2 as the tool that lays out this form writes it: decompress's
   // count for a packed source (stated in its header), TALVEN's otherwise.
   std::string header;
@@ -129,17 +125,22 @@ void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& 
              const std::string& beside) {
   InputCursor cursor(input);
   const InputForm form = options.from.value_or(DetectForm(input.name, cursor.Start()));
-  summary.form = form;
   switch (options.verb) {
     case Verb::kPack: WritePacked(options, input, cursor, form, write, summary, beside); return;
     case Verb::kSource: WriteSource(options, input, cursor, form, write, summary); return;
     case Verb::kBin: WriteBinary(options, cursor, form, write, summary); return;
-    case Verb::kPng:
-    case Verb::kShow: {
+    case Verb::kPng: {
+      // A sheet's size comes first in its file: it waits for every tile.
       std::vector<uint8_t> tiles;
       ReadTiles(cursor, form, options, summary,
                 [&](std::span<const uint8_t> rows) { tiles.insert(tiles.end(), rows.begin(), rows.end()); });
-      WritePicture(options, tiles, input.name, write);
+      WriteSheetPicture(options, tiles, input.name, write);
+      return;
+    }
+    case Verb::kShow: {
+      TileShow show(ShowLayoutOf(options), write);
+      ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { show.Add(rows); });
+      show.Finish();
       return;
     }
   }

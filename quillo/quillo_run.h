@@ -39,7 +39,6 @@ struct InputBytes {
 
 // What a run found, for the lines on standard error and for the web page.
 struct RunSummary {
-  InputForm form = InputForm::kSource;
   TileStats stats;             // the tiles read; for pack also their classes
   int64_t bit_count = 0;       // pack: the packed stream's bits, a whole number of bytes
   int64_t bytes_left_out = 0;  // binary input: the bytes after the last whole tile

@@ -16,7 +16,6 @@
 namespace quillo {
 namespace {
 
-constexpr size_t kTileBytes = 8;
 constexpr size_t kBlockSize = size_t{64} * 1024;  // binary input, whole tiles
 
 // ---------------------------------------------------------------- binary tiles
@@ -225,7 +224,6 @@ InputForm DetectForm(std::string_view name, std::string_view start) {
 
 void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
                const OnTiles& on_tiles) {
-  summary.form = form;
   const InputBytes& input = cursor.Input();
   switch (form) {
     case InputForm::kBin: ReadBinaryTiles(cursor, summary, on_tiles); return;
@@ -250,7 +248,6 @@ void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunS
 void PackTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
                BitStream& stream) {
   if (form == InputForm::kSource && !IsCSource(cursor.Start())) {
-    summary.form = form;
     ScanInput(cursor, cursor.Input(), stream, summary.stats, {});
     return;
   }

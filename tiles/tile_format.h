@@ -27,6 +27,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -37,6 +38,8 @@ namespace quillo {
 using TileRow = uint8_t;
 // Rows 0 to 7, top row first.
 using Tile = std::array<TileRow, 8>;
+// The bytes a tile takes as rows, one a row.
+inline constexpr size_t kTileBytes = sizeof(Tile);
 
 // Takes the rows of whole tiles, in order, eight bytes a tile: how tiles
 // travel from whatever reads them to whatever writes them.

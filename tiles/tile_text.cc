@@ -146,6 +146,19 @@ std::optional<uint8_t> HexByte(std::string_view digits) {
   return static_cast<uint8_t>(value);
 }
 
+// B x 100 / (tiles x 64), rounded to the nearest integer, halves to even.
+int64_t CompressionRatio(int64_t bit_count, int64_t tiles) {
+  // Exact integers, so that halves are seen as halves.
+  const int64_t numerator = bit_count * 100;
+  const int64_t denominator = tiles * 64;
+  int64_t quotient = numerator / denominator;
+  const int64_t twice_remainder = 2 * (numerator % denominator);
+  if (twice_remainder > denominator || (twice_remainder == denominator && quotient % 2 == 1)) ++quotient;
+  return quotient;
+}
+
+std::string TileCountName(std::string_view label) { return std::string(label) + "_TILES"; }
+
 }  // namespace
 
 std::span<const SyntaxName> SyntaxNames() { return kSyntaxNames; }
@@ -199,16 +212,6 @@ std::string SavedPiece(int64_t tiles, int64_t bytes) {
 std::string RatioPiece(int64_t tiles, int64_t bit_count) {
   if (tiles == 0) return "(no tiles)";
   return "(ratio" + NumberText(CompressionRatio(bit_count, tiles)) + "%)";
-}
-
-int64_t CompressionRatio(int64_t bit_count, int64_t tiles) {
-  // Exact integers, so that halves are seen as halves.
-  const int64_t numerator = bit_count * 100;
-  const int64_t denominator = tiles * 64;
-  int64_t quotient = numerator / denominator;
-  const int64_t twice_remainder = 2 * (numerator % denominator);
-  if (twice_remainder > denominator || (twice_remainder == denominator && quotient % 2 == 1)) ++quotient;
-  return quotient;
 }
 
 std::string PackedTitle(Syntax syntax) { return CommentLine(syntax, kTitle); }
@@ -287,8 +290,6 @@ bool IsLabelName(std::string_view name) {
   }
   return true;
 }
-
-std::string TileCountName(std::string_view label) { return std::string(label) + "_TILES"; }
 
 std::string IndexName(std::string_view label) { return std::string(label) + "_INDEX"; }
 

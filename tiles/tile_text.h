@@ -126,9 +126,6 @@ std::string TotalsPiece(int64_t tiles, int64_t bytes);
 std::string SavedPiece(int64_t tiles, int64_t bytes);
 std::string RatioPiece(int64_t tiles, int64_t bit_count);
 
-// B x 100 / (tiles x 64), rounded to the nearest integer, halves to even.
-int64_t CompressionRatio(int64_t bit_count, int64_t tiles);
-
 // Line 1 of a packed source, without its line end.
 std::string PackedTitle(Syntax syntax);
 // Both header lines, line ends included, of a stream of `bit_count` bits
@@ -186,8 +183,7 @@ PackedLine ClassifyPackedLine(std::string_view line);
 // digits and "_", at most 64 characters.
 bool IsLabelName(std::string_view name);
 
-// The name of the tile count and of the index beside a label.
-std::string TileCountName(std::string_view label);
+// The name of the index beside a label.
 std::string IndexName(std::string_view label);
 
 // The lines before a labelled block of data: the count constant (when

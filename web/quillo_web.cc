@@ -82,7 +82,7 @@ int Run(const std::vector<std::string>& args) {
   }
   const Options& options = parsed.options;
   try {
-    try {
+    ReportingOutOfMemory([&] {
       Result result;
       RunSummary summary;
       RunVerb(
@@ -93,10 +93,8 @@ int Run(const std::vector<std::string>& args) {
       if (options.verb == Verb::kBin) result.classes = Classes(result.output);
       state.result = std::move(result);
       state.error.clear();
-      return 0;
-    } catch (const std::bad_alloc&) {
-      throw RunFailure{Failure::kOutOfMemory, kOpMemory, 0};
-    }
+    });
+    return 0;
   } catch (const RunFailure& failure) {
     state.error = ErrorLine(kTool, failure);
     return 1;
