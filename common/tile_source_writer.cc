@@ -35,8 +35,9 @@ char* CopyLines(const RowLineTable& table, char* out, const uint8_t* rows, size_
   return kCopies[table.length](table, out, rows, count);
 }
 
-// What a block holds past its output: the rest of the last slot copied.
-constexpr size_t kSlack = std::max(RowLineTable::kSlot, size_t{64});
+// What a block holds past its output: the rest of a "; Tile N" line's room,
+// which is copied whole (TileHead::CopyTo).
+constexpr size_t kSlack = 64;
 
 }  // namespace
 
