@@ -54,7 +54,7 @@ void SetBlock(Options& options, std::string_view text) {
   const auto width = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(0, x), 8, 4096);
   const auto height = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(x + 1), 8, 4096);
   if (!width || !height || *width % 8 != 0 || *height % 8 != 0) {
-    throw UsageError{"--block takes WxH in pixels, each a multiple of 8 (e.g. 16x16), not '" +
+    throw UsageError{"--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '" +
                      std::string(text) + "'"};
   }
   options.block_width = *width;
