@@ -20,6 +20,7 @@
 #include <span>
 #include <string_view>
 
+#include "pictures/ink.h"
 #include "pictures/picture_io.h"
 
 namespace quillo {
@@ -30,7 +31,8 @@ struct BlockSize {
 };
 
 struct PictureReading {
-  bool invert = false;  // ink at or above half luminance instead of below
+  bool invert = false;                     // ink at or above the threshold instead of below (ink.h)
+  uint32_t threshold = kDefaultThreshold;  // the luminance cut-off, in percent
   BlockSize block;
 };
 
