@@ -166,34 +166,71 @@ void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureR
   if (picture) picture->CutInto(*cutter, reading.block.height);
 }
 
-void WriteSheet(std::span<const uint8_t> tiles, const SheetLayout& layout, std::string_view name,
-                const PictureWrite& write) {
+uint64_t SheetTileLimit(const SheetLayout& layout) {
+  // A sheet is `columns` cells wide, fewer when there are fewer tiles, and
+  // as many rows high as the tiles fill.
+  const uint64_t cell = uint64_t{kTilePixels} * std::max(layout.scale, 1U);
+  const uint64_t cells = kMaxPicturePixels / (cell * cell);
+  const uint64_t columns = std::max(layout.columns, 1U);
+  return cells <= columns ? cells : cells / columns * columns;
+}
+
+namespace {
+
+[[noreturn]] void FailTooManyForASheet(const SheetLayout& layout, uint64_t limit, std::string_view name) {
+  FailWithMessage("more than " + std::to_string(limit) + " tiles, the most a sheet holds at --columns " +
+                      std::to_string(layout.columns) + " and --scale " + std::to_string(layout.scale) +
+                      " (a picture may have at most " + std::to_string(kMaxPicturePixels) + " pixels)",
+                  name);
+}
+
+}  // namespace
+
+SheetTiles::SheetTiles(const SheetLayout& layout, std::string_view name)
+    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name) {}
+
+void SheetTiles::Add(std::span<const uint8_t> tiles) {
   const uint64_t count = tiles.size() / kTileBytes;
+  if (count > limit_ - count_) FailTooManyForASheet(layout_, limit_, name_);
+  for (uint64_t done = 0; done < count;) {
+    if (count_ % kBlockTiles == 0) blocks_.emplace_back().reserve(kBlockTiles * kTileBytes);
+    const uint64_t take = std::min(count - done, kBlockTiles - count_ % kBlockTiles);
+    const auto from = tiles.begin() + static_cast<ptrdiff_t>(done * kTileBytes);
+    blocks_.back().insert(blocks_.back().end(), from, from + static_cast<ptrdiff_t>(take * kTileBytes));
+    done += take;
+    count_ += take;
+  }
+}
+
+void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_view name,
+                const PictureWrite& write) {
+  const uint64_t count = tiles.Count();
   if (count == 0) FailWithMessage("no tiles to draw", name);
+  const uint64_t limit = SheetTileLimit(layout);
+  if (count > limit) FailTooManyForASheet(layout, limit, name);
   const uint32_t columns = static_cast<uint32_t>(std::min<uint64_t>(std::max(layout.columns, 1U), count));
   const uint64_t rows = (count + columns - 1) / columns;
-  const uint64_t cell = uint64_t{kTilePixels} * layout.scale;
-  const uint64_t width = columns * cell;
-  const uint64_t height = rows * cell;
-  if (width * height > kMaxPicturePixels)
-    FailWithMessage("the sheet would be " + std::to_string(width) + "x" + std::to_string(height) +
-                        " pixels; a picture may have at most " + std::to_string(kMaxPicturePixels) +
-                        " pixels",
-                    name);
+  const uint32_t cell = kTilePixels * layout.scale;
   // A scaled sheet is for looking at: its cells are no longer the tiles, so
   // it records no count and reads back as every cell.
-  const PngSize size{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+  const PngSize size{columns * cell, static_cast<uint32_t>(rows * cell),
                      layout.scale == 1 ? std::optional<uint64_t>(count) : std::nullopt};
   EncodePng(write, size, [&](uint32_t y, std::span<uint8_t> row) {
+    // White, with a clear bit for each pixel of ink.
     std::fill(row.begin(), row.end(), uint8_t{0xFF});
-    const uint64_t tile_row = y / cell;
-    const uint32_t pixel_row = static_cast<uint32_t>(y % cell / layout.scale);
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint64_t tile = tile_row * columns + x / cell;
-      if (tile >= count) break;
-      const uint32_t pixel_x = static_cast<uint32_t>(x % cell / layout.scale);
-      if (tiles[tile * kTileBytes + pixel_row] & (0x80U >> pixel_x))
-        row[x / 8] &= static_cast<uint8_t>(~(0x80U >> (x % 8)));
+    const uint64_t first = uint64_t{y / cell} * columns;
+    const uint32_t pixel_row = y % cell / layout.scale;
+    for (uint32_t column = 0; column < columns && first + column < count; ++column) {
+      const uint8_t ink = tiles.Tile(first + column)[pixel_row];
+      if (layout.scale == 1) {
+        row[column] = static_cast<uint8_t>(~ink);
+        continue;
+      }
+      for (uint32_t x = 0; x < cell; ++x) {
+        const uint32_t at = column * cell + x;
+        if ((ink & (0x80U >> (x / layout.scale))) != 0)
+          row[at / 8] &= static_cast<uint8_t>(~(0x80U >> (at % 8)));
+      }
     }
   });
 }

@@ -42,8 +42,12 @@ std::string TilesOf(const std::string& png, const PictureReading& reading = {}) 
 
 std::string SheetOf(const std::string& tiles, const SheetLayout& layout = {}) {
   std::string png;
-  WriteSheet(std::span(reinterpret_cast<const uint8_t*>(tiles.data()), tiles.size()), layout, "sheet.png",
-             [&](std::string_view bytes) { png += bytes; });
+  SheetTiles gathered(layout, "tiles.bin");
+  // In pieces, as they come from a reader.
+  for (size_t at = 0; at < tiles.size(); at += 3 * kTileBytes)
+    gathered.Add(std::span(reinterpret_cast<const uint8_t*>(tiles.data()) + at,
+                           std::min(3 * kTileBytes, tiles.size() - at)));
+  WriteSheet(gathered, layout, "tiles.bin", [&](std::string_view bytes) { png += bytes; });
   return png;
 }
 
@@ -226,8 +230,36 @@ TEST(SheetTest, SheetWithoutTileCountGivesEveryCell) {
 
 TEST(SheetTest, NothingToDrawOrTooLargeIsRefused) {
   EXPECT_EQ(RunFailureOf([] { SheetOf(""); }).message, "no tiles to draw");
-  EXPECT_EQ(RunFailureOf([] { SheetOf(RandomTiles(1, 1), {.columns = 1, .scale = 1025}); }).message,
-            "the sheet would be 8200x8200 pixels; a picture may have at most 67108864 pixels");
+  EXPECT_EQ(
+      RunFailureOf([] { SheetOf(RandomTiles(1, 1), {.columns = 1, .scale = 1025}); }).message,
+      "more than 0 tiles, the most a sheet holds at --columns 1 and --scale 1025 (a picture may have at "
+      "most 67108864 pixels)");
+}
+
+TEST(SheetTest, TheMostTilesASheetHoldsFillItsPixels) {
+  const struct {
+    SheetLayout layout;
+    uint64_t tiles;
+  } cases[] = {
+      {{.columns = 16, .scale = 1}, 1048576},  // 128 x 524288 pixels
+      {{.columns = 1024, .scale = 1}, 1048576},
+      {{.columns = 1000, .scale = 1}, 1048000},  // whole rows of 1000
+      {{.columns = 16, .scale = 64}, 256},       // cells of 512 x 512
+      {{.columns = 1024, .scale = 64}, 256},     // fewer than a row: one row of them
+      {{.columns = 3, .scale = 64}, 255},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SheetTileLimit(c.layout), c.tiles) << c.layout.columns << " " << c.layout.scale;
+    EXPECT_LE(c.tiles * 64 * c.layout.scale * c.layout.scale, kMaxPicturePixels);
+  }
+  // One past the most is refused as it comes, before the rest is read.
+  SheetTiles tiles({.columns = 16, .scale = 64}, "zero.bin");
+  tiles.Add(std::span(reinterpret_cast<const uint8_t*>(RandomTiles(256, 1).data()), 256 * kTileBytes));
+  const std::string one = RandomTiles(1, 2);
+  EXPECT_EQ(
+      RunFailureOf([&] { tiles.Add(std::span(reinterpret_cast<const uint8_t*>(one.data()), 8)); }).message,
+      "more than 256 tiles, the most a sheet holds at --columns 16 and --scale 64 (a picture may have at "
+      "most 67108864 pixels)");
 }
 
 TEST(BlockSizeTest, TakesMultiplesOfEightOnly) {

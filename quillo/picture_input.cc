@@ -34,10 +34,13 @@ uint32_t ColumnsOf(const Options& options) {
 
 }  // namespace
 
-void WriteSheetPicture(const Options& options, std::span<const uint8_t> tiles, std::string_view name,
+SheetLayout SheetLayoutOf(const Options& options) {
+  return {.columns = ColumnsOf(options), .scale = static_cast<uint32_t>(options.scale)};
+}
+
+void WriteSheetPicture(const Options& options, const SheetTiles& tiles, std::string_view name,
                        const WriteBytes& write) {
-  WriteSheet(tiles, {.columns = ColumnsOf(options), .scale = static_cast<uint32_t>(options.scale)}, name,
-             write);
+  WriteSheet(tiles, SheetLayoutOf(options), name, write);
 }
 
 ShowLayout ShowLayoutOf(const Options& options) {

@@ -1,8 +1,12 @@
 // quillo's pictures as a user meets them: the built command on files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,18 @@ using testing::ScopedTempDir;
 using testing::WriteFile;
 
 const std::filesystem::path kCases = QUILLO_PNG_CASES_DIR;
+
+// The most memory a run may take for any picture it accepts, and for any
+// input that it refuses as too large for a sheet.
+constexpr long kPeakKiB = 32 * 1024;
+
+// Peak memory and address-space limits mean nothing under the sanitizers,
+// whose runtime takes far more.
+#ifdef QUILLO_SANITIZED
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
 
 class QuilloPicturesTest : public ::testing::Test {
  protected:
@@ -182,6 +198,36 @@ TEST_F(QuilloPicturesTest, ALargePictureTakesMemoryForABandNotTheWhole) {
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(std::filesystem::file_size(File("tiles.bin")), 8192U * 8192 / 8);
   EXPECT_LT(result.max_rss_kib, 64 * 1024) << "KiB at the peak";
+}
+
+// quillo png waits for every tile before it draws: an input of more tiles
+// than a sheet holds is refused as soon as the count passes it, in flat
+// memory, even an endless one.
+TEST_F(QuilloPicturesTest, TooManyTilesForASheetAreRefusedAsTheyCome) {
+  WriteFile(File("large.bin"), "");
+  std::filesystem::resize_file(File("large.bin"), 100'000'000);  // 12.5 million tiles
+  const std::string message =
+      ": more than 1048576 tiles, the most a sheet holds at --columns 16 and --scale 1 (a picture may have "
+      "at "
+      "most 67108864 pixels)\n";
+  Command command{
+      .program = QUILLO_QUILLO_BINARY, .args = {"png", "large.bin", "-o", "sheet.png"}, .dir = dir_.path()};
+  Result result = RunProcess(command);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "quillo: large.bin" + message);
+  if (kMeasuresMemory) {
+    EXPECT_LT(result.max_rss_kib, kPeakKiB) << "KiB at the peak";
+  }
+  EXPECT_FALSE(std::filesystem::exists(File("sheet.png")));
+  if (!kMeasuresMemory) return;
+  // Without an end: the limit on memory only keeps a failing run from
+  // taking the machine's.
+  command.args = {"png", "--from", "bin", "/dev/zero", "-o", "sheet.png"};
+  command.limits = {{RLIMIT_AS, rlim_t{256} << 20}};
+  result = RunProcess(command);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "quillo: /dev/zero" + message);
+  EXPECT_LT(result.max_rss_kib, kPeakKiB) << "KiB at the peak";
 }
 
 // The README's ImageMagick line for tiles that stand 1 pixel apart, run as
