@@ -200,6 +200,103 @@ TEST_F(QuilloPicturesTest, ALargePictureTakesMemoryForABandNotTheWhole) {
   EXPECT_LT(result.max_rss_kib, 64 * 1024) << "KiB at the peak";
 }
 
+// make_hostile_pngs.py's pictures, one a line of its list: the name, the
+// options, and "ok TILES" or the message.
+struct HostileCase {
+  std::string name;
+  std::vector<std::string> options;
+  std::string expected;
+};
+
+std::vector<HostileCase> HostileCases(const std::filesystem::path& folder) {
+  std::vector<HostileCase> cases;
+  std::istringstream list(ReadFile((folder / "hostile.txt").string()));
+  for (std::string line; std::getline(list, line);) {
+    const size_t tab = line.find('\t');
+    const size_t second = line.find('\t', tab + 1);
+    HostileCase each{line.substr(0, tab), {}, line.substr(second + 1)};
+    std::istringstream words(line.substr(tab + 1, second - tab - 1));
+    for (std::string word; words >> word;) each.options.push_back(word);
+    cases.push_back(each);
+  }
+  return cases;
+}
+
+// Every fault a reader meets, each said as the list says, with nothing
+// written; and every picture accepted, in bounded memory whatever its shape.
+TEST_F(QuilloPicturesTest, HostilePicturesGiveWhatTheListSaysInBoundedMemory) {
+  const std::filesystem::path folder = kCases / "hostile";
+  if (!std::filesystem::exists(folder / "hostile.txt"))
+    GTEST_SKIP() << "no Python 3 to write the test pictures";
+  const std::vector<HostileCase> cases = HostileCases(folder);
+  ASSERT_GT(cases.size(), 50U);
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool accepted = c.expected.starts_with("ok ");
+    // Every verb of a picture at the limits, for what each holds beside it.
+    const std::vector<std::string> verbs = c.name.starts_with("limit_")
+                                               ? std::vector<std::string>{"bin", "pack", "png", "show"}
+                                               : std::vector<std::string>{"bin"};
+    for (const std::string& verb : verbs) {
+      SCOPED_TRACE(verb);
+      ScopedTempDir dir;
+      const std::string input = c.name + ".png";
+      std::filesystem::copy_file(folder / input, dir.File(input));
+      std::vector<std::string> args{verb, input, "-o", "out", "-q"};
+      if (verb == "png") args.insert(args.end(), {"--columns", "1024"});
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const Result result = RunProcess({.program = QUILLO_QUILLO_BINARY, .args = args, .dir = dir.path()});
+      if (kMeasuresMemory) {
+        EXPECT_LT(result.max_rss_kib, kPeakKiB) << "KiB at the peak";
+      }
+      if (accepted) {
+        EXPECT_EQ(result.status, 0) << result.errors;
+        if (verb == "bin") {
+          EXPECT_EQ(std::to_string(std::filesystem::file_size(dir.File("out")) / 8), c.expected.substr(3));
+        }
+        continue;
+      }
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(result.errors.starts_with("quillo: " + input + ": " + c.expected)) << result.errors;
+      EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << "one line";
+      EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{input}) << "nothing written";
+    }
+  }
+}
+
+// Memory refused anywhere in the decoder, libspng's or zlib's own, is said
+// as "Out of memory", never as a fault of the file: under address-space
+// limits from where quillo starts to where the picture reads, every run
+// either reads it or says so.
+TEST_F(QuilloPicturesTest, MemoryRefusedWhileDecodingIsOutOfMemory) {
+  if (!kMeasuresMemory) GTEST_SKIP() << "address-space limits are out of reach of the sanitizers' runtime";
+  const std::filesystem::path picture = kCases / "hostile" / "limit_wide_rgba16_adam7.png";
+  if (!std::filesystem::exists(picture)) GTEST_SKIP() << "no Python 3 to write the test pictures";
+  std::filesystem::copy_file(picture, File("wide.png"));
+  constexpr rlim_t kMiB = 1 << 20;
+  int read = 0;
+  int refused = 0;
+  std::vector<rlim_t> limits;
+  for (rlim_t limit = 8 * kMiB; limit <= 24 * kMiB; limit += kMiB / 2) limits.push_back(limit);
+  limits.insert(limits.end(), {32 * kMiB, 48 * kMiB});
+  for (const rlim_t limit : limits) {
+    SCOPED_TRACE(std::to_string(limit / 1024) + " KiB");
+    const Result result = RunProcess({.program = QUILLO_QUILLO_BINARY,
+                                      .args = {"bin", "wide.png", "-o", "/dev/null", "-f"},
+                                      .dir = dir_.path(),
+                                      .limits = {{RLIMIT_AS, limit}}});
+    if (result.status == 0) {
+      ++read;
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "quillo: Out of memory\n");
+  }
+  EXPECT_GT(read, 0) << "the picture reads within the largest limit";
+  EXPECT_GT(refused, 0) << "the smallest limit leaves too little";
+}
+
 // quillo png waits for every tile before it draws: an input of more tiles
 // than a sheet holds is refused as soon as the count passes it, in flat
 // memory, even an endless one.
