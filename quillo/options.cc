@@ -130,6 +130,8 @@ const OptionEntry kOptions[] = {
     {"label", 0, Argument::kRequired, Bit(Verb::kPack) | Bit(Verb::kSource), SetLabel},
     {"index", 0, Argument::kOptional, Bit(Verb::kPack), SetIndex},
     {"invert", 0, Argument::kNone, kAllVerbs, [](Options& o, std::string_view) { o.invert = true; }},
+    {"threshold", 0, Argument::kRequired, kAllVerbs,
+     [](Options& o, std::string_view v) { o.threshold = NumberOption("threshold", v, 0, 100); }},
     {"block", 0, Argument::kRequired, kAllVerbs, SetBlock},
     {"columns", 0, Argument::kRequired, Bit(Verb::kPng) | Bit(Verb::kShow),
      [](Options& o, std::string_view v) { o.columns = NumberOption("columns", v, 1, 1024); }},

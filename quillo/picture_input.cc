@@ -14,6 +14,7 @@ int64_t ReadPictureTiles(InputCursor& cursor, std::string_view name, const Optio
                          const OnTiles& on_tiles) {
   const PictureReading reading{
       .invert = options.invert,
+      .threshold = static_cast<uint32_t>(options.threshold),
       .block = {static_cast<uint32_t>(options.block_width), static_cast<uint32_t>(options.block_height)}};
   int64_t tiles = 0;
   ReadPngTiles([&](char* buffer, size_t size) { return cursor.Read(buffer, size); }, name, reading,

@@ -116,6 +116,22 @@ TEST_F(QuilloPicturesTest, InvertTakesLightPixelsAsInk) {
   EXPECT_EQ(Ok({"bin", "--invert", "sheet.png"}), inverted);
 }
 
+TEST_F(QuilloPicturesTest, ThresholdMovesTheCutOffWithAndWithoutInvert) {
+  if (!std::filesystem::exists(kCases / "cases.txt"))
+    GTEST_SKIP() << "no Python 3 to write the test pictures";
+  // Grey levels of every kind, their ink at 25 % and inverted at 75 % as
+  // make_test_pngs.py works it out.
+  for (const char* name : {"grey8", "rgba16", "palette4_interlaced"}) {
+    SCOPED_TRACE(name);
+    const std::string picture = (kCases / (std::string(name) + ".png")).string();
+    EXPECT_EQ(Ok({"bin", "--threshold", "25", picture}),
+              ReadFile((kCases / (std::string(name) + ".t25.tiles")).string()));
+    EXPECT_EQ(Ok({"bin", "--invert", "--threshold=75", picture}),
+              ReadFile((kCases / (std::string(name) + ".t75.inverted.tiles")).string()));
+    EXPECT_EQ(Ok({"bin", "--threshold", "50", picture}), Ok({"bin", picture}));
+  }
+}
+
 TEST_F(QuilloPicturesTest, ShowFillsTheTerminalWidthAndSixteenElsewhere) {
   WriteFile(File("tiles.bin"), RandomTiles(20, 5));
   // 16 tiles across: 16 x 8 pixels, 15 blank columns between.
