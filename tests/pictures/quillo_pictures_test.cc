@@ -152,12 +152,51 @@ TEST_F(QuilloPicturesTest, ShowFillsTheTerminalWidthAndSixteenElsewhere) {
 TEST_F(QuilloPicturesTest, ShowDrawsAPackedFilesTiles) {
   WriteFile(File("tiles.bin"), std::string("\xff\x00\x0f\xf0\xaa\xaa\x81\x18", 8));
   Ok({"pack", "-q", "tiles.bin", "-o", "packed.z80"});
-  EXPECT_EQ(Ok({"show", "--numbers", "packed.z80"}),
+  const Result result = RunProcess({.program = QUILLO_QUILLO_BINARY,
+                                    .args = {"show", "--numbers", "packed.z80"},
+                                    .dir = dir_.path(),
+                                    .env = {{"LC_ALL", "C.UTF-8"}}});
+  EXPECT_EQ(result.output,
             "0\n"
             "▀▀▀▀▀▀▀▀\n"
             "▄▄▄▄▀▀▀▀\n"
             "█ █ █ █\n"
             "▀  ▄▄  ▀\n");
+}
+
+// Block characters where the locale's character set is UTF-8, else what
+// --ascii draws, at a terminal and into a file alike.
+TEST_F(QuilloPicturesTest, ShowDrawsAsciiWhereTheLocaleTakesNoUtf8) {
+  WriteFile(File("tiles.bin"), std::string("\xff\x00\x0f\xf0\xaa\xaa\x81\x18", 8));
+  const std::string ascii = Ok({"show", "--ascii", "tiles.bin"});
+  const std::optional<std::string> unset;
+  const struct {
+    std::optional<std::string> all, ctype, lang;
+    bool utf8;
+  } cases[] = {
+      {"C", unset, "C.UTF-8", false},  // LC_ALL comes first
+      {unset, unset, unset, false},    // the C locale
+      {unset, unset, "C", false},
+      {unset, unset, "POSIX", false},
+      {"", "", "en_GB.ISO-8859-1", false},  // an empty one counts as unset
+      {unset, unset, "C.UTF-8", true},
+      {unset, "en_US.utf8", "C", true},
+      {"de_DE.UTF-8@euro", unset, unset, true},
+  };
+  for (const auto& c : cases) {
+    for (const bool at_terminal : {false, true}) {
+      SCOPED_TRACE(c.all.value_or("-") + " " + c.ctype.value_or("-") + " " + c.lang.value_or("-") +
+                   (at_terminal ? " at a terminal" : ""));
+      Command command{.program = QUILLO_QUILLO_BINARY, .args = {"show", "tiles.bin"}, .dir = dir_.path()};
+      command.env = {{"LC_ALL", c.all}, {"LC_CTYPE", c.ctype}, {"LANG", c.lang}};
+      command.output_on_terminal = at_terminal;
+      Result result = RunProcess(command);
+      ASSERT_EQ(result.status, 0) << result.errors;
+      std::erase(result.output, '\r');
+      EXPECT_EQ(result.output == ascii, !c.utf8) << result.output;
+      EXPECT_EQ(result.output.find("\xe2\x96"), c.utf8 ? 0U : std::string::npos) << result.output;
+    }
+  }
 }
 
 TEST_F(QuilloPicturesTest, BadPicturesFailWithTheirMessageAndLeaveEverythingAsItWas) {
