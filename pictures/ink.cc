@@ -1,7 +1,6 @@
 #include "pictures/ink.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quillo {
 namespace {
@@ -14,11 +13,8 @@ uint16_t Widened(uint32_t value, uint32_t depth) {
   return static_cast<uint16_t>(value * 65535U / ((1U << depth) - 1));
 }
 
-uint16_t Word(const uint8_t* at) {
-  uint16_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
+// A 16-bit sample, big-endian as the file stores it.
+uint16_t Word(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
 
 // The ink of a value of 8 bits or fewer: a grey level or a palette index.
 uint8_t ValueInk(const PixelFormat& format, const InkRule& rule, uint32_t value) {
@@ -138,31 +134,41 @@ void InkRows::FromBytes(const PixelRow& row, std::span<uint8_t> ink) const {
   }
 }
 
-// Every colour type at 16 bits.
+// Every colour type at 16 bits, a loop for each.
 void InkRows::FromWords(const PixelRow& row, std::span<uint8_t> ink) const {
   const uint8_t* pixel = row.samples.data();
-  const uint32_t channels = ChannelsOf(format_.colour);
+  const uint32_t cut = 655360 * rule_.threshold;
+  const bool invert = rule_.invert;
   const auto& key = format_.transparent;
-  for (uint32_t x = 0; x < row.pixels; ++x, pixel += 2 * channels) {
-    std::array<uint16_t, 4> rgba{0, 0, 0, kOpaque};
-    switch (format_.colour) {
-      case ColourType::kGrey:
-      case ColourType::kGreyAlpha:
-        rgba[0] = rgba[1] = rgba[2] = Word(pixel);
-        if (format_.colour == ColourType::kGreyAlpha) rgba[3] = Word(pixel + 2);
-        if (format_.colour == ColourType::kGrey && key && (*key)[0] == rgba[0]) rgba[3] = 0;
-        break;
-      case ColourType::kRgb:
-      case ColourType::kRgba:
-        for (size_t c = 0; c < channels; ++c) rgba[c] = Word(pixel + 2 * c);
-        if (format_.colour == ColourType::kRgb && key && (*key)[0] == rgba[0] && (*key)[1] == rgba[1] &&
-            (*key)[2] == rgba[2])
-          rgba[3] = 0;
-        break;
-      case ColourType::kPalette: break;  // never 16 bits
-    }
-    if (IsInk(rgba[0], rgba[1], rgba[2], rgba[3], rule_))
-      ink[x / 8] |= static_cast<uint8_t>(0x80U >> (x % 8));
+  const auto put = [&](uint32_t x, bool opaque, uint32_t weighted) {
+    if (opaque && ((weighted < cut) != invert)) ink[x / 8] |= static_cast<uint8_t>(0x80U >> (x % 8));
+  };
+  switch (format_.colour) {
+    case ColourType::kGrey:
+      for (uint32_t x = 0; x < row.pixels; ++x, pixel += 2) {
+        const uint16_t level = Word(pixel);
+        put(x, !(key && (*key)[0] == level), 1000U * level);
+      }
+      return;
+    case ColourType::kGreyAlpha:
+      for (uint32_t x = 0; x < row.pixels; ++x, pixel += 4)
+        put(x, Word(pixel + 2) >= 0x8000, 1000U * Word(pixel));
+      return;
+    case ColourType::kRgb:
+      for (uint32_t x = 0; x < row.pixels; ++x, pixel += 6) {
+        const uint16_t red = Word(pixel);
+        const uint16_t green = Word(pixel + 2);
+        const uint16_t blue = Word(pixel + 4);
+        const bool clear = key && (*key)[0] == red && (*key)[1] == green && (*key)[2] == blue;
+        put(x, !clear, 299U * red + 587U * green + 114U * blue);
+      }
+      return;
+    case ColourType::kRgba:
+      for (uint32_t x = 0; x < row.pixels; ++x, pixel += 8)
+        put(x, Word(pixel + 6) >= 0x8000,
+            299U * Word(pixel) + 587U * Word(pixel + 2) + 114U * Word(pixel + 4));
+      return;
+    case ColourType::kPalette: return;  // never 16 bits
   }
 }
 

@@ -23,7 +23,7 @@ struct PaletteEntry {
 
 struct PixelFormat {
   ColourType colour = ColourType::kGrey;
-  uint8_t depth = 8;  // bits a sample: 1, 2, 4, 8 or 16; 16-bit samples in the host's order
+  uint8_t depth = 8;  // bits a sample: 1, 2, 4, 8 or 16; 16-bit samples big-endian, as stored
   // kPalette: the entries there are; an index past them is a damaged file.
   std::vector<PaletteEntry> palette;
   // kGrey (the first) and kRgb: the stored sample values a tRNS chunk makes

@@ -199,7 +199,7 @@ void DecodePng(const PictureRead& read, std::string_view name,
   on_size(size);
   const PixelFormat format = FormatOf(png, header, stream, name);
 
-  Check(spng_decode_image(png, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE), stream, name);
+  Check(spng_decode_image(png, nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE), stream, name);
   std::vector<uint8_t> samples(RowBytesOf(format, header.width));
   for (;;) {
     spng_row_info row{};

@@ -285,8 +285,12 @@ void DecodePng(const PictureRead& read, std::string_view name,
   for (UINT y = 0; y < height; ++y) {
     const WICRect line{0, static_cast<INT>(y), static_cast<INT>(width), 1};
     Check(pixels->CopyPixels(&line, stride, stride, row.data()), name);
-    if (from_bgra)
+    if (from_bgra) {
       for (size_t x = 0; x < width; ++x) std::swap(row[4 * x], row[4 * x + 2]);
+    } else if (format.depth == 16) {
+      // WIC's 16-bit samples are in the machine's order; ours as the file's.
+      for (size_t at = 0; at + 1 < row.size(); at += 2) std::swap(row[at], row[at + 1]);
+    }
     on_row(format, PixelRow{row, width, y, 0, 1});
   }
 }
