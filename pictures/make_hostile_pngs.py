@@ -123,6 +123,8 @@ def cases():
     yield "width_2_31", "", picture(1 << 31, 8, data=b""), DAMAGED
     yield "huge_2147483640x8", "", picture(2147483640, 8, data=b""), "2147483640x8 pixels; " + LIMIT
     yield "huge_8x2147483640", "", picture(8, 2147483640, data=b""), "8x2147483640 pixels; " + LIMIT
+    yield "huge_grey8", "", picture(2147483640, 8, 8, GREY, data=b""), "2147483640x8 pixels; " + LIMIT
+    yield "huge_rgba8", "", picture(2147483640, 8, 8, RGBA, data=b""), "2147483640x8 pixels; " + LIMIT
     yield "huge_rgba16_adam7", "", picture(2147483640, 8, 16, RGBA, 1, data=b""), "2147483640x8 pixels; " + LIMIT
     yield "huge_16384x16384", "", picture(16384, 16384, data=b""), "16384x16384 pixels; " + LIMIT
     yield "wide_8388608x8", "", picture(8388608, 8, data=b""), "8388608x8 pixels; " + WIDE
