@@ -68,10 +68,14 @@ class TileCutter {
     size_t out = 0;
     for (uint32_t block_x = 0; block_x < row_bytes_; block_x += block_columns) {
       if (out + block_bytes > tiles_.size()) out = HandOn(out);
-      for (uint32_t tile_y = 0; tile_y < block_rows; ++tile_y)
-        for (uint32_t tile_x = 0; tile_x < block_columns; ++tile_x)
+      for (uint32_t tile_y = 0; tile_y < block_rows; ++tile_y) {
+        const uint8_t* rows = band + size_t{tile_y} * kTilePixels * row_bytes_ + block_x;
+        for (uint32_t tile_x = 0; tile_x < block_columns; ++tile_x, out += kTileBytes) {
+          uint8_t* tile = tiles_.data() + out;
           for (uint32_t row = 0; row < kTilePixels; ++row)
-            tiles_[out++] = band[(size_t{tile_y} * kTilePixels + row) * row_bytes_ + block_x + tile_x];
+            tile[row] = rows[size_t{row} * row_bytes_ + tile_x];
+        }
+      }
     }
     HandOn(out);
   }
