@@ -46,7 +46,7 @@ std::array<std::array<char, 8>, 256> AsciiTable() {
 }
 
 // The longest a tile's line may be: eight 3-byte half blocks.
-constexpr size_t kLongestTileLine = 3 * kTilePixels;
+constexpr size_t kLongestTileLine = size_t{3} * kTilePixels;
 
 // One text line of `tile` at `out`: pixel row `row` in ascii, rows `row`
 // and `row`+1 else. Returns where the line ends; up to kLongestTileLine

@@ -28,7 +28,7 @@ const std::filesystem::path kCases = QUILLO_PNG_CASES_DIR;
 
 // The most memory a run may take for any picture it accepts, and for any
 // input that it refuses as too large for a sheet.
-constexpr long kPeakKiB = 32 * 1024;
+constexpr long kPeakKiB = 32L * 1024;
 
 // Peak memory and address-space limits mean nothing under the sanitizers,
 // whose runtime takes far more.
