@@ -319,12 +319,12 @@ TEST_F(QuilloPicturesTest, HostilePicturesGiveWhatTheListSaysInBoundedMemory) {
   }
 }
 
+#ifndef QUILLO_SANITIZED
 // Memory refused anywhere in the decoder, libspng's or zlib's own, is said
 // as "Out of memory", never as a fault of the file: under address-space
 // limits from where quillo starts to where the picture reads, every run
 // either reads it or says so.
 TEST_F(QuilloPicturesTest, MemoryRefusedWhileDecodingIsOutOfMemory) {
-  if (!kMeasuresMemory) GTEST_SKIP() << "address-space limits are out of reach of the sanitizers' runtime";
   const std::filesystem::path picture = kCases / "hostile" / "limit_wide_rgba16_adam7.png";
   if (!std::filesystem::exists(picture)) GTEST_SKIP() << "no Python 3 to write the test pictures";
   std::filesystem::copy_file(picture, File("wide.png"));
@@ -351,6 +351,8 @@ TEST_F(QuilloPicturesTest, MemoryRefusedWhileDecodingIsOutOfMemory) {
   EXPECT_GT(read, 0) << "the picture reads within the largest limit";
   EXPECT_GT(refused, 0) << "the smallest limit leaves too little";
 }
+
+#endif  // QUILLO_SANITIZED
 
 // quillo png waits for every tile before it draws: an input of more tiles
 // than a sheet holds is refused as soon as the count passes it, in flat
