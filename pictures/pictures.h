@@ -4,9 +4,9 @@
 // bottom; with a block larger than a tile, each block's tiles in reading
 // order, block after block in reading order, so that a 16x16 sprite's four
 // tiles stay together. Memory stays in proportion to one band of blocks
-// (block height x width / 8 bytes, and one decoded row of 8 bytes a pixel);
-// an interlaced picture needs its whole ink bitmap (width x height / 8
-// bytes) because its rows arrive in seven passes.
+// (block height x width / 8 bytes) and one row as the file stores it; an
+// interlaced picture needs its whole ink bitmap (width x height / 8 bytes)
+// because its rows arrive in seven passes.
 //
 // Writing: a sheet of `columns` tiles a row (fewer when there are fewer
 // tiles), no gap, ink black on white, each pixel `scale` x `scale`, as
