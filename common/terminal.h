@@ -16,6 +16,12 @@ std::optional<uint32_t> OutputTerminalWidth();
 // RestoreTerminalCharacterSet); elsewhere it does nothing.
 void ShowUtf8OnTerminal();
 
+// The user's locale takes UTF-8 text: on POSIX systems the first of
+// LC_ALL, LC_CTYPE and LANG that is set names a UTF-8 character set (none
+// set is the C locale, which does not); on Windows always, since
+// ShowUtf8OnTerminal makes the console take it.
+bool LocaleTakesUtf8();
+
 // For every end of the run, the signal handlers' too (async-signal-safe):
 // the terminal's character set as ShowUtf8OnTerminal found it.
 void RestoreTerminalCharacterSet() noexcept;

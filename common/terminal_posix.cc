@@ -1,6 +1,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "common/terminal.h"
 
 namespace quillo {
@@ -14,6 +17,17 @@ std::optional<uint32_t> OutputTerminalWidth() {
 }
 
 void ShowUtf8OnTerminal() {}
+
+bool LocaleTakesUtf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string name(value);
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+  }
+  return false;
+}
 
 void RestoreTerminalCharacterSet() noexcept {}
 

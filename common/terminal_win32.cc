@@ -33,6 +33,8 @@ void ShowUtf8OnTerminal() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
+bool LocaleTakesUtf8() { return true; }
+
 void RestoreTerminalCharacterSet() noexcept {
   const LONG before = InterlockedExchange(&g_saved_code_page, 0);
   if (before != 0) SetConsoleOutputCP(static_cast<UINT>(before));

@@ -7,7 +7,8 @@ This writer shares nothing with the program's: the chunks, the filters
 here from the PNG format itself, with zlib and struct only.
 
 usage: make_test_pngs.py OUTPUT_FOLDER
-Writes NAME.png, NAME.tiles (8 bytes a tile) and NAME.inverted.tiles for
+Writes NAME.png, NAME.tiles (8 bytes a tile), NAME.inverted.tiles, and
+NAME.t25.tiles and NAME.t75.inverted.tiles (thresholds of 25 and 75 %) for
 each case, and cases.txt: one line "NAME BLOCK_WIDTH BLOCK_HEIGHT" a case;
 the bad pictures bad_*.png that must be refused; large.png, the largest a
 picture may be; and spaced_*.png with spaced_*.tiles, tiles 1 pixel apart
@@ -94,11 +95,12 @@ def png(width, height, colour, depth, pixels, interlace, palette=None, trns=None
     return b"\x89PNG\r\n\x1a\n" + body + chunk(b"IEND", b"")
 
 
-def is_ink(rgba16, invert):
+def is_ink(rgba16, invert, threshold=50):
+    """Luminance below `threshold` percent of 65536, on the 16-bit values."""
     r, g, b, a = rgba16
     if a < 0x8000:
         return False
-    return (299 * r + 587 * g + 114 * b < 1000 * 0x8000) != invert
+    return ((299 * r + 587 * g + 114 * b) * 100 < 1000 * 65536 * threshold) != invert
 
 
 def tiles(ink, width, height, block_w, block_h):
@@ -150,8 +152,8 @@ def make_case(rng, colour, depth, interlace, width=24, height=16):
         return tuple(scale(s) for s in p)
 
     picture = png(width, height, colour, depth, pixels, interlace, palette, trns)
-    ink = lambda invert: [[int(is_ink(rgba16(p), invert)) for p in row] for row in pixels]
-    return picture, ink(False), ink(True)
+    ink = lambda invert, threshold=50: [[int(is_ink(rgba16(p), invert, threshold)) for p in row] for row in pixels]
+    return picture, {"": ink(False), ".inverted": ink(True), ".t25": ink(False, 25), ".t75.inverted": ink(True, 75)}
 
 
 def main():
@@ -171,13 +173,12 @@ def main():
     cases.append(("blocks8x16_interlaced", GREY, 4, 1, 24, 32, 8, 16))
     with open(os.path.join(folder, "cases.txt"), "w") as listing:
         for name, colour, depth, interlace, width, height, block_w, block_h in cases:
-            picture, ink, inverted = make_case(rng, colour, depth, interlace, width, height)
+            picture, inks = make_case(rng, colour, depth, interlace, width, height)
             with open(os.path.join(folder, name + ".png"), "wb") as f:
                 f.write(picture)
-            with open(os.path.join(folder, name + ".tiles"), "wb") as f:
-                f.write(tiles(ink, width, height, block_w, block_h))
-            with open(os.path.join(folder, name + ".inverted.tiles"), "wb") as f:
-                f.write(tiles(inverted, width, height, block_w, block_h))
+            for suffix, ink in inks.items():
+                with open(os.path.join(folder, name + suffix + ".tiles"), "wb") as f:
+                    f.write(tiles(ink, width, height, block_w, block_h))
             listing.write("%s %d %d\n" % (name, block_w, block_h))
     write_bad_pictures(folder, rng)
     # Tiles 1 pixel apart, as tile sets are exported with a spacing of 1:
@@ -211,6 +212,13 @@ def write_bad_pictures(folder, rng):
     # A flipped byte in the image data: its chunk's CRC no longer holds.
     at = good.index(b"IDAT") + 6
     save("damaged", good[:at] + bytes([good[at] ^ 0x40]) + good[at + 1 :])
+    # A palette of three colours, and pixels that name a fourth.
+    indices = [[(x % 4,) for x in range(8)] for _ in range(8)]
+    save("palette_index", png(8, 8, PALETTE, 8, indices, 0, [(0, 0, 0), (255, 255, 255), (9, 9, 9)]))
+    # A tile count that is no plain number.
+    counted = png(16, 8, GREY, 8, grey(16, 8), 0)
+    text = b"Tiles\0" + b"2 tiles"
+    save("tiles_text", counted[:33] + chunk(b"tEXt", text) + counted[33:])
     # A header that claims 16384x16384 pixels, in a file of a few bytes.
     huge = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16384, 16384, 1, GREY, 0, 0, 0))
     save("huge", huge + chunk(b"IDAT", zlib.compress(b"\0" * 100)) + chunk(b"IEND", b""))

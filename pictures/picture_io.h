@@ -26,4 +26,10 @@ inline constexpr uint32_t kTilePixels = 8;
 // tiles.
 inline constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 26;
 
+// The widest picture, 8192 tiles: a decoded row then takes at most 512 KiB
+// (16-bit RGBA), so that reading any picture stays within a few MiB beside
+// its ink. The tallest follows from the two limits: 2^23 rows, 8 pixels wide.
+inline constexpr uint32_t kMaxPictureWidth = uint32_t{1} << 16;
+inline constexpr uint32_t kMaxPictureHeight = static_cast<uint32_t>(kMaxPicturePixels / kTilePixels);
+
 }  // namespace quillo

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "pictures/ink.h"
 #include "pictures/png_codec.h"
 
 namespace quillo {
@@ -20,6 +21,9 @@ void CheckPictureSize(const PngSize& size, const BlockSize& block, std::string_v
   if (uint64_t{size.width} * size.height > kMaxPicturePixels)
     FailWithMessage(pixels + "a picture may have at most " + std::to_string(kMaxPicturePixels) + " pixels",
                     name);
+  if (size.width > kMaxPictureWidth)
+    FailWithMessage(pixels + "a picture may be at most " + std::to_string(kMaxPictureWidth) + " pixels wide",
+                    name);
   if (size.width % kTilePixels != 0 || size.height % kTilePixels != 0)
     FailWithMessage(pixels + "width and height must be multiples of 8", name);
   if (size.width % block.width != 0 || size.height % block.height != 0)
@@ -33,8 +37,10 @@ void CheckPictureSize(const PngSize& size, const BlockSize& block, std::string_v
                     name);
 }
 
-// Collects one band of ink rows, a block high, and hands on its tiles in
-// block order, up to the tile count the picture records.
+// Cuts bands of ink rows, a block high, into tiles in block order, up to
+// the tile count the picture records, and hands them on a few blocks at a
+// time. The rows are gathered one by one (AddRow), or a band stands whole
+// in a picture held already (CutBand).
 class TileCutter {
  public:
   TileCutter(const PngSize& size, const BlockSize& block, const PictureTiles& on_tiles)
@@ -42,29 +48,47 @@ class TileCutter {
         block_(block),
         tiles_left_(size.tile_count.value_or(UINT64_MAX)),
         on_tiles_(on_tiles),
-        band_(size_t{row_bytes_} * block.height),
-        tiles_(band_.size()) {}
+        tiles_(std::max<size_t>(kHandOnBytes, size_t{block.width} * block.height / kTilePixels)) {}
 
   void AddRow(std::span<const uint8_t> ink_row) {
+    if (band_.empty()) band_.resize(size_t{row_bytes_} * block_.height);
     std::copy_n(ink_row.begin(), row_bytes_,
                 band_.begin() + static_cast<ptrdiff_t>(size_t{rows_} * row_bytes_));
-    if (++rows_ == block_.height) HandOnBand();
+    if (++rows_ == block_.height) {
+      rows_ = 0;
+      CutBand(band_.data());
+    }
+  }
+
+  // `band`: block height rows of width / 8 bytes.
+  void CutBand(const uint8_t* band) {
+    const uint32_t block_columns = block_.width / kTilePixels;
+    const uint32_t block_rows = block_.height / kTilePixels;
+    const size_t block_bytes = size_t{block_columns} * block_rows * kTileBytes;
+    size_t out = 0;
+    for (uint32_t block_x = 0; block_x < row_bytes_; block_x += block_columns) {
+      if (out + block_bytes > tiles_.size()) out = HandOn(out);
+      for (uint32_t tile_y = 0; tile_y < block_rows; ++tile_y) {
+        const uint8_t* rows = band + size_t{tile_y} * kTilePixels * row_bytes_ + block_x;
+        for (uint32_t tile_x = 0; tile_x < block_columns; ++tile_x, out += kTileBytes) {
+          uint8_t* tile = tiles_.data() + out;
+          for (uint32_t row = 0; row < kTilePixels; ++row)
+            tile[row] = rows[size_t{row} * row_bytes_ + tile_x];
+        }
+      }
+    }
+    HandOn(out);
   }
 
  private:
-  void HandOnBand() {
-    rows_ = 0;
-    const uint32_t block_columns = block_.width / kTilePixels;
-    const uint32_t block_rows = block_.height / kTilePixels;
-    size_t out = 0;
-    for (uint32_t block_x = 0; block_x < row_bytes_; block_x += block_columns)
-      for (uint32_t tile_y = 0; tile_y < block_rows; ++tile_y)
-        for (uint32_t tile_x = 0; tile_x < block_columns; ++tile_x)
-          for (uint32_t row = 0; row < kTilePixels; ++row)
-            tiles_[out++] = band_[(size_t{tile_y} * kTilePixels + row) * row_bytes_ + block_x + tile_x];
-    const size_t tiles = std::min<uint64_t>(out / kTileBytes, tiles_left_);
+  static constexpr size_t kHandOnBytes = size_t{64} * 1024;
+
+  // Hands on the first `bytes` of tiles_; returns where the next tiles go.
+  size_t HandOn(size_t bytes) {
+    const size_t tiles = std::min<uint64_t>(bytes / kTileBytes, tiles_left_);
     tiles_left_ -= tiles;
     if (tiles > 0) on_tiles_(std::span<const uint8_t>(tiles_.data(), tiles * kTileBytes));
+    return 0;
   }
 
   uint32_t row_bytes_;
@@ -74,6 +98,32 @@ class TileCutter {
   std::vector<uint8_t> band_;
   std::vector<uint8_t> tiles_;
   uint32_t rows_ = 0;
+};
+
+// The ink of an interlaced picture, whole: its rows come in seven passes,
+// each filling some columns of some rows.
+class InkPicture {
+ public:
+  InkPicture(const PngSize& size)
+      : row_bytes_(size.width / kTilePixels), ink_(size_t{row_bytes_} * size.height) {}
+
+  // `pass_ink`: the ink of a pass's row, its pixels packed.
+  void Place(const PixelRow& row, std::span<const uint8_t> pass_ink) {
+    uint8_t* target = ink_.data() + size_t{row.y} * row_bytes_;
+    for (uint32_t i = 0, x = row.first_x; i < row.pixels; ++i, x += row.x_step) {
+      if ((pass_ink[i / 8] & (0x80U >> (i % 8))) != 0)
+        target[x / 8] |= static_cast<uint8_t>(0x80U >> (x % 8));
+    }
+  }
+
+  void CutInto(TileCutter& cutter, uint32_t block_height) const {
+    const size_t band_bytes = size_t{row_bytes_} * block_height;
+    for (size_t at = 0; at < ink_.size(); at += band_bytes) cutter.CutBand(ink_.data() + at);
+  }
+
+ private:
+  uint32_t row_bytes_;
+  std::vector<uint8_t> ink_;
 };
 
 }  // namespace
@@ -96,43 +146,95 @@ std::optional<BlockSize> ParseBlockSize(std::string_view text) {
 void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
                   const PictureTiles& on_tiles) {
   std::optional<TileCutter> cutter;
+  std::optional<InkRows> ink_rows;
+  std::optional<InkPicture> picture;
+  std::vector<uint8_t> ink;
   DecodePng(
-      read, name, reading.invert,
+      read, name,
       [&](const PngSize& size) {
         CheckPictureSize(size, reading.block, name);
         cutter.emplace(size, reading.block, on_tiles);
+        if (size.in_passes) picture.emplace(size);
+        ink.resize(size.width / kTilePixels);
       },
-      [&](std::span<const uint8_t> ink_row) { cutter->AddRow(ink_row); });
+      [&](const PixelFormat& format, const PixelRow& row) {
+        if (!ink_rows) ink_rows.emplace(format, InkRule{reading.threshold, reading.invert});
+        if (!ink_rows->Convert(row, ink))
+          FailWithMessage("damaged PNG file (a palette index past the palette)", name);
+        if (picture) {
+          picture->Place(row, ink);
+        } else {
+          cutter->AddRow(ink);
+        }
+      });
+  if (picture) picture->CutInto(*cutter, reading.block.height);
 }
 
-void WriteSheet(std::span<const uint8_t> tiles, const SheetLayout& layout, std::string_view name,
-                const PictureWrite& write) {
+uint64_t SheetTileLimit(const SheetLayout& layout) {
+  // A sheet is `columns` cells wide, fewer when there are fewer tiles, and
+  // as many rows high as the tiles fill.
+  const uint64_t cell = uint64_t{kTilePixels} * std::max(layout.scale, 1U);
+  const uint64_t cells = kMaxPicturePixels / (cell * cell);
+  const uint64_t columns = std::max(layout.columns, 1U);
+  return cells <= columns ? cells : cells / columns * columns;
+}
+
+namespace {
+
+[[noreturn]] void FailTooManyForASheet(const SheetLayout& layout, uint64_t limit, std::string_view name) {
+  FailWithMessage("more than " + std::to_string(limit) + " tiles, the most a sheet holds at --columns " +
+                      std::to_string(layout.columns) + " and --scale " + std::to_string(layout.scale) +
+                      " (a picture may have at most " + std::to_string(kMaxPicturePixels) + " pixels)",
+                  name);
+}
+
+}  // namespace
+
+SheetTiles::SheetTiles(const SheetLayout& layout, std::string_view name)
+    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name) {}
+
+void SheetTiles::Add(std::span<const uint8_t> tiles) {
   const uint64_t count = tiles.size() / kTileBytes;
+  if (count > limit_ - count_) FailTooManyForASheet(layout_, limit_, name_);
+  for (uint64_t done = 0; done < count;) {
+    if (count_ % kBlockTiles == 0) blocks_.emplace_back().reserve(kBlockTiles * kTileBytes);
+    const uint64_t take = std::min(count - done, kBlockTiles - count_ % kBlockTiles);
+    const auto from = tiles.begin() + static_cast<ptrdiff_t>(done * kTileBytes);
+    blocks_.back().insert(blocks_.back().end(), from, from + static_cast<ptrdiff_t>(take * kTileBytes));
+    done += take;
+    count_ += take;
+  }
+}
+
+void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_view name,
+                const PictureWrite& write) {
+  const uint64_t count = tiles.Count();
   if (count == 0) FailWithMessage("no tiles to draw", name);
+  const uint64_t limit = SheetTileLimit(layout);
+  if (count > limit) FailTooManyForASheet(layout, limit, name);
   const uint32_t columns = static_cast<uint32_t>(std::min<uint64_t>(std::max(layout.columns, 1U), count));
   const uint64_t rows = (count + columns - 1) / columns;
-  const uint64_t cell = uint64_t{kTilePixels} * layout.scale;
-  const uint64_t width = columns * cell;
-  const uint64_t height = rows * cell;
-  if (width * height > kMaxPicturePixels)
-    FailWithMessage("the sheet would be " + std::to_string(width) + "x" + std::to_string(height) +
-                        " pixels; a picture may have at most " + std::to_string(kMaxPicturePixels) +
-                        " pixels",
-                    name);
+  const uint32_t cell = kTilePixels * layout.scale;
   // A scaled sheet is for looking at: its cells are no longer the tiles, so
   // it records no count and reads back as every cell.
-  const PngSize size{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+  const PngSize size{columns * cell, static_cast<uint32_t>(rows * cell),
                      layout.scale == 1 ? std::optional<uint64_t>(count) : std::nullopt};
   EncodePng(write, size, [&](uint32_t y, std::span<uint8_t> row) {
+    // White, with a clear bit for each pixel of ink.
     std::fill(row.begin(), row.end(), uint8_t{0xFF});
-    const uint64_t tile_row = y / cell;
-    const uint32_t pixel_row = static_cast<uint32_t>(y % cell / layout.scale);
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint64_t tile = tile_row * columns + x / cell;
-      if (tile >= count) break;
-      const uint32_t pixel_x = static_cast<uint32_t>(x % cell / layout.scale);
-      if (tiles[tile * kTileBytes + pixel_row] & (0x80U >> pixel_x))
-        row[x / 8] &= static_cast<uint8_t>(~(0x80U >> (x % 8)));
+    const uint64_t first = uint64_t{y / cell} * columns;
+    const uint32_t pixel_row = y % cell / layout.scale;
+    for (uint32_t column = 0; column < columns && first + column < count; ++column) {
+      const uint8_t ink = tiles.Tile(first + column)[pixel_row];
+      if (layout.scale == 1) {
+        row[column] = static_cast<uint8_t>(~ink);
+        continue;
+      }
+      for (uint32_t x = 0; x < cell; ++x) {
+        const uint32_t at = column * cell + x;
+        if ((ink & (0x80U >> (x / layout.scale))) != 0)
+          row[at / 8] &= static_cast<uint8_t>(~(0x80U >> (at % 8)));
+      }
     }
   });
 }

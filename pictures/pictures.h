@@ -4,9 +4,9 @@
 // bottom; with a block larger than a tile, each block's tiles in reading
 // order, block after block in reading order, so that a 16x16 sprite's four
 // tiles stay together. Memory stays in proportion to one band of blocks
-// (block height x width / 8 bytes, and one decoded row of 8 bytes a pixel);
-// an interlaced picture needs its whole ink bitmap (width x height / 8
-// bytes) because its rows arrive in seven passes.
+// (block height x width / 8 bytes) and one row as the file stores it; an
+// interlaced picture needs its whole ink bitmap (width x height / 8 bytes)
+// because its rows arrive in seven passes.
 //
 // Writing: a sheet of `columns` tiles a row (fewer when there are fewer
 // tiles), no gap, ink black on white, each pixel `scale` x `scale`, as
@@ -18,8 +18,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "pictures/ink.h"
 #include "pictures/picture_io.h"
 
 namespace quillo {
@@ -30,7 +33,8 @@ struct BlockSize {
 };
 
 struct PictureReading {
-  bool invert = false;  // ink at or above half luminance instead of below
+  bool invert = false;                     // ink at or above the threshold instead of below (ink.h)
+  uint32_t threshold = kDefaultThreshold;  // the luminance cut-off, in percent
   BlockSize block;
 };
 
@@ -55,9 +59,36 @@ struct SheetLayout {
 
 inline constexpr uint32_t kMaxScale = 64;
 
+// The most tiles a sheet of `layout` holds: kMaxPicturePixels.
+uint64_t SheetTileLimit(const SheetLayout& layout);
+
+// The tiles of a sheet as they come, in blocks, so that gathering them
+// never copies them (a sheet's size comes first in its file, so it waits
+// for every tile). Refused, naming `name`, as soon as they are more than a
+// sheet of `layout` holds, so that an endless input costs no more.
+class SheetTiles {
+ public:
+  SheetTiles(const SheetLayout& layout, std::string_view name);
+  void Add(std::span<const uint8_t> tiles);
+  uint64_t Count() const { return count_; }
+  // Tile `number`'s eight bytes.
+  const uint8_t* Tile(uint64_t number) const {
+    return blocks_[number / kBlockTiles].data() + number % kBlockTiles * kTileBytes;
+  }
+
+ private:
+  static constexpr uint64_t kBlockTiles = 8192;
+
+  SheetLayout layout_;
+  uint64_t limit_;
+  std::string name_;
+  uint64_t count_ = 0;
+  std::vector<std::vector<uint8_t>> blocks_;
+};
+
 // Draws `tiles` as a sheet. Fails, naming `name`, when there are no tiles
-// or the sheet would be over kMaxPicturePixels.
-void WriteSheet(std::span<const uint8_t> tiles, const SheetLayout& layout, std::string_view name,
+// or more than a sheet holds.
+void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_view name,
                 const PictureWrite& write);
 
 }  // namespace quillo

@@ -42,15 +42,20 @@ std::string TilesOf(const std::string& png, const PictureReading& reading = {}) 
 
 std::string SheetOf(const std::string& tiles, const SheetLayout& layout = {}) {
   std::string png;
-  WriteSheet(std::span(reinterpret_cast<const uint8_t*>(tiles.data()), tiles.size()), layout, "sheet.png",
-             [&](std::string_view bytes) { png += bytes; });
+  SheetTiles gathered(layout, "tiles.bin");
+  // In pieces, as they come from a reader.
+  for (size_t at = 0; at < tiles.size(); at += 3 * kTileBytes)
+    gathered.Add(std::span(reinterpret_cast<const uint8_t*>(tiles.data()) + at,
+                           std::min(3 * kTileBytes, tiles.size() - at)));
+  WriteSheet(gathered, layout, "tiles.bin", [&](std::string_view bytes) { png += bytes; });
   return png;
 }
 
 PngSize SizeOf(const std::string& png) {
   PngSize size;
   DecodePng(
-      ReaderOf(png), "sheet.png", false, [&](const PngSize& header) { size = header; }, [](auto) {});
+      ReaderOf(png), "sheet.png", [&](const PngSize& header) { size = header; },
+      [](const PixelFormat&, const PixelRow&) {});
   return size;
 }
 
@@ -81,6 +86,10 @@ TEST_F(GeneratedPngTest, EveryColourTypeDepthAndInterlacingGivesItsTiles) {
               ReadFile((kCases / (name + ".tiles")).string()));
     EXPECT_EQ(TilesOf(png, {.invert = true, .block = block}),
               ReadFile((kCases / (name + ".inverted.tiles")).string()));
+    EXPECT_EQ(TilesOf(png, {.invert = false, .threshold = 25, .block = block}),
+              ReadFile((kCases / (name + ".t25.tiles")).string()));
+    EXPECT_EQ(TilesOf(png, {.invert = true, .threshold = 75, .block = block}),
+              ReadFile((kCases / (name + ".t75.inverted.tiles")).string()));
     ++count;
   }
   EXPECT_GT(count, 0) << "cases.txt lists no case";
@@ -100,6 +109,8 @@ TEST_F(GeneratedPngTest, BadPicturesAreRefusedWithWhatIsWrong) {
       {"bad_huge.png", {}, "16384x16384 pixels; a picture may have at most 67108864 pixels"},
       {"bad_cut_short.png", {}, "the PNG file is cut short"},
       {"bad_damaged.png", {}, "damaged PNG file ("},
+      {"bad_palette_index.png", {}, "damaged PNG file (a palette index past the palette)"},
+      {"bad_tiles_text.png", {}, "damaged PNG file (its Tiles text chunk holds no tile count)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -120,12 +131,35 @@ TEST(PictureTest, NotAPngIsSaidSo) {
 TEST(PictureTest, AFileCutShortAnywhereIsSaidSo) {
   const std::string sheet = SheetOf(RandomTiles(40, 2));
   // In the signature, the header, the count's text chunk, the image data,
-  // the end chunk (whose check value alone libspng does not read).
-  for (const size_t length :
-       {size_t{5}, size_t{20}, size_t{40}, size_t{60}, sheet.size() / 2, sheet.size() - 6}) {
+  // the end chunk, to the last byte of its check value.
+  for (size_t length = 0; length < sheet.size(); ++length) {
     const RunFailure failure = RunFailureOf([&] { TilesOf(sheet.substr(0, length)); });
     EXPECT_EQ(failure.message, "the PNG file is cut short") << length << " of " << sheet.size() << " bytes";
   }
+}
+
+TEST(PictureTest, TheThresholdMovesTheCutOffFromNothingToEverything) {
+  // A 1-bit sheet: black is luminance 0, white 65535.
+  const std::string tiles = RandomTiles(3, 4);
+  const std::string sheet = SheetOf(tiles);
+  std::string inverted = tiles;
+  for (char& byte : inverted) byte = static_cast<char>(~byte);
+  const struct {
+    uint32_t threshold;
+    bool invert;
+    std::string tiles;
+  } cases[] = {
+      {0, false, std::string(tiles.size(), '\0')},  // nothing is below 0
+      {1, false, tiles},                            // black is
+      {99, false, tiles},                           // white is not below 99 %
+      {100, false, std::string(tiles.size(), '\xff')},
+      {0, true, std::string(tiles.size(), '\xff')},
+      {100, true, std::string(tiles.size(), '\0')},
+      {50, true, inverted},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TilesOf(sheet, {.invert = c.invert, .threshold = c.threshold, .block = {}}), c.tiles)
+        << c.threshold << (c.invert ? " inverted" : "");
 }
 
 TEST(PictureTest, ReadFailureOfTheInputPassesThrough) {
@@ -196,8 +230,36 @@ TEST(SheetTest, SheetWithoutTileCountGivesEveryCell) {
 
 TEST(SheetTest, NothingToDrawOrTooLargeIsRefused) {
   EXPECT_EQ(RunFailureOf([] { SheetOf(""); }).message, "no tiles to draw");
-  EXPECT_EQ(RunFailureOf([] { SheetOf(RandomTiles(1, 1), {.columns = 1, .scale = 1025}); }).message,
-            "the sheet would be 8200x8200 pixels; a picture may have at most 67108864 pixels");
+  EXPECT_EQ(
+      RunFailureOf([] { SheetOf(RandomTiles(1, 1), {.columns = 1, .scale = 1025}); }).message,
+      "more than 0 tiles, the most a sheet holds at --columns 1 and --scale 1025 (a picture may have at "
+      "most 67108864 pixels)");
+}
+
+TEST(SheetTest, TheMostTilesASheetHoldsFillItsPixels) {
+  const struct {
+    SheetLayout layout;
+    uint64_t tiles;
+  } cases[] = {
+      {{.columns = 16, .scale = 1}, 1048576},  // 128 x 524288 pixels
+      {{.columns = 1024, .scale = 1}, 1048576},
+      {{.columns = 1000, .scale = 1}, 1048000},  // whole rows of 1000
+      {{.columns = 16, .scale = 64}, 256},       // cells of 512 x 512
+      {{.columns = 1024, .scale = 64}, 256},     // fewer than a row: one row of them
+      {{.columns = 3, .scale = 64}, 255},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SheetTileLimit(c.layout), c.tiles) << c.layout.columns << " " << c.layout.scale;
+    EXPECT_LE(c.tiles * 64 * c.layout.scale * c.layout.scale, kMaxPicturePixels);
+  }
+  // One past the most is refused as it comes, before the rest is read.
+  SheetTiles tiles({.columns = 16, .scale = 64}, "zero.bin");
+  tiles.Add(std::span(reinterpret_cast<const uint8_t*>(RandomTiles(256, 1).data()), 256 * kTileBytes));
+  const std::string one = RandomTiles(1, 2);
+  EXPECT_EQ(
+      RunFailureOf([&] { tiles.Add(std::span(reinterpret_cast<const uint8_t*>(one.data()), 8)); }).message,
+      "more than 256 tiles, the most a sheet holds at --columns 16 and --scale 64 (a picture may have at "
+      "most 67108864 pixels)");
 }
 
 TEST(BlockSizeTest, TakesMultiplesOfEightOnly) {

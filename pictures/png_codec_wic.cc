@@ -1,10 +1,12 @@
 // The PNG codec on Windows: the system's own Windows Imaging Component, so
 // that the .exe carries no PNG library. WIC decodes from memory, so the
-// file is read whole first (its compressed bytes, not its pixels); rows are
-// then converted to 16-bit RGBA one at a time. WIC says nothing of a
-// sheet's text chunk portably, so the chunk list before the image data is
-// walked here for the size and the tile count, and the count's chunk is
-// put into the encoded file after its header.
+// file is read whole first (its compressed bytes, not its pixels). WIC says
+// nothing of a sheet's text chunk portably, so the chunk list is walked
+// here for the size, the tile count, the palette and the transparency, and
+// the count's chunk is put into the encoded file after its header. Rows are
+// taken in the file's own format where WIC gives it (grey of 8 bits or
+// fewer without transparency, palette indices), at 16 bits as decoded, and
+// else as 8-bit BGRA, which holds all their values.
 #include <objbase.h>
 #include <wincodec.h>
 #include <windows.h>
@@ -12,11 +14,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/failure.h"
-#include "pictures/ink.h"
 #include "pictures/pictures.h"
 #include "pictures/png_codec.h"
 
@@ -104,100 +107,156 @@ uint32_t Crc32(std::string_view bytes) {
   return ~crc;
 }
 
-// The header and the tile count, from the chunks before the image data; the
-// whole chunk list is walked so that a file cut short, or a damaged image
-// chunk (its check value wrong), is told as such, as libspng does on Linux.
-// A damaged ancillary chunk is left out.
-PngSize WalkChunks(const std::string& png, std::string_view name) {
-  if (png.size() < kPngSignature.size() && kPngSignature.starts_with(png))
-    FailWithMessage("the PNG file is cut short", name);
-  if (!StartsLikePng(png)) FailWithMessage("not a PNG file", name);
+// What the chunk list says of the picture.
+struct WalkedPng {
   PngSize size;
+  ColourType colour = ColourType::kGrey;
+  uint8_t depth = 8;
+  std::vector<PaletteEntry> palette;
+  std::string_view transparency;  // the tRNS chunk's data, where it is kept
+};
+
+// A tRNS chunk as libspng keeps it on Linux: the first, before the image
+// data, of the length its colour type takes; else it is left out.
+bool KeepsTransparency(const WalkedPng& png, std::string_view data, bool image_data_seen) {
+  if (image_data_seen || !png.transparency.empty() || data.empty()) return false;
+  switch (png.colour) {
+    case ColourType::kGrey: return data.size() == 2;
+    case ColourType::kRgb: return data.size() == 6;
+    case ColourType::kPalette: return !png.palette.empty() && data.size() <= png.palette.size();
+    default: return false;
+  }
+}
+
+// One chunk of the walk, its check value good.
+void TakeChunk(WalkedPng& png, std::string_view type, std::string_view data, bool image_data_seen,
+               std::string_view name) {
+  if (type == "PLTE" && png.colour == ColourType::kPalette && png.palette.empty()) {
+    for (size_t at = 0; at + 3 <= data.size(); at += 3)
+      png.palette.push_back({static_cast<uint8_t>(data[at]), static_cast<uint8_t>(data[at + 1]),
+                             static_cast<uint8_t>(data[at + 2]), 255});
+  } else if (type == "tRNS" && KeepsTransparency(png, data, image_data_seen)) {
+    png.transparency = data;
+  } else if (type == "tEXt" && !image_data_seen && !png.size.tile_count) {
+    const size_t end = data.find('\0');
+    // The text up to a zero byte, where it has one, as libspng reads it.
+    if (end != std::string_view::npos && data.substr(0, end) == kTileCountKeyword) {
+      const std::string_view count = data.substr(end + 1);
+      png.size.tile_count = TileCountOfText(count.substr(0, count.find('\0')), name);
+    }
+  }
+}
+
+// The header, the tile count, the palette and the transparency, from the
+// chunks; the whole chunk list is walked, to the end chunk's check value,
+// so that a file cut short, or a damaged critical chunk (its check value
+// wrong), is told as such, as libspng does on Linux. A damaged ancillary
+// chunk is left out.
+WalkedPng WalkChunks(const std::string& file, std::string_view name) {
+  if (file.size() < kPngSignature.size() && kPngSignature.starts_with(file))
+    FailWithMessage("the PNG file is cut short", name);
+  if (!StartsLikePng(file)) FailWithMessage("not a PNG file", name);
+  WalkedPng png;
   bool image_data_seen = false;
   for (size_t at = kPngSignature.size();;) {
-    if (png.size() - at < 8) FailWithMessage("the PNG file is cut short", name);
-    const uint32_t length = BigEndian32(png, at);
-    const std::string type = png.substr(at + 4, 4);
+    if (file.size() - at < 8) FailWithMessage("the PNG file is cut short", name);
+    const uint32_t length = BigEndian32(file, at);
+    const std::string type = file.substr(at + 4, 4);
     if (length > 0x7FFFFFFF) FailWithMessage("damaged PNG file (a chunk's length is out of range)", name);
-    // The end chunk's check value may be missing, as libspng lets it be.
-    if (type == "IEND") return size;
-    if (png.size() - at - 8 < uint64_t{length} + 4) FailWithMessage("the PNG file is cut short", name);
-    const std::string_view data = std::string_view(png).substr(at + 8, length);
-    const bool intact =
-        Crc32(std::string_view(png).substr(at + 4, size_t{length} + 4)) == BigEndian32(png, at + 8 + length);
+    if (file.size() - at - 8 < uint64_t{length} + 4) FailWithMessage("the PNG file is cut short", name);
+    const std::string_view data = std::string_view(file).substr(at + 8, length);
+    const bool intact = Crc32(std::string_view(file).substr(at + 4, size_t{length} + 4)) ==
+                        BigEndian32(file, at + 8 + length);
     const bool critical = (type[0] & 0x20) == 0;
     if (!intact && critical) FailWithMessage("damaged PNG file (a chunk's check value is wrong)", name);
     if (at == kPngSignature.size()) {
       if (type != "IHDR" || length != 13) FailWithMessage("damaged PNG file (no header chunk first)", name);
-      size.width = BigEndian32(png, at + 8);
-      size.height = BigEndian32(png, at + 12);
+      png.size.width = BigEndian32(file, at + 8);
+      png.size.height = BigEndian32(file, at + 12);
+      png.depth = static_cast<uint8_t>(file[at + 16]);
+      png.colour = static_cast<ColourType>(file[at + 17]);
+    }
+    if (type == "IEND") {
+      if (length != 0) FailWithMessage("damaged PNG file (an end chunk that holds data)", name);
+      return png;
     }
     if (type == "IDAT") image_data_seen = true;
-    if (type == "tEXt" && intact && !image_data_seen) {
-      const size_t end = data.find('\0');
-      if (end != std::string_view::npos && data.substr(0, end) == kTileCountKeyword)
-        size.tile_count = TileCountOfText(data.substr(end + 1));
-    }
+    if (intact) TakeChunk(png, type, data, image_data_seen, name);
     at += 12 + size_t{length};
   }
 }
 
-enum class RowKind { kGrey16, kRgb16, kRgba16, kBgra8 };
-
-struct RowLayout {
-  RowKind kind;
-  UINT bytes_a_pixel;
-};
-
-RowLayout LayoutOf(const WICPixelFormatGUID& format) {
-  if (format == GUID_WICPixelFormat16bppGray) return {RowKind::kGrey16, 2};
-  if (format == GUID_WICPixelFormat48bppRGB) return {RowKind::kRgb16, 6};
-  if (format == GUID_WICPixelFormat64bppRGBA) return {RowKind::kRgba16, 8};
-  return {RowKind::kBgra8, 4};
+// The WIC format of a picture's own rows, where ours reads them as they
+// are: grey of 8 bits or fewer without transparency, and palette indices.
+std::optional<WICPixelFormatGUID> OwnFormat(const WalkedPng& png) {
+  const auto grey = [](uint8_t depth) -> std::optional<WICPixelFormatGUID> {
+    switch (depth) {
+      case 1: return GUID_WICPixelFormatBlackWhite;
+      case 2: return GUID_WICPixelFormat2bppGray;
+      case 4: return GUID_WICPixelFormat4bppGray;
+      case 8: return GUID_WICPixelFormat8bppGray;
+      default: return std::nullopt;
+    }
+  };
+  const auto indexed = [](uint8_t depth) -> std::optional<WICPixelFormatGUID> {
+    switch (depth) {
+      case 1: return GUID_WICPixelFormat1bppIndexed;
+      case 2: return GUID_WICPixelFormat2bppIndexed;
+      case 4: return GUID_WICPixelFormat4bppIndexed;
+      case 8: return GUID_WICPixelFormat8bppIndexed;
+      default: return std::nullopt;
+    }
+  };
+  if (png.colour == ColourType::kGrey && png.transparency.empty()) return grey(png.depth);
+  if (png.colour == ColourType::kPalette) return indexed(png.depth);
+  return std::nullopt;
 }
 
-// One row as 16-bit RGBA, as ink.h takes it.
-void ToRgba16(RowKind kind, const std::vector<uint16_t>& native, UINT width, std::vector<uint16_t>& rgba) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(native.data());
-  for (size_t x = 0; x < width; ++x) {
-    uint16_t* out = &rgba[4 * x];
-    switch (kind) {
-      case RowKind::kGrey16:
-        out[0] = out[1] = out[2] = native[x];
-        out[3] = 0xFFFF;
-        break;
-      case RowKind::kRgb16:
-        std::copy_n(&native[3 * x], 3, out);
-        out[3] = 0xFFFF;
-        break;
-      case RowKind::kRgba16: std::copy_n(&native[4 * x], 4, out); break;
-      case RowKind::kBgra8:
-        // 8 bits to 16 by repeating the byte, as 0xFF becomes 0xFFFF.
-        out[0] = static_cast<uint16_t>(bytes[4 * x + 2] * 257);
-        out[1] = static_cast<uint16_t>(bytes[4 * x + 1] * 257);
-        out[2] = static_cast<uint16_t>(bytes[4 * x] * 257);
-        out[3] = static_cast<uint16_t>(bytes[4 * x + 3] * 257);
-        break;
-    }
+// The format the rows are taken in, for a frame whose own is `native`:
+// the file's (its palette with the tRNS alpha applied), 16 bits as decoded,
+// or else 8-bit BGRA, turned into RGBA as the rows come (`from_bgra`).
+PixelFormat RowFormat(const WalkedPng& png, const WICPixelFormatGUID& native, bool& from_bgra) {
+  PixelFormat format;
+  from_bgra = false;
+  if (const auto own = OwnFormat(png); own && *own == native) {
+    format.colour = png.colour;
+    format.depth = png.depth;
+    format.palette = png.palette;
+    for (size_t i = 0; i < png.transparency.size() && i < format.palette.size(); ++i)
+      format.palette[i].alpha = static_cast<uint8_t>(png.transparency[i]);
+    return format;
   }
+  format.depth = 16;
+  if (native == GUID_WICPixelFormat16bppGray) {
+    format.colour = ColourType::kGrey;
+  } else if (native == GUID_WICPixelFormat48bppRGB) {
+    format.colour = ColourType::kRgb;
+  } else if (native == GUID_WICPixelFormat64bppRGBA) {
+    format.colour = ColourType::kRgba;
+  } else {
+    format.colour = ColourType::kRgba;
+    format.depth = 8;
+    from_bgra = true;
+  }
+  return format;
 }
 
 }  // namespace
 
-void DecodePng(const PictureRead& read, std::string_view name, bool invert,
+void DecodePng(const PictureRead& read, std::string_view name,
                const std::function<void(const PngSize&)>& on_size,
-               const std::function<void(std::span<const uint8_t> ink_row)>& on_row) {
-  std::string png;
+               const std::function<void(const PixelFormat&, const PixelRow&)>& on_row) {
+  std::string file;
   std::vector<char> block(size_t{1} << 16);
-  for (size_t count; (count = read(block.data(), block.size())) > 0;) png.append(block.data(), count);
-  const PngSize size = WalkChunks(png, name);
-  on_size(size);
+  for (size_t count; (count = read(block.data(), block.size())) > 0;) file.append(block.data(), count);
+  const WalkedPng png = WalkChunks(file, name);
+  on_size(png.size);
 
   const ComScope com;
   const ComRef<IWICImagingFactory> factory = NewFactory(name);
   ComRef<IWICStream> stream;
   Check(factory->CreateStream(stream.out()), name);
-  Check(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size())),
+  Check(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size())),
         name);
   ComRef<IWICBitmapDecoder> decoder;
   Check(
@@ -208,29 +267,31 @@ void DecodePng(const PictureRead& read, std::string_view name, bool invert,
   UINT width = 0;
   UINT height = 0;
   Check(frame->GetSize(&width, &height), name);
-  if (width != size.width || height != size.height) FailWithMessage("damaged PNG file (two sizes)", name);
-  // 16-bit pictures are taken as they are decoded, every bit kept; the
-  // rest are converted to 8-bit BGRA, which holds all their values.
-  WICPixelFormatGUID format{};
-  Check(frame->GetPixelFormat(&format), name);
-  const RowLayout layout = LayoutOf(format);
+  if (width != png.size.width || height != png.size.height)
+    FailWithMessage("damaged PNG file (two sizes)", name);
+  WICPixelFormatGUID native{};
+  Check(frame->GetPixelFormat(&native), name);
+  bool from_bgra = false;
+  const PixelFormat format = RowFormat(png, native, from_bgra);
   ComRef<IWICBitmapSource> converted;
   IWICBitmapSource* pixels = frame.get();
-  if (layout.kind == RowKind::kBgra8) {
+  if (from_bgra) {
     Check(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.get(), converted.out()), name);
     pixels = converted.get();
   }
 
-  const UINT stride = width * layout.bytes_a_pixel;
-  std::vector<uint16_t> native(size_t{width} * 4);
-  std::vector<uint16_t> rgba(size_t{width} * 4);
-  std::vector<uint8_t> ink(width / 8);
+  const UINT stride = static_cast<UINT>(RowBytesOf(format, width));
+  std::vector<uint8_t> row(stride);
   for (UINT y = 0; y < height; ++y) {
     const WICRect line{0, static_cast<INT>(y), static_cast<INT>(width), 1};
-    Check(pixels->CopyPixels(&line, stride, stride, reinterpret_cast<BYTE*>(native.data())), name);
-    ToRgba16(layout.kind, native, width, rgba);
-    InkRow(rgba, invert, ink);
-    on_row(ink);
+    Check(pixels->CopyPixels(&line, stride, stride, row.data()), name);
+    if (from_bgra) {
+      for (size_t x = 0; x < width; ++x) std::swap(row[4 * x], row[4 * x + 2]);
+    } else if (format.depth == 16) {
+      // WIC's 16-bit samples are in the machine's order; ours as the file's.
+      for (size_t at = 0; at + 1 < row.size(); at += 2) std::swap(row[at], row[at + 1]);
+    }
+    on_row(format, PixelRow{row, width, y, 0, 1});
   }
 }
 

@@ -1,6 +1,8 @@
 #include "pictures/show.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 namespace quillo {
@@ -10,27 +12,61 @@ constexpr std::string_view kUpperHalf = "\u2580";
 constexpr std::string_view kLowerHalf = "\u2584";
 constexpr std::string_view kFullBlock = "\u2588";
 
-bool Ink(uint8_t row, uint32_t x) { return (row & (0x80U >> x)) != 0; }
+// The text of four pixels side by side in two rows, by (upper row's four
+// bits << 4 | lower row's), so that a tile's line is two lookups.
+struct FourPixels {
+  std::array<char, 12> text{};
+  uint8_t size = 0;
+};
 
-// One text line of `tile`: pixel row `row` in ascii, rows `row` and `row`+1 else.
-void DrawLine(std::string& text, const uint8_t* tile, uint32_t row, bool ascii) {
-  for (uint32_t x = 0; x < kTilePixels; ++x) {
-    if (ascii) {
-      text += Ink(tile[row], x) ? '#' : '.';
-      continue;
-    }
-    const bool upper = Ink(tile[row], x);
-    const bool lower = Ink(tile[row + 1], x);
-    if (upper && lower) {
-      text += kFullBlock;
-    } else if (upper) {
-      text += kUpperHalf;
-    } else if (lower) {
-      text += kLowerHalf;
-    } else {
-      text += ' ';
+std::array<FourPixels, 256> HalfBlockTable() {
+  std::array<FourPixels, 256> table{};
+  for (uint32_t pair = 0; pair < 256; ++pair) {
+    FourPixels& each = table[pair];
+    for (uint32_t x = 0; x < 4; ++x) {
+      const bool upper = (pair >> (7 - x) & 1U) != 0;
+      const bool lower = (pair >> (3 - x) & 1U) != 0;
+      const std::string_view glyph = upper && lower ? kFullBlock
+                                     : upper        ? kUpperHalf
+                                     : lower        ? kLowerHalf
+                                                    : " ";
+      std::copy(glyph.begin(), glyph.end(), each.text.begin() + each.size);
+      each.size = static_cast<uint8_t>(each.size + glyph.size());
     }
   }
+  return table;
+}
+
+// A row's eight pixels as "#" and ".".
+std::array<std::array<char, 8>, 256> AsciiTable() {
+  std::array<std::array<char, 8>, 256> table{};
+  for (uint32_t row = 0; row < 256; ++row)
+    for (uint32_t x = 0; x < 8; ++x) table[row][x] = (row & (0x80U >> x)) != 0 ? '#' : '.';
+  return table;
+}
+
+// The longest a tile's line may be: eight 3-byte half blocks.
+constexpr size_t kLongestTileLine = size_t{3} * kTilePixels;
+
+// One text line of `tile` at `out`: pixel row `row` in ascii, rows `row`
+// and `row`+1 else. Returns where the line ends; up to kLongestTileLine
+// bytes past `out` may be written.
+char* DrawLine(char* out, const uint8_t* tile, uint32_t row, bool ascii) {
+  if (ascii) {
+    static const std::array<std::array<char, 8>, 256> kAscii = AsciiTable();
+    std::memcpy(out, kAscii[tile[row]].data(), kTilePixels);
+    return out + kTilePixels;
+  }
+  static const std::array<FourPixels, 256> kHalfBlocks = HalfBlockTable();
+  const uint32_t upper = tile[row];
+  const uint32_t lower = tile[row + 1];
+  const FourPixels& left = kHalfBlocks[(upper & 0xF0U) | lower >> 4];
+  const FourPixels& right = kHalfBlocks[(upper & 0x0FU) << 4 | (lower & 0x0FU)];
+  // Whole slots are copied, each ending where its text does.
+  std::memcpy(out, left.text.data(), left.text.size());
+  out += left.size;
+  std::memcpy(out, right.text.data(), right.text.size());
+  return out + right.size;
 }
 
 }  // namespace
@@ -69,16 +105,21 @@ void TileShow::DrawBand() {
     text_ += '\n';
   }
   const uint32_t step = layout_.ascii ? 1 : 2;
+  const size_t start = text_.size();
+  text_.resize(start + (kTilePixels / step) * (tiles * (kLongestTileLine + 1) + 1));
+  char* out = text_.data() + start;
   for (uint32_t row = 0; row < kTilePixels; row += step) {
+    char* const line = out;
     for (size_t t = 0; t < tiles; ++t) {
-      if (t > 0) text_ += ' ';
-      DrawLine(text_, bytes + t * kTileBytes, row, layout_.ascii);
+      if (t > 0) *out++ = ' ';
+      out = DrawLine(out, bytes + t * kTileBytes, row, layout_.ascii);
     }
     // No blanks at a line's end, where they show nothing and editors and
     // diffs trip on them.
-    text_.erase(text_.find_last_not_of(' ') + 1);
-    text_ += '\n';
+    while (out > line && out[-1] == ' ') --out;
+    *out++ = '\n';
   }
+  text_.resize(static_cast<size_t>(out - text_.data()));
   write_(text_);
   first_number_ += tiles;
   band_.clear();

@@ -54,7 +54,7 @@ void SetBlock(Options& options, std::string_view text) {
   const auto width = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(0, x), 8, 4096);
   const auto height = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(x + 1), 8, 4096);
   if (!width || !height || *width % 8 != 0 || *height % 8 != 0) {
-    throw UsageError{"--block takes WxH in pixels, each a multiple of 8 (e.g. 16x16), not '" +
+    throw UsageError{"--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '" +
                      std::string(text) + "'"};
   }
   options.block_width = *width;
@@ -130,6 +130,8 @@ const OptionEntry kOptions[] = {
     {"label", 0, Argument::kRequired, Bit(Verb::kPack) | Bit(Verb::kSource), SetLabel},
     {"index", 0, Argument::kOptional, Bit(Verb::kPack), SetIndex},
     {"invert", 0, Argument::kNone, kAllVerbs, [](Options& o, std::string_view) { o.invert = true; }},
+    {"threshold", 0, Argument::kRequired, kAllVerbs,
+     [](Options& o, std::string_view v) { o.threshold = NumberOption("threshold", v, 0, 100); }},
     {"block", 0, Argument::kRequired, kAllVerbs, SetBlock},
     {"columns", 0, Argument::kRequired, Bit(Verb::kPng) | Bit(Verb::kShow),
      [](Options& o, std::string_view v) { o.columns = NumberOption("columns", v, 1, 1024); }},

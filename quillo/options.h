@@ -31,6 +31,7 @@ struct Options {
   std::optional<std::string> label;       // --label
   std::optional<int> index;               // --index[=K]: K tiles an entry
   bool invert = false;                    // --invert: light pixels are ink
+  int threshold = 50;                     // --threshold: the luminance cut-off, in percent
   int block_width = 8, block_height = 8;  // --block WxH
   std::optional<int> columns;             // --columns
   int scale = 1;                          // --scale

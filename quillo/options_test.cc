@@ -41,6 +41,9 @@ TEST(OptionsTest, GetoptLongSpellingsAllMeanTheSame) {
       {{"png", "--columns=4", "--scale", "3", "x"},
        [](const Options& o) { return o.columns == 4 && o.scale == 3; }},
       {{"show", "--numbers", "--ascii", "x"}, [](const Options& o) { return o.numbers && o.ascii; }},
+      {{"bin", "x"}, [](const Options& o) { return o.threshold == 50; }},
+      {{"pack", "--threshold", "30", "--invert", "x"},
+       [](const Options& o) { return o.threshold == 30 && o.invert; }},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);
@@ -74,7 +77,11 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"pack", "--index=256", "x"}, "--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '256'"},
       {{"pack", "--from=gif", "x"}, "--from takes packed, bin, source or png, not 'gif'"},
       {{"pack", "--block=12x8", "x"},
-       "--block takes WxH in pixels, each a multiple of 8 (e.g. 16x16), not '12x8'"},
+       "--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '12x8'"},
+      {{"pack", "--block=4104x8", "x"},
+       "--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '4104x8'"},
+      {{"bin", "--threshold=101", "x"}, "--threshold takes a number from 0 to 100, not '101'"},
+      {{"bin", "--threshold=40%", "x"}, "--threshold takes a number from 0 to 100, not '40%'"},
       {{"png", "--columns=0", "x"}, "--columns takes a number from 1 to 1024, not '0'"},
       {{"png", "--scale=2x", "x"}, "--scale takes a number from 1 to 64, not '2x'"},
       {{"bin", "--syntax=c", "x"}, "--syntax is not an option of bin"},

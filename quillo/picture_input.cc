@@ -14,6 +14,7 @@ int64_t ReadPictureTiles(InputCursor& cursor, std::string_view name, const Optio
                          const OnTiles& on_tiles) {
   const PictureReading reading{
       .invert = options.invert,
+      .threshold = static_cast<uint32_t>(options.threshold),
       .block = {static_cast<uint32_t>(options.block_width), static_cast<uint32_t>(options.block_height)}};
   int64_t tiles = 0;
   ReadPngTiles([&](char* buffer, size_t size) { return cursor.Read(buffer, size); }, name, reading,
@@ -34,10 +35,13 @@ uint32_t ColumnsOf(const Options& options) {
 
 }  // namespace
 
-void WriteSheetPicture(const Options& options, std::span<const uint8_t> tiles, std::string_view name,
+SheetLayout SheetLayoutOf(const Options& options) {
+  return {.columns = ColumnsOf(options), .scale = static_cast<uint32_t>(options.scale)};
+}
+
+void WriteSheetPicture(const Options& options, const SheetTiles& tiles, std::string_view name,
                        const WriteBytes& write) {
-  WriteSheet(tiles, {.columns = ColumnsOf(options), .scale = static_cast<uint32_t>(options.scale)}, name,
-             write);
+  WriteSheet(tiles, SheetLayoutOf(options), name, write);
 }
 
 ShowLayout ShowLayoutOf(const Options& options) {

@@ -7,16 +7,20 @@
 #include <span>
 #include <string_view>
 
+#include "pictures/pictures.h"
 #include "pictures/show.h"
 #include "quillo/options.h"
 #include "quillo/quillo_run.h"
 
 namespace quillo {
 
-// Writes `tiles` (eight bytes a tile) as a PNG sheet, 16 tiles a row
-// unless options.columns says; `name` is the input's, for the failure of
+// The sheet the options ask for: 16 tiles a row unless options.columns
+// says, at options.scale.
+SheetLayout SheetLayoutOf(const Options& options);
+
+// Writes `tiles` as a PNG sheet; `name` is the input's, for the failure of
 // having no tiles to draw.
-void WriteSheetPicture(const Options& options, std::span<const uint8_t> tiles, std::string_view name,
+void WriteSheetPicture(const Options& options, const SheetTiles& tiles, std::string_view name,
                        const WriteBytes& write);
 
 // How show lays the tiles out, as the options say.

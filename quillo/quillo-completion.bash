@@ -14,14 +14,14 @@ _quillo() {
     -o|--output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --syntax) COMPREPLY=($(compgen -W 'gnu asm80 sjasmplus spasm pasmo z80asm c' -- "$cur")); return ;;
     --from) COMPREPLY=($(compgen -W 'packed bin source png' -- "$cur")); return ;;
-    --label|--block|--columns|--scale) return ;;
+    --label|--block|--columns|--scale|--threshold) return ;;
   esac
   if [ -z "$verb" ]; then
     COMPREPLY=($(compgen -W 'pack source bin png show --help --version' -- "$cur"))
     return
   fi
   if [[ $cur == -* ]]; then
-    local options='-o --output -f --force -q --quiet --from --invert --block --help'
+    local options='-o --output -f --force -q --quiet --from --invert --threshold --block --help'
     case $verb in
       pack) options+=' --syntax --label --index' ;;
       source) options+=' --syntax --label' ;;

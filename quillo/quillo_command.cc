@@ -79,6 +79,9 @@ void Run(Options options) {
     if (!options.columns) options.columns = ShowColumnsForTerminal();
     ShowUtf8OnTerminal();
   }
+  // Block characters only where the locale takes UTF-8; else # and ., which
+  // every character set has.
+  if (options.verb == Verb::kShow && !LocaleTakesUtf8()) options.ascii = true;
   InputFile input = OpenInput(options);
   // The output replaces its target only by a move once it is complete.
   input.ReleaseLock();

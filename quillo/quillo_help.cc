@@ -33,10 +33,14 @@ Options:
                        tiles (1, 2, 4, ..., 128; 8 without K), under
                        NAME_INDEX, for DecodeTileAt
       --invert         PNG input: light pixels are ink; without it a pixel
-                       is ink when its luminance is below half (a pixel
-                       whose alpha is below half is never ink)
+                       is ink when its luminance is below the threshold (a
+                       pixel whose alpha is below half is never ink)
+      --threshold=P    PNG input: the luminance cut-off, P percent of white
+                       (0 to 100; 50 by default): lower it for faint art,
+                       raise it for heavy art
       --block=WxH      PNG input: each WxH block's tiles together, in
-                       reading order, block after block (multiples of 8)
+                       reading order, block after block (multiples of 8,
+                       up to 4096)
       --columns=N      png, show: N tiles a row (png: 16; show: as many as
                        fit the terminal, 16 when not at one)
       --scale=S        png: S pixels a pixel (1 to 64; 1 by default)

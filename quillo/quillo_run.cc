@@ -130,10 +130,10 @@ void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& 
     case Verb::kSource: WriteSource(options, input, cursor, form, write, summary); return;
     case Verb::kBin: WriteBinary(options, cursor, form, write, summary); return;
     case Verb::kPng: {
-      // A sheet's size comes first in its file: it waits for every tile.
-      std::vector<uint8_t> tiles;
-      ReadTiles(cursor, form, options, summary,
-                [&](std::span<const uint8_t> rows) { tiles.insert(tiles.end(), rows.begin(), rows.end()); });
+      // A sheet's size comes first in its file: it waits for every tile,
+      // and no more than it may hold.
+      SheetTiles tiles(SheetLayoutOf(options), input.name);
+      ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { tiles.Add(rows); });
       WriteSheetPicture(options, tiles, input.name, write);
       return;
     }

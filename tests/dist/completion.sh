@@ -26,5 +26,7 @@ expect "quillo bin --from p" "packed png"
 expect "quillo show --n" "--numbers"
 expect "quillo bin --s" ""
 expect "quillo pack --i" "--invert --index"
+expect "quillo show --t" "--threshold"
+expect "quillo bin --threshold " ""
 [ $failed = 0 ] && echo "ok   quillo's completion"
 exit $failed

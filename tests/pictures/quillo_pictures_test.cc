@@ -1,8 +1,12 @@
 // quillo's pictures as a user meets them: the built command on files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,18 @@ using testing::ScopedTempDir;
 using testing::WriteFile;
 
 const std::filesystem::path kCases = QUILLO_PNG_CASES_DIR;
+
+// The most memory a run may take for any picture it accepts, and for any
+// input that it refuses as too large for a sheet.
+constexpr long kPeakKiB = 32L * 1024;
+
+// Peak memory and address-space limits mean nothing under the sanitizers,
+// whose runtime takes far more.
+#ifdef QUILLO_SANITIZED
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
 
 class QuilloPicturesTest : public ::testing::Test {
  protected:
@@ -100,6 +116,22 @@ TEST_F(QuilloPicturesTest, InvertTakesLightPixelsAsInk) {
   EXPECT_EQ(Ok({"bin", "--invert", "sheet.png"}), inverted);
 }
 
+TEST_F(QuilloPicturesTest, ThresholdMovesTheCutOffWithAndWithoutInvert) {
+  if (!std::filesystem::exists(kCases / "cases.txt"))
+    GTEST_SKIP() << "no Python 3 to write the test pictures";
+  // Grey levels of every kind, their ink at 25 % and inverted at 75 % as
+  // make_test_pngs.py works it out.
+  for (const char* name : {"grey8", "rgba16", "palette4_interlaced"}) {
+    SCOPED_TRACE(name);
+    const std::string picture = (kCases / (std::string(name) + ".png")).string();
+    EXPECT_EQ(Ok({"bin", "--threshold", "25", picture}),
+              ReadFile((kCases / (std::string(name) + ".t25.tiles")).string()));
+    EXPECT_EQ(Ok({"bin", "--invert", "--threshold=75", picture}),
+              ReadFile((kCases / (std::string(name) + ".t75.inverted.tiles")).string()));
+    EXPECT_EQ(Ok({"bin", "--threshold", "50", picture}), Ok({"bin", picture}));
+  }
+}
+
 TEST_F(QuilloPicturesTest, ShowFillsTheTerminalWidthAndSixteenElsewhere) {
   WriteFile(File("tiles.bin"), RandomTiles(20, 5));
   // 16 tiles across: 16 x 8 pixels, 15 blank columns between.
@@ -120,12 +152,51 @@ TEST_F(QuilloPicturesTest, ShowFillsTheTerminalWidthAndSixteenElsewhere) {
 TEST_F(QuilloPicturesTest, ShowDrawsAPackedFilesTiles) {
   WriteFile(File("tiles.bin"), std::string("\xff\x00\x0f\xf0\xaa\xaa\x81\x18", 8));
   Ok({"pack", "-q", "tiles.bin", "-o", "packed.z80"});
-  EXPECT_EQ(Ok({"show", "--numbers", "packed.z80"}),
+  const Result result = RunProcess({.program = QUILLO_QUILLO_BINARY,
+                                    .args = {"show", "--numbers", "packed.z80"},
+                                    .dir = dir_.path(),
+                                    .env = {{"LC_ALL", "C.UTF-8"}}});
+  EXPECT_EQ(result.output,
             "0\n"
             "▀▀▀▀▀▀▀▀\n"
             "▄▄▄▄▀▀▀▀\n"
             "█ █ █ █\n"
             "▀  ▄▄  ▀\n");
+}
+
+// Block characters where the locale's character set is UTF-8, else what
+// --ascii draws, at a terminal and into a file alike.
+TEST_F(QuilloPicturesTest, ShowDrawsAsciiWhereTheLocaleTakesNoUtf8) {
+  WriteFile(File("tiles.bin"), std::string("\xff\x00\x0f\xf0\xaa\xaa\x81\x18", 8));
+  const std::string ascii = Ok({"show", "--ascii", "tiles.bin"});
+  const std::optional<std::string> unset;
+  const struct {
+    std::optional<std::string> all, ctype, lang;
+    bool utf8;
+  } cases[] = {
+      {"C", unset, "C.UTF-8", false},  // LC_ALL comes first
+      {unset, unset, unset, false},    // the C locale
+      {unset, unset, "C", false},
+      {unset, unset, "POSIX", false},
+      {"", "", "en_GB.ISO-8859-1", false},  // an empty one counts as unset
+      {unset, unset, "C.UTF-8", true},
+      {unset, "en_US.utf8", "C", true},
+      {"de_DE.UTF-8@euro", unset, unset, true},
+  };
+  for (const auto& c : cases) {
+    for (const bool at_terminal : {false, true}) {
+      SCOPED_TRACE(c.all.value_or("-") + " " + c.ctype.value_or("-") + " " + c.lang.value_or("-") +
+                   (at_terminal ? " at a terminal" : ""));
+      Command command{.program = QUILLO_QUILLO_BINARY, .args = {"show", "tiles.bin"}, .dir = dir_.path()};
+      command.env = {{"LC_ALL", c.all}, {"LC_CTYPE", c.ctype}, {"LANG", c.lang}};
+      command.output_on_terminal = at_terminal;
+      Result result = RunProcess(command);
+      ASSERT_EQ(result.status, 0) << result.errors;
+      std::erase(result.output, '\r');
+      EXPECT_EQ(result.output == ascii, !c.utf8) << result.output;
+      EXPECT_EQ(result.output.find("\xe2\x96"), c.utf8 ? 0U : std::string::npos) << result.output;
+    }
+  }
 }
 
 TEST_F(QuilloPicturesTest, BadPicturesFailWithTheirMessageAndLeaveEverythingAsItWas) {
@@ -182,6 +253,135 @@ TEST_F(QuilloPicturesTest, ALargePictureTakesMemoryForABandNotTheWhole) {
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(std::filesystem::file_size(File("tiles.bin")), 8192U * 8192 / 8);
   EXPECT_LT(result.max_rss_kib, 64 * 1024) << "KiB at the peak";
+}
+
+// make_hostile_pngs.py's pictures, one a line of its list: the name, the
+// options, and "ok TILES" or the message.
+struct HostileCase {
+  std::string name;
+  std::vector<std::string> options;
+  std::string expected;
+};
+
+std::vector<HostileCase> HostileCases(const std::filesystem::path& folder) {
+  std::vector<HostileCase> cases;
+  std::istringstream list(ReadFile((folder / "hostile.txt").string()));
+  for (std::string line; std::getline(list, line);) {
+    const size_t tab = line.find('\t');
+    const size_t second = line.find('\t', tab + 1);
+    HostileCase each{line.substr(0, tab), {}, line.substr(second + 1)};
+    std::istringstream words(line.substr(tab + 1, second - tab - 1));
+    for (std::string word; words >> word;) each.options.push_back(word);
+    cases.push_back(each);
+  }
+  return cases;
+}
+
+// Every fault a reader meets, each said as the list says, with nothing
+// written; and every picture accepted, in bounded memory whatever its shape.
+TEST_F(QuilloPicturesTest, HostilePicturesGiveWhatTheListSaysInBoundedMemory) {
+  const std::filesystem::path folder = kCases / "hostile";
+  if (!std::filesystem::exists(folder / "hostile.txt"))
+    GTEST_SKIP() << "no Python 3 to write the test pictures";
+  const std::vector<HostileCase> cases = HostileCases(folder);
+  ASSERT_GT(cases.size(), 50U);
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool accepted = c.expected.starts_with("ok ");
+    // Every verb of a picture at the limits, for what each holds beside it.
+    const std::vector<std::string> verbs = c.name.starts_with("limit_")
+                                               ? std::vector<std::string>{"bin", "pack", "png", "show"}
+                                               : std::vector<std::string>{"bin"};
+    for (const std::string& verb : verbs) {
+      SCOPED_TRACE(verb);
+      ScopedTempDir dir;
+      const std::string input = c.name + ".png";
+      std::filesystem::copy_file(folder / input, dir.File(input));
+      std::vector<std::string> args{verb, input, "-o", "out", "-q"};
+      if (verb == "png") args.insert(args.end(), {"--columns", "1024"});
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const Result result = RunProcess({.program = QUILLO_QUILLO_BINARY, .args = args, .dir = dir.path()});
+      if (kMeasuresMemory) {
+        EXPECT_LT(result.max_rss_kib, kPeakKiB) << "KiB at the peak";
+      }
+      if (accepted) {
+        EXPECT_EQ(result.status, 0) << result.errors;
+        if (verb == "bin") {
+          EXPECT_EQ(std::to_string(std::filesystem::file_size(dir.File("out")) / 8), c.expected.substr(3));
+        }
+        continue;
+      }
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(result.errors.starts_with("quillo: " + input + ": " + c.expected)) << result.errors;
+      EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << "one line";
+      EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{input}) << "nothing written";
+    }
+  }
+}
+
+#ifndef QUILLO_SANITIZED
+// Memory refused anywhere in the decoder, libspng's or zlib's own, is said
+// as "Out of memory", never as a fault of the file: under address-space
+// limits from where quillo starts to where the picture reads, every run
+// either reads it or says so.
+TEST_F(QuilloPicturesTest, MemoryRefusedWhileDecodingIsOutOfMemory) {
+  const std::filesystem::path picture = kCases / "hostile" / "limit_wide_rgba16_adam7.png";
+  if (!std::filesystem::exists(picture)) GTEST_SKIP() << "no Python 3 to write the test pictures";
+  std::filesystem::copy_file(picture, File("wide.png"));
+  constexpr rlim_t kMiB = 1 << 20;
+  int read = 0;
+  int refused = 0;
+  std::vector<rlim_t> limits;
+  for (rlim_t limit = 8 * kMiB; limit <= 24 * kMiB; limit += kMiB / 2) limits.push_back(limit);
+  limits.insert(limits.end(), {32 * kMiB, 48 * kMiB});
+  for (const rlim_t limit : limits) {
+    SCOPED_TRACE(std::to_string(limit / 1024) + " KiB");
+    const Result result = RunProcess({.program = QUILLO_QUILLO_BINARY,
+                                      .args = {"bin", "wide.png", "-o", "/dev/null", "-f"},
+                                      .dir = dir_.path(),
+                                      .limits = {{RLIMIT_AS, limit}}});
+    if (result.status == 0) {
+      ++read;
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "quillo: Out of memory\n");
+  }
+  EXPECT_GT(read, 0) << "the picture reads within the largest limit";
+  EXPECT_GT(refused, 0) << "the smallest limit leaves too little";
+}
+
+#endif  // QUILLO_SANITIZED
+
+// quillo png waits for every tile before it draws: an input of more tiles
+// than a sheet holds is refused as soon as the count passes it, in flat
+// memory, even an endless one.
+TEST_F(QuilloPicturesTest, TooManyTilesForASheetAreRefusedAsTheyCome) {
+  WriteFile(File("large.bin"), "");
+  std::filesystem::resize_file(File("large.bin"), 100'000'000);  // 12.5 million tiles
+  const std::string message =
+      ": more than 1048576 tiles, the most a sheet holds at --columns 16 and --scale 1 (a picture may have "
+      "at "
+      "most 67108864 pixels)\n";
+  Command command{
+      .program = QUILLO_QUILLO_BINARY, .args = {"png", "large.bin", "-o", "sheet.png"}, .dir = dir_.path()};
+  Result result = RunProcess(command);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "quillo: large.bin" + message);
+  if (kMeasuresMemory) {
+    EXPECT_LT(result.max_rss_kib, kPeakKiB) << "KiB at the peak";
+  }
+  EXPECT_FALSE(std::filesystem::exists(File("sheet.png")));
+  if (!kMeasuresMemory) return;
+  // Without an end: the limit on memory only keeps a failing run from
+  // taking the machine's.
+  command.args = {"png", "--from", "bin", "/dev/zero", "-o", "sheet.png"};
+  command.limits = {{RLIMIT_AS, rlim_t{256} << 20}};
+  result = RunProcess(command);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "quillo: /dev/zero" + message);
+  EXPECT_LT(result.max_rss_kib, kPeakKiB) << "KiB at the peak";
 }
 
 // The README's ImageMagick line for tiles that stand 1 pixel apart, run as
