@@ -209,6 +209,32 @@ TEST(QuilloRunTest, EmptyInputsGiveHeadersOnly) {
   EXPECT_EQ(RunOn(VerbOptions(Verb::kBin), "t.z80", empty_c).output, "");
 }
 
+TEST(QuilloRunTest, APackedSourceReadsAlikeWhereverItsLinesAreCut) {
+  // An indexed stream (the reader keeps its bytes to check the index), its
+  // data lines in several forms, read whole and through a pipe that cuts
+  // them every 1000 bytes.
+  const std::vector<Tile> tiles = RandomTiles(900, 8);
+  Options options = VerbOptions(Verb::kPack);
+  options.label = "t";
+  options.index = 4;
+  const std::string packed = RunOn(options, "t.bin", BinaryOf(tiles)).output;
+  std::string mixed;
+  size_t line = 0;
+  for (size_t at = 0; at < packed.size(); ++line) {
+    const size_t end = packed.find('\n', at) + 1;
+    std::string text = packed.substr(at, end - at);
+    at = end;
+    if (line % 7 == 3) text.erase(text.size() - 2, 1);                   // LF alone
+    if (line % 11 == 5 && text.starts_with(" .db")) text = "\t" + text;  // another indent
+    if (line % 13 == 6 && text.starts_with(" .db")) mixed += "; a comment\r\n";
+    mixed += text;
+  }
+  for (const bool as_pipe : {false, true}) {
+    const Ran ran = RunOn(VerbOptions(Verb::kBin), "p.z80", mixed, as_pipe);
+    EXPECT_EQ(ran.output, BinaryOf(tiles)) << (as_pipe ? "through a pipe" : "whole");
+  }
+}
+
 TEST(QuilloRunTest, ABadPackedSourceIsReportedWithItsLine) {
   const std::string packed = ReferencePacked(RandomTiles(2, 6));
   const std::string header = packed.substr(0, packed.find(" .db"));

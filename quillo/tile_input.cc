@@ -93,10 +93,16 @@ class PackedReader {
 
   void ReadDataBytes(uint8_t* bytes, size_t count) {
     for (size_t done = 0; done < count;) {
+      // compress's own data lines by decompress's fast path; any other
+      // line, and a line the block cuts, line by line.
+      const size_t taken = lines_.TakeDataLines(bytes + done, count - done);
+      Keep(bytes + done, taken);
+      done += taken;
+      if (done == count) return;
       const PackedLine line = NextLine();
       if (line.kind == PackedLine::kData) {
+        Keep(&line.byte, 1);
         bytes[done++] = line.byte;
-        if (kept_.size() < kKeptBytes) kept_.push_back(line.byte);
         continue;
       }
       // Only what goes before the data may stand between its lines.
@@ -104,6 +110,12 @@ class PackedReader {
         FailAtLine(name_, lines_.LineNumber(), "not a data line");
       }
     }
+  }
+
+  // The stream's first bytes, while it may still be indexed.
+  void Keep(const uint8_t* bytes, size_t count) {
+    const size_t room = kKeptBytes - std::min(kept_.size(), kKeptBytes);
+    kept_.insert(kept_.end(), bytes, bytes + std::min(count, room));
   }
 
   // The index after the data: the bytes of the data lines that follow a
