@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "testing/compress_transcripts.h"
 #include "testing/random_tiles.h"
+#include "testing/reference_scan.h"
 #include "testing/reference_tile_code.h"
 #include "testing/run_failure.h"
 #include "testing/tile_source_text.h"
@@ -137,6 +138,58 @@ TEST(QuilloRunTest, TheFormIsReadFromTheInput) {
       {"-", "", InputForm::kSource},
   };
   for (const Case& c : cases) EXPECT_EQ(DetectForm(c.name, c.start), c.form) << c.name << " " << c.start;
+}
+
+// Lines each ending in `end`.
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+TEST(QuilloRunTest, ATileSourceIsCOnlyWhenItsDataAreHexLines) {
+  const std::vector<Tile> tiles = RandomTiles(3, 9);
+  const std::string c = RunOn(VerbOptions(Verb::kSource, Syntax::kC), "t.bin", BinaryOf(tiles)).output;
+  std::string c_lf = c;
+  std::erase(c_lf, '\r');
+  const std::string c_block_comment = "/* tiles */" + c.substr(c.find('\r'));
+  const std::vector<std::string> rows(8, " .db %00111100 ; r");
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool hex;  // read by its 0x lines; else by the scan, as compress reads it
+  };
+  const Case cases[] = {
+      {"a C comment first", "// hdr\n" + Lines(rows), false},
+      {"a C comment first, CR LF", Lines({"// hdr"}, "\r\n") + Lines(rows, "\r\n"), false},
+      {"a byte order mark and a C comment first", bom + "// hdr\n" + Lines(rows), false},
+      {"C in comments", Lines({";const unsigned char t[] = {", ";  0x3c,", "// 0x3c,"}) + Lines(rows), false},
+      {"0x in comments",
+       Lines(std::vector<std::string>(4, " .db %00111100 ; 0x3c,")) +
+           Lines(std::vector<std::string>(4, "  0x18, // %00011000")),
+       false},
+      {"C data lines after the rows", Lines(rows) + Lines(std::vector<std::string>(8, "  0x18,")), false},
+      {"C", c, true},
+      {"C, LF alone", c_lf, true},
+      {"C, a block comment first", c_block_comment, true},
+      {"C, a byte order mark first", bom + c, true},
+      {"C, a row in a comment", "// %00111100\r\n" + c, false},
+  };
+  for (const Case& each : cases) {
+    std::vector<Tile> expected = tiles;
+    if (!each.hex) {
+      const std::vector<TileRow> found = testing::ReferenceRows(each.bytes);
+      expected.assign(found.size() / 8, Tile{});
+      for (size_t i = 0; i < expected.size() * 8; ++i) expected[i / 8][i % 8] = found[i];
+    }
+    for (const bool as_pipe : {false, true}) {
+      EXPECT_EQ(RunOn(VerbOptions(Verb::kBin), "t.z80", each.bytes, as_pipe).output, BinaryOf(expected))
+          << each.what << (as_pipe ? ", through a pipe" : "");
+    }
+    EXPECT_EQ(RunOn(VerbOptions(Verb::kPack), "t.z80", each.bytes).output, ReferencePacked(expected))
+        << each.what;
+  }
 }
 
 TEST(QuilloRunTest, EverySyntaxIsReadBackAsItWasWritten) {

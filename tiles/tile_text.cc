@@ -266,7 +266,9 @@ PackedLine ClassifyPackedLine(std::string_view line) {
     std::string_view rest = text;
     if (!TakeText(rest, form.data) || !rest.ends_with(form.after)) continue;
     rest.remove_suffix(form.after.size());
-    if (const auto byte = form.hex ? HexByte(rest) : BinaryByte(rest)) return {PackedLine::kData, *byte};
+    if (const auto byte = form.hex ? HexByte(rest) : BinaryByte(rest)) {
+      return {PackedLine::kData, *byte, {}, form.hex};
+    }
   }
   // "#define NAME N", "const unsigned char NAME[] = {"
   std::string_view rest = text;

@@ -174,6 +174,9 @@ struct PackedLine {
   } kind;
   uint8_t byte = 0;
   std::string_view name = {};
+  // kData: the byte in hexadecimal digits (C's "0x3c,"), a line the scan
+  // does not see.
+  bool hex = false;
 };
 PackedLine ClassifyPackedLine(std::string_view line);
 
