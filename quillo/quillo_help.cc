@@ -21,7 +21,7 @@ Verbs:
 Options:
   -o, --output=FILE    write FILE (- or no -o: standard output)
   -f, --force          replace FILE if it exists (never the input itself)
-  -q, --quiet          no statistics on standard error
+  -q, --quiet          no statistics or notes on standard error
       --from=FORM      INPUT is packed, bin, source or png, whatever it looks
                        like
       --syntax=NAME    pack, source: lines for gnu (the default), asm80,

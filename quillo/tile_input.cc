@@ -164,6 +164,7 @@ void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on
       rows.clear();
     }
   }
+  summary.stats.rows_left_out = static_cast<int64_t>(rows.size() % kTileBytes);
   rows.resize(rows.size() / kTileBytes * kTileBytes);
   if (!rows.empty()) on_tiles(rows);
   summary.stats.tiles += static_cast<int64_t>(rows.size() / kTileBytes);
