@@ -28,7 +28,8 @@ Options:
                        sjasmplus, spasm, pasmo, z80asm or c
       --label=NAME     pack, source: the label NAME before the data and the
                        constant NAME_TILES, the tile count (c: NAME names the
-                       array; without --label it is tiles)
+                       array; without --label it is tiles); not a word of
+                       the syntax (a register, mnemonic or C keyword)
       --index [K]      pack: an index after the data, one entry every K
                        tiles (1, 2, 4, ..., 128; 8 without K), under
                        NAME_INDEX, for DecodeTileAt
