@@ -277,8 +277,8 @@ TEST(QuilloRunTest, APackedSourceReadsAlikeWhereverItsLinesAreCut) {
     const size_t end = packed.find('\n', at) + 1;
     std::string text = packed.substr(at, end - at);
     at = end;
-    if (line % 7 == 3) text.erase(text.size() - 2, 1);                   // LF alone
-    if (line % 11 == 5 && text.starts_with(" .db")) text = "\t" + text;  // another indent
+    if (line % 7 == 3) text.erase(text.size() - 2, 1);                     // LF alone
+    if (line % 11 == 5 && text.starts_with(" .db")) text.insert(0, "\t");  // another indent
     if (line % 13 == 6 && text.starts_with(" .db")) mixed += "; a comment\r\n";
     mixed += text;
   }
