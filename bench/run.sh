@@ -112,8 +112,8 @@ peak() {
 }
 
 declare -A t
-names=(wc_dense compress_dense wc_sparse compress_sparse dd talven xxd dd_decompress decompress quillo_source
-  quillo_bin talven_new
+names=(wc_dense compress_dense wc_sparse compress_sparse dd talven xxd dd_decompress decompress
+  decompress_beside quillo_source quillo_bin talven_new
   talven_replace one_dense two_dense one_sparse two_sparse one_talven two_talven one_decompress
   two_decompress)
 for n in "${names[@]}"; do t[$n]=""; done
@@ -139,10 +139,19 @@ for ((i = 0; i < runs; i++)); do
     iflag=count_bytes status=none)"
   rm -f back.z80
   t[decompress]+=" $(ms "$decompress" dense.packed.z80 back.z80)"
-  # quillo's readers of the same packed file, right after decompress.
+done
+# quillo's readers of the packed file against decompress of it, apart from
+# the rest and each run once what the one before wrote is on the disk:
+# the last of several large writers in a row would pay for the others'.
+for ((i = 0; i < runs; i++)); do
+  rm -f back.z80
+  sync
+  t[decompress_beside]+=" $(ms "$decompress" dense.packed.z80 back.z80)"
   rm -f quillo-back.z80
+  sync
   t[quillo_source]+=" $(ms "$quillo" source -q dense.packed.z80 -o quillo-back.z80)"
   rm -f quillo-back.bin
+  sync
   t[quillo_bin]+=" $(ms "$quillo" bin -q dense.packed.z80 -o quillo-back.bin)"
 done
 # One processor against two, apart from the rest (the others would share
@@ -207,9 +216,9 @@ printf '%-44s %8s %8s %8s %s\n' "decompress, dense compressed ($((decompress_byt
   "${m[decompress]}" "${m[dd_decompress]}" "$(ratio "${m[decompress]}" "${m[dd_decompress]}")" \
   "<= 1.5 x dd writing as many bytes"
 printf '%-44s %8s %8s %8s %s\n' "quillo source, the same compressed source" "${m[quillo_source]}" \
-  "${m[decompress]}" "$(ratio "${m[quillo_source]}" "${m[decompress]}")" "<= 1.25 x decompress"
+  "${m[decompress_beside]}" "$(ratio "${m[quillo_source]}" "${m[decompress_beside]}")" "<= 1.25 x decompress"
 printf '%-44s %8s %8s %8s %s\n' "quillo bin, the same compressed source" "${m[quillo_bin]}" \
-  "${m[decompress]}" "$(ratio "${m[quillo_bin]}" "${m[decompress]}")" "<= 1 x decompress"
+  "${m[decompress_beside]}" "$(ratio "${m[quillo_bin]}" "${m[decompress_beside]}")" "<= 1 x decompress"
 if [ "$have_taskset" = 1 ]; then
   printf '%-44s %8s %8s %8s %s\n' "TALVEN, processors 0,1 against 0" "${m[two_talven]}" "${m[one_talven]}" \
     "$(ratio "${m[two_talven]}" "${m[one_talven]}")" "<= 1 (taskset -c 0,1 / -c 0)"
