@@ -1,7 +1,8 @@
 // Throughput of the hot paths: the scan over dense and sparse text, the
 // encoder per tile class, TALVEN's whole run in lines per second,
-// decompress's decoding of data lines into rows and its formatting of rows
-// into tile source. Inputs are generated from fixed seeds.
+// decompress's decoding of data lines into rows (and quillo's, of the same
+// source) and its formatting of rows into tile source. Inputs are generated
+// from fixed seeds.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "compressor/scanner.h"
 #include "converter/talven_run.h"
 #include "decoder/decompress_run.h"
+#include "quillo/tile_input.h"
 
 namespace quillo::bench {
 namespace {
@@ -141,6 +143,32 @@ void BM_DecompressDecode(benchmark::State& state) {
   state.SetLabel("items: tiles; bytes: compressed source");
 }
 BENCHMARK(BM_DecompressDecode)->Unit(benchmark::kMillisecond);
+
+// quillo's reader of packed source (any syntax, labels and an index) on
+// the same source, read from memory at its places as a file is.
+void BM_QuilloPackedDecode(benchmark::State& state) {
+  const std::string& text = CompressedText();
+  InputBytes input;
+  input.name = "packed.z80";
+  input.length = text.size();
+  input.read_at = [&text](uint8_t* buffer, size_t size, uint64_t offset) {
+    const size_t n = std::min<size_t>(size, text.size() - std::min<size_t>(offset, text.size()));
+    std::memcpy(buffer, text.data() + offset, n);
+    return n;
+  };
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    InputCursor cursor(input);
+    RunSummary summary;
+    ReadTiles(cursor, InputForm::kPacked, Options{}, summary,
+              [&](std::span<const uint8_t> rows) { sum += rows.back() + rows.size(); });
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * kDecodeTiles);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetLabel("items: tiles; bytes: compressed source");
+}
+BENCHMARK(BM_QuilloPackedDecode)->Unit(benchmark::kMillisecond);
 
 // decompress's output side: rows formatted into tile source by the line
 // writer's threads, which drop the blocks instead of writing them (real

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times compress, TALVEN and decompress against wc -l, a plain dd write of
-# as many bytes and xxd -b on generated inputs, each tool on two processors
-# against one, and measures their peak memory.
+# as many bytes and xxd -b on generated inputs, quillo source and quillo bin
+# of a packed file against decompress of the same file, each tool on two
+# processors against one, and measures their peak memory.
 #
 #   bench/run.sh [--big] [DATA_FOLDER]
 #
@@ -38,7 +39,7 @@ build=${QUILLO_BUILD:-build}
 runs=${RUNS:-7}
 corpus=$(realpath -m "${QUILLO_CORPUS:-tests/corpus}")
 parent=${1:-${TMPDIR:-/tmp}}
-for tool in compressor/compress converter/TALVEN bench/make_input decoder/decompress; do
+for tool in compressor/compress converter/TALVEN bench/make_input decoder/decompress quillo/quillo; do
   [ -x "$build/$tool" ] || { echo "run.sh: $build/$tool is missing: build first (cmake --build $build)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
@@ -49,6 +50,7 @@ compress=$(realpath "$build/compressor/compress")
 talven=$(realpath "$build/converter/TALVEN")
 make_input=$(realpath "$build/bench/make_input")
 decompress=$(realpath "$build/decoder/decompress")
+quillo=$(realpath "$build/quillo/quillo")
 
 data=$(mktemp -d "$parent/quillo-bench.XXXXXX")
 trap 'rm -rf "$data"' EXIT
@@ -110,7 +112,8 @@ peak() {
 }
 
 declare -A t
-names=(wc_dense compress_dense wc_sparse compress_sparse dd talven xxd dd_decompress decompress talven_new
+names=(wc_dense compress_dense wc_sparse compress_sparse dd talven xxd dd_decompress decompress
+  decompress_beside quillo_source quillo_bin talven_new
   talven_replace one_dense two_dense one_sparse two_sparse one_talven two_talven one_decompress
   two_decompress)
 for n in "${names[@]}"; do t[$n]=""; done
@@ -136,6 +139,20 @@ for ((i = 0; i < runs; i++)); do
     iflag=count_bytes status=none)"
   rm -f back.z80
   t[decompress]+=" $(ms "$decompress" dense.packed.z80 back.z80)"
+done
+# quillo's readers of the packed file against decompress of it, apart from
+# the rest and each run once what the one before wrote is on the disk:
+# the last of several large writers in a row would pay for the others'.
+for ((i = 0; i < runs; i++)); do
+  rm -f back.z80
+  sync
+  t[decompress_beside]+=" $(ms "$decompress" dense.packed.z80 back.z80)"
+  rm -f quillo-back.z80
+  sync
+  t[quillo_source]+=" $(ms "$quillo" source -q dense.packed.z80 -o quillo-back.z80)"
+  rm -f quillo-back.bin
+  sync
+  t[quillo_bin]+=" $(ms "$quillo" bin -q dense.packed.z80 -o quillo-back.bin)"
 done
 # One processor against two, apart from the rest (the others would share
 # the two processors): each round runs both on each input.
@@ -174,7 +191,8 @@ for n in "${names[@]}"; do
   # shellcheck disable=SC2086
   [ -n "${t[$n]}" ] && m[$n]=$(median ${t[$n]})
 done
-rm -f dense-out.z80 sparse-out.z80 dd.out tiles.z80 xxd.txt dd-decompress.out back.z80
+rm -f dense-out.z80 sparse-out.z80 dd.out tiles.z80 xxd.txt dd-decompress.out back.z80 quillo-back.z80 \
+  quillo-back.bin
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo
@@ -197,6 +215,10 @@ printf '%-44s %8s %8s %8s %s\n' "xxd -b on the same binary" "${m[xxd]}" "${m[tal
 printf '%-44s %8s %8s %8s %s\n' "decompress, dense compressed ($((decompress_bytes / 1000000)) MB out)" \
   "${m[decompress]}" "${m[dd_decompress]}" "$(ratio "${m[decompress]}" "${m[dd_decompress]}")" \
   "<= 1.5 x dd writing as many bytes"
+printf '%-44s %8s %8s %8s %s\n' "quillo source, the same compressed source" "${m[quillo_source]}" \
+  "${m[decompress_beside]}" "$(ratio "${m[quillo_source]}" "${m[decompress_beside]}")" "<= 1.25 x decompress"
+printf '%-44s %8s %8s %8s %s\n' "quillo bin, the same compressed source" "${m[quillo_bin]}" \
+  "${m[decompress_beside]}" "$(ratio "${m[quillo_bin]}" "${m[decompress_beside]}")" "<= 1 x decompress"
 if [ "$have_taskset" = 1 ]; then
   printf '%-44s %8s %8s %8s %s\n' "TALVEN, processors 0,1 against 0" "${m[two_talven]}" "${m[one_talven]}" \
     "$(ratio "${m[two_talven]}" "${m[one_talven]}")" "<= 1 (taskset -c 0,1 / -c 0)"
@@ -222,6 +244,8 @@ report_peak "TALVEN, 16 MiB binary" "$(peak "$talven" tiles.bin tiles.z80)"
 rm -f tiles.z80
 report_peak "decompress, 256 MiB dense compressed" "$(peak "$decompress" dense.packed.z80 back.z80)"
 rm -f back.z80
+report_peak "quillo source, the same" "$(peak "$quillo" source -q dense.packed.z80 -o quillo-back.z80)"
+rm -f quillo-back.z80
 truncate -s $((256 << 20)) zeros.bin
 report_peak "TALVEN, 256 MiB binary to /dev/null" "$(peak "$talven" zeros.bin /dev/null)"
 

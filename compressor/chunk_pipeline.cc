@@ -68,6 +68,7 @@ class ChunkPipeline {
     Work(0, source);
     for (Thread& thread : threads) thread.Join();
     if (failure_) std::rethrow_exception(failure_);
+    stats_.rows_left_out = static_cast<int64_t>(unfinished_.size());
   }
 
  private:

@@ -267,6 +267,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (operands.size() > 2) throw UsageError{"one input at a time ('" + operands[2] + "' is a second)"};
     parsed.options.input = operands[1];
     if (parsed.options.input.empty() || parsed.options.output.empty()) throw UsageError{"an empty file name"};
+    // Known only once --syntax, wherever it stands, is read.
+    if (parsed.options.label) {
+      if (const auto refusal = LabelRefusal(parsed.options.syntax, *parsed.options.label))
+        throw UsageError{*refusal};
+    }
   } catch (const UsageError& error) {
     parsed.kind = ParsedCommandLine::kUsageError;
     parsed.error = error.what;

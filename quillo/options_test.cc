@@ -29,6 +29,9 @@ TEST(OptionsTest, GetoptLongSpellingsAllMeanTheSame) {
       {{"pack", "-"}, [](const Options& o) { return o.input == "-" && o.output == "-"; }},
       {{"pack", "--syntax=pasmo", "x"}, [](const Options& o) { return o.syntax == Syntax::kPasmo; }},
       {{"pack", "--label", "font", "x"}, [](const Options& o) { return o.label == "font"; }},
+      // Each syntax's own words only: C minds the case, GNU as takes mnemonics.
+      {{"pack", "--label=INT", "--syntax=c", "x"}, [](const Options& o) { return o.label == "INT"; }},
+      {{"source", "--label=ld", "x"}, [](const Options& o) { return o.label == "ld"; }},
       {{"pack", "--index", "x"},
        [](const Options& o) { return o.index == kDefaultIndexStep && o.input == "x"; }},
       {{"pack", "--index=1", "x"}, [](const Options& o) { return o.index == 1; }},
@@ -73,6 +76,14 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"pack", "--label=9lives", "x"},
        "--label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), not "
        "'9lives'"},
+      // Refused whichever comes first, --label or the --syntax it is for.
+      {{"pack", "--label=int", "--syntax=c", "x"},
+       "--label 'int' is a keyword in the c syntax; choose another name"},
+      {{"source", "--syntax=pasmo", "--label=Nz", "x"},
+       "--label 'Nz' is a condition in the pasmo syntax; choose another name"},
+      {{"pack", "--label=HL", "x"}, "--label 'HL' is a register in the gnu syntax; choose another name"},
+      {{"pack", "--syntax=asm80", "--label=_tiles", "x"},
+       "--label '_tiles' starts with '_', which the asm80 syntax takes for no label; choose another name"},
       {{"pack", "--index=3", "x"}, "--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '3'"},
       {{"pack", "--index=256", "x"}, "--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '256'"},
       {{"pack", "--from=gif", "x"}, "--from takes packed, bin, source or png, not 'gif'"},

@@ -99,12 +99,7 @@ void Run(Options options) {
   }
   input.Close();
   output.Commit();
-  if (options.quiet) return;
-  if (summary.bytes_left_out > 0) {
-    WriteErrorLine(std::string(kTool) + ": " + options.input + ": " + std::to_string(summary.bytes_left_out) +
-                   " bytes after the last whole tile left out");
-  }
-  if (options.verb == Verb::kPack) WriteErrorText(StatisticsLines(summary));
+  WriteErrorText(ReportLines(options, summary));
 }
 
 }  // namespace

@@ -21,14 +21,15 @@ Verbs:
 Options:
   -o, --output=FILE    write FILE (- or no -o: standard output)
   -f, --force          replace FILE if it exists (never the input itself)
-  -q, --quiet          no statistics on standard error
+  -q, --quiet          no statistics or notes on standard error
       --from=FORM      INPUT is packed, bin, source or png, whatever it looks
                        like
       --syntax=NAME    pack, source: lines for gnu (the default), asm80,
                        sjasmplus, spasm, pasmo, z80asm or c
       --label=NAME     pack, source: the label NAME before the data and the
                        constant NAME_TILES, the tile count (c: NAME names the
-                       array; without --label it is tiles)
+                       array; without --label it is tiles); not a word of
+                       the syntax (a register, mnemonic or C keyword)
       --index [K]      pack: an index after the data, one entry every K
                        tiles (1, 2, 4, ..., 128; 8 without K), under
                        NAME_INDEX, for DecodeTileAt

@@ -125,6 +125,7 @@ void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& 
              const std::string& beside) {
   InputCursor cursor(input);
   const InputForm form = options.from.value_or(DetectForm(input.name, cursor.Start()));
+  summary.form = form;
   switch (options.verb) {
     case Verb::kPack: WritePacked(options, input, cursor, form, write, summary, beside); return;
     case Verb::kSource: WriteSource(options, input, cursor, form, write, summary); return;
@@ -170,6 +171,39 @@ std::string StatisticsLines(const RunSummary& summary) {
     classes += std::to_string(stats.classes[each.tile_class]) + " " + std::string(each.name);
   }
   return totals + "\n" + classes + " tiles.\n";
+}
+
+namespace {
+
+std::string Counted(int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// What of the input made no tile, in a few words; empty when all did.
+std::string LeftOut(const RunSummary& summary) {
+  if (summary.bytes_left_out > 0) {
+    return Counted(summary.bytes_left_out, "byte", "bytes") + " after the last whole tile left out";
+  }
+  if (summary.form != InputForm::kSource) return "";
+  const int64_t rows = summary.stats.rows_left_out;
+  if (summary.stats.tiles == 0) {
+    return rows > 0 ? "no tiles found: " + Counted(rows, "row", "rows") + ", fewer than a tile"
+                    : "no tiles found";
+  }
+  if (rows > 0) return Counted(rows, "row", "rows") + " after the last whole tile left out";
+  return "";
+}
+
+}  // namespace
+
+std::string ReportLines(const Options& options, const RunSummary& summary) {
+  if (options.quiet) return "";
+  std::string lines;
+  if (const std::string note = LeftOut(summary); !note.empty()) {
+    lines = "quillo: " + options.input + ": " + note + "\n";
+  }
+  if (options.verb == Verb::kPack) lines += StatisticsLines(summary);
+  return lines;
 }
 
 }  // namespace quillo

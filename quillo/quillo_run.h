@@ -39,9 +39,10 @@ struct InputBytes {
 
 // What a run found, for the lines on standard error and for the web page.
 struct RunSummary {
-  TileStats stats;             // the tiles read; for pack also their classes
-  int64_t bit_count = 0;       // pack: the packed stream's bits, a whole number of bytes
-  int64_t bytes_left_out = 0;  // binary input: the bytes after the last whole tile
+  InputForm form = InputForm::kSource;  // the input's, as read
+  TileStats stats;                      // the tiles read; for pack also their classes
+  int64_t bit_count = 0;                // pack: the packed stream's bits, a whole number of bytes
+  int64_t bytes_left_out = 0;           // binary input: the bytes after the last whole tile
 };
 
 // The form of an input whose first bytes are `start` (as many as it has,
@@ -59,5 +60,11 @@ void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& 
 
 // The statistics for standard error: the totals, then the classes.
 std::string StatisticsLines(const RunSummary& summary);
+
+// What standard error takes after a good run, unless -q: a note on what
+// the input held that made no tile ("quillo: NAME: 3 bytes after the last
+// whole tile left out", "... 5 rows after ...", "... no tiles found" for
+// a tile source), then for pack the statistics.
+std::string ReportLines(const Options& options, const RunSummary& summary);
 
 }  // namespace quillo

@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "testing/compress_transcripts.h"
 #include "testing/random_tiles.h"
+#include "testing/reference_scan.h"
 #include "testing/reference_tile_code.h"
 #include "testing/run_failure.h"
 #include "testing/tile_source_text.h"
@@ -139,6 +140,58 @@ TEST(QuilloRunTest, TheFormIsReadFromTheInput) {
   for (const Case& c : cases) EXPECT_EQ(DetectForm(c.name, c.start), c.form) << c.name << " " << c.start;
 }
 
+// Lines each ending in `end`.
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+TEST(QuilloRunTest, ATileSourceIsCOnlyWhenItsDataAreHexLines) {
+  const std::vector<Tile> tiles = RandomTiles(3, 9);
+  const std::string c = RunOn(VerbOptions(Verb::kSource, Syntax::kC), "t.bin", BinaryOf(tiles)).output;
+  std::string c_lf = c;
+  std::erase(c_lf, '\r');
+  const std::string c_block_comment = "/* tiles */" + c.substr(c.find('\r'));
+  const std::vector<std::string> rows(8, " .db %00111100 ; r");
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool hex;  // read by its 0x lines; else by the scan, as compress reads it
+  };
+  const Case cases[] = {
+      {"a C comment first", "// hdr\n" + Lines(rows), false},
+      {"a C comment first, CR LF", Lines({"// hdr"}, "\r\n") + Lines(rows, "\r\n"), false},
+      {"a byte order mark and a C comment first", bom + "// hdr\n" + Lines(rows), false},
+      {"C in comments", Lines({";const unsigned char t[] = {", ";  0x3c,", "// 0x3c,"}) + Lines(rows), false},
+      {"0x in comments",
+       Lines(std::vector<std::string>(4, " .db %00111100 ; 0x3c,")) +
+           Lines(std::vector<std::string>(4, "  0x18, // %00011000")),
+       false},
+      {"C data lines after the rows", Lines(rows) + Lines(std::vector<std::string>(8, "  0x18,")), false},
+      {"C", c, true},
+      {"C, LF alone", c_lf, true},
+      {"C, a block comment first", c_block_comment, true},
+      {"C, a byte order mark first", bom + c, true},
+      {"C, a row in a comment", "// %00111100\r\n" + c, false},
+  };
+  for (const Case& each : cases) {
+    std::vector<Tile> expected = tiles;
+    if (!each.hex) {
+      const std::vector<TileRow> found = testing::ReferenceRows(each.bytes);
+      expected.assign(found.size() / 8, Tile{});
+      for (size_t i = 0; i < expected.size() * 8; ++i) expected[i / 8][i % 8] = found[i];
+    }
+    for (const bool as_pipe : {false, true}) {
+      EXPECT_EQ(RunOn(VerbOptions(Verb::kBin), "t.z80", each.bytes, as_pipe).output, BinaryOf(expected))
+          << each.what << (as_pipe ? ", through a pipe" : "");
+    }
+    EXPECT_EQ(RunOn(VerbOptions(Verb::kPack), "t.z80", each.bytes).output, ReferencePacked(expected))
+        << each.what;
+  }
+}
+
 TEST(QuilloRunTest, EverySyntaxIsReadBackAsItWasWritten) {
   const std::vector<Tile> tiles = RandomTiles(70, 2);
   const std::string binary = BinaryOf(tiles);
@@ -207,6 +260,32 @@ TEST(QuilloRunTest, EmptyInputsGiveHeadersOnly) {
   // C takes no empty array: one byte stands in, and reads back as nothing.
   EXPECT_NE(empty_c.find("{\r\n  0x00, // no data"), std::string::npos) << empty_c;
   EXPECT_EQ(RunOn(VerbOptions(Verb::kBin), "t.z80", empty_c).output, "");
+}
+
+TEST(QuilloRunTest, APackedSourceReadsAlikeWhereverItsLinesAreCut) {
+  // An indexed stream (the reader keeps its bytes to check the index), its
+  // data lines in several forms, read whole and through a pipe that cuts
+  // them every 1000 bytes.
+  const std::vector<Tile> tiles = RandomTiles(900, 8);
+  Options options = VerbOptions(Verb::kPack);
+  options.label = "t";
+  options.index = 4;
+  const std::string packed = RunOn(options, "t.bin", BinaryOf(tiles)).output;
+  std::string mixed;
+  size_t line = 0;
+  for (size_t at = 0; at < packed.size(); ++line) {
+    const size_t end = packed.find('\n', at) + 1;
+    std::string text = packed.substr(at, end - at);
+    at = end;
+    if (line % 7 == 3) text.erase(text.size() - 2, 1);                     // LF alone
+    if (line % 11 == 5 && text.starts_with(" .db")) text.insert(0, "\t");  // another indent
+    if (line % 13 == 6 && text.starts_with(" .db")) mixed += "; a comment\r\n";
+    mixed += text;
+  }
+  for (const bool as_pipe : {false, true}) {
+    const Ran ran = RunOn(VerbOptions(Verb::kBin), "p.z80", mixed, as_pipe);
+    EXPECT_EQ(ran.output, BinaryOf(tiles)) << (as_pipe ? "through a pipe" : "whole");
+  }
 }
 
 TEST(QuilloRunTest, ABadPackedSourceIsReportedWithItsLine) {

@@ -93,10 +93,16 @@ class PackedReader {
 
   void ReadDataBytes(uint8_t* bytes, size_t count) {
     for (size_t done = 0; done < count;) {
+      // compress's own data lines by decompress's fast path; any other
+      // line, and a line the block cuts, line by line.
+      const size_t taken = lines_.TakeDataLines(bytes + done, count - done);
+      Keep(bytes + done, taken);
+      done += taken;
+      if (done == count) return;
       const PackedLine line = NextLine();
       if (line.kind == PackedLine::kData) {
+        Keep(&line.byte, 1);
         bytes[done++] = line.byte;
-        if (kept_.size() < kKeptBytes) kept_.push_back(line.byte);
         continue;
       }
       // Only what goes before the data may stand between its lines.
@@ -104,6 +110,12 @@ class PackedReader {
         FailAtLine(name_, lines_.LineNumber(), "not a data line");
       }
     }
+  }
+
+  // The stream's first bytes, while it may still be indexed.
+  void Keep(const uint8_t* bytes, size_t count) {
+    const size_t room = kKeptBytes - std::min(kept_.size(), kKeptBytes);
+    kept_.insert(kept_.end(), bytes, bytes + std::min(count, room));
   }
 
   // The index after the data: the bytes of the data lines that follow a
@@ -134,9 +146,9 @@ class PackedReader {
 
 // ---------------------------------------------------------------- tile source
 
-// Tile source in C, as `source --syntax c` writes it: a row for each data
-// line (0x18,), whatever else stands between them; rows after the last
-// whole tile are dropped, as the scan drops them.
+// Tile source in C, as `source --syntax c` writes it: a row for each
+// hexadecimal data line (0x18,), whatever else stands between them; rows
+// after the last whole tile are dropped, as the scan drops them.
 void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on_tiles) {
   LineReader lines([&cursor](char* buffer, size_t size) { return cursor.Read(buffer, size); });
   std::vector<uint8_t> rows;
@@ -144,7 +156,7 @@ void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on
   while (const auto text = lines.Next(LineReader::kLongestLine)) {
     if (lines.TooLong()) continue;  // a long comment, say: no row
     const PackedLine line = ClassifyPackedLine(*text);
-    if (line.kind != PackedLine::kData) continue;
+    if (line.kind != PackedLine::kData || !line.hex) continue;
     rows.push_back(line.byte);
     if (rows.size() == kBlockSize) {
       on_tiles(rows);
@@ -152,13 +164,31 @@ void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on
       rows.clear();
     }
   }
+  summary.stats.rows_left_out = static_cast<int64_t>(rows.size() % kTileBytes);
   rows.resize(rows.size() / kTileBytes * kTileBytes);
   if (!rows.empty()) on_tiles(rows);
   summary.stats.tiles += static_cast<int64_t>(rows.size() / kTileBytes);
 }
 
-// Tile source whose first line is a C comment is C.
-bool IsCSource(std::string_view start) { return start.starts_with("//"); }
+// Tile source whose rows the scan cannot see (C's): its start holds
+// hexadecimal data lines and no row the scan finds. A start that is not the
+// whole input is looked at up to its last line end, where no row or line
+// is cut. Any other source is read by the scan, as compress reads it, so
+// that no comment, first line or mark can turn it into C.
+bool IsHexTileSource(const InputCursor& cursor) {
+  std::string_view start = cursor.Start();
+  if (!cursor.StartIsWhole()) start = start.substr(0, start.rfind('\n') + 1);
+  if (!FindTileRows(start).empty()) return false;
+  for (size_t at = 0; at < start.size();) {
+    const size_t end = std::min(start.find('\n', at), start.size());
+    std::string_view text = start.substr(at, end - at);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    const PackedLine line = ClassifyPackedLine(text);
+    if (line.kind == PackedLine::kData && line.hex) return true;
+    at = end + 1;
+  }
+  return false;
+}
 
 // The scan as compress runs it: at the input's places when it has a length.
 void ScanInput(InputCursor& cursor, const InputBytes& input, BitStream& stream, TileStats& stats,
@@ -182,10 +212,14 @@ InputCursor::InputCursor(const InputBytes& input) : input_(input) {
     while (filled < start_.size()) {
       const size_t got =
           input.read(reinterpret_cast<uint8_t*>(start_.data()) + filled, start_.size() - filled);
-      if (got == 0) break;
+      if (got == 0) {
+        start_is_whole_ = true;
+        break;
+      }
       filled += got;
     }
   }
+  if (input.length) start_is_whole_ = *input.length <= kDetectBytes;
   start_.resize(filled);
 }
 
@@ -232,7 +266,7 @@ void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunS
       summary.stats.tiles = ReadPictureTiles(cursor, input.name, options, on_tiles);
       return;
     case InputForm::kSource: {
-      if (IsCSource(cursor.Start())) {
+      if (IsHexTileSource(cursor)) {
         ReadCTileSource(cursor, summary, on_tiles);
         return;
       }
@@ -247,7 +281,7 @@ void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunS
 
 void PackTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
                BitStream& stream) {
-  if (form == InputForm::kSource && !IsCSource(cursor.Start())) {
+  if (form == InputForm::kSource && !IsHexTileSource(cursor)) {
     ScanInput(cursor, cursor.Input(), stream, summary.stats, {});
     return;
   }

@@ -22,6 +22,8 @@ class InputCursor {
   const InputBytes& Input() const { return input_; }
   // Up to kDetectBytes of the input's start.
   std::string_view Start() const { return start_; }
+  // Start() holds the whole input.
+  bool StartIsWhole() const { return start_is_whole_; }
   // The next bytes, at most `size`; 0 at the end.
   size_t Read(char* buffer, size_t size);
   // The input, read from its start by whoever takes it next: Read() and
@@ -31,6 +33,7 @@ class InputCursor {
  private:
   const InputBytes& input_;
   std::string start_;
+  bool start_is_whole_ = false;
   size_t start_used_ = 0;  // of start_, by Read() (an input without a length)
   uint64_t offset_ = 0;    // the next byte's place (with a length)
 };

@@ -52,6 +52,7 @@ enum TileClass { kRaw, kSim0, kSim1, kSim2, kSim4, kTileClassCount };
 struct TileStats {
   int64_t tiles = 0;
   std::array<int64_t, kTileClassCount> classes{};
+  int64_t rows_left_out = 0;  // rows after the last whole tile, which make none
 };
 
 // The longest code the encoder writes (raw).

@@ -3,29 +3,46 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tiles/label_words.h"
+
 namespace quillo {
 namespace {
 
-// What sets the syntaxes apart: the data directive, the comment, and how a
-// constant is set.
+// What sets the syntaxes apart: the data directive, the comment, how a
+// constant is set, and the words a label may not be.
 struct SyntaxForm {
   std::string_view data;     // before the digits: ".db %", "db %", "0x"
   std::string_view after;    // after them: "" or ","
   std::string_view comment;  // ";" or "//"
   bool hex;                  // the byte as two hexadecimal digits, not eight binary ones
   enum Constant { kEquals, kColonEqu, kDefine } constant;
+  LabelRules labels;
 };
+
+// The words of each assembler (tiles/label_words.h). sjasmplus and spasm-ng
+// cannot be run here: they get GNU as's, the Z80's register names.
+constexpr ReservedWords kGnuWords[] = {{"register", label_words::kGnuRegisters}};
+constexpr ReservedWords kAsm80Words[] = {{"register", label_words::kAsm80Registers}};
+constexpr ReservedWords kZ80asmWords[] = {{"register", label_words::kZ80asmRegisters}};
+constexpr ReservedWords kPasmoWords[] = {
+    {"register", label_words::kPasmoRegisters},
+    {"condition", label_words::kPasmoConditions},
+    {"mnemonic", label_words::kPasmoMnemonics},
+    {"directive or operator", label_words::kPasmoDirectives},
+};
+constexpr ReservedWords kCWords[] = {{"keyword", label_words::kCKeywords}};
 
 constexpr SyntaxForm FormOf(Syntax syntax) {
   switch (syntax) {
     case Syntax::kGnu:
-    case Syntax::kAsm80:
     case Syntax::kSjasmplus:
-    case Syntax::kSpasm: return {".db %", "", ";", false, SyntaxForm::kEquals};
+    case Syntax::kSpasm: return {".db %", "", ";", false, SyntaxForm::kEquals, {kGnuWords, true, ""}};
+    // ASM80 takes no name that starts with "_".
+    case Syntax::kAsm80: return {".db %", "", ";", false, SyntaxForm::kEquals, {kAsm80Words, true, "_"}};
     // Both reject ".db" and "NAME = N"; both take "NAME: EQU N".
-    case Syntax::kPasmo:
-    case Syntax::kZ80asm: return {"db %", "", ";", false, SyntaxForm::kColonEqu};
-    case Syntax::kC: return {"0x", ",", "//", true, SyntaxForm::kDefine};
+    case Syntax::kPasmo: return {"db %", "", ";", false, SyntaxForm::kColonEqu, {kPasmoWords, true, ""}};
+    case Syntax::kZ80asm: return {"db %", "", ";", false, SyntaxForm::kColonEqu, {kZ80asmWords, true, ""}};
+    case Syntax::kC: return {"0x", ",", "//", true, SyntaxForm::kDefine, {kCWords, false, "__"}};
   }
   return {};
 }
@@ -70,8 +87,14 @@ constexpr RowLineTable MakeRowLines(Syntax syntax, RowLayout layout) {
   return table;
 }
 
-// Every table, made when the tools are compiled.
+// Every form and table, made when the tools are compiled.
 constexpr size_t kSyntaxCount = std::size(kSyntaxNames);
+constexpr auto kForms = [] {
+  std::array<SyntaxForm, kSyntaxCount> forms{};
+  for (const SyntaxName& each : kSyntaxNames) forms[static_cast<size_t>(each.syntax)] = FormOf(each.syntax);
+  return forms;
+}();
+
 constexpr auto kRowLineTables = [] {
   std::array<std::array<RowLineTable, 2>, kSyntaxCount> tables{};
   for (const SyntaxName& each : kSyntaxNames) {
@@ -109,6 +132,8 @@ std::optional<int64_t> TakeCount(std::string_view& text) {
   text.remove_prefix(1 + digits);
   return value;
 }
+
+char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsNameCharacter(char c, bool first) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (!first && c >= '0' && c <= '9');
@@ -266,7 +291,9 @@ PackedLine ClassifyPackedLine(std::string_view line) {
     std::string_view rest = text;
     if (!TakeText(rest, form.data) || !rest.ends_with(form.after)) continue;
     rest.remove_suffix(form.after.size());
-    if (const auto byte = form.hex ? HexByte(rest) : BinaryByte(rest)) return {PackedLine::kData, *byte};
+    if (const auto byte = form.hex ? HexByte(rest) : BinaryByte(rest)) {
+      return {PackedLine::kData, *byte, {}, form.hex};
+    }
   }
   // "#define NAME N", "const unsigned char NAME[] = {"
   std::string_view rest = text;
@@ -289,6 +316,29 @@ bool IsLabelName(std::string_view name) {
     if (!IsNameCharacter(name[i], i == 0)) return false;
   }
   return true;
+}
+
+const LabelRules& LabelRulesOf(Syntax syntax) { return kForms[static_cast<size_t>(syntax)].labels; }
+
+std::optional<std::string> LabelRefusal(Syntax syntax, std::string_view name) {
+  const LabelRules& rules = LabelRulesOf(syntax);
+  const std::string in_syntax = "the " + std::string(NameOf(syntax)) + " syntax";
+  if (!rules.reserved_start.empty() && name.starts_with(rules.reserved_start)) {
+    return "--label '" + std::string(name) + "' starts with '" + std::string(rules.reserved_start) +
+           "', which " + in_syntax + " takes for no label; choose another name";
+  }
+  const auto same = [&](std::string_view word) {
+    if (!rules.any_case) return word == name;
+    return std::equal(word.begin(), word.end(), name.begin(), name.end(),
+                      [](char a, char b) { return LowerCase(a) == LowerCase(b); });
+  };
+  for (const ReservedWords& each : rules.reserved) {
+    if (std::any_of(each.words.begin(), each.words.end(), same)) {
+      return "--label '" + std::string(name) + "' is a " + std::string(each.kind) + " in " + in_syntax +
+             "; choose another name";
+    }
+  }
+  return std::nullopt;
 }
 
 std::string IndexName(std::string_view label) { return std::string(label) + "_INDEX"; }

@@ -174,6 +174,9 @@ struct PackedLine {
   } kind;
   uint8_t byte = 0;
   std::string_view name = {};
+  // kData: the byte in hexadecimal digits (C's "0x3c,"), a line the scan
+  // does not see.
+  bool hex = false;
 };
 PackedLine ClassifyPackedLine(std::string_view line);
 
@@ -182,6 +185,24 @@ PackedLine ClassifyPackedLine(std::string_view line);
 // A label the assemblers and C all take: a letter or "_", then letters,
 // digits and "_", at most 64 characters.
 bool IsLabelName(std::string_view name);
+
+// What a syntax keeps from labels: the words its assembler (or compiler)
+// reads as its own where a label stands, by kind, and a start no label
+// may have.
+struct ReservedWords {
+  std::string_view kind;  // "register", "keyword", ...
+  std::span<const std::string_view> words;
+};
+struct LabelRules {
+  std::span<const ReservedWords> reserved;
+  bool any_case;                    // the words are reserved in any case, or only as spelled
+  std::string_view reserved_start;  // "" for none
+};
+const LabelRules& LabelRulesOf(Syntax syntax);
+
+// Why `syntax` takes no label `name` (a name IsLabelName takes), naming
+// the word; none when it takes it.
+std::optional<std::string> LabelRefusal(Syntax syntax, std::string_view name);
 
 // The name of the index beside a label.
 std::string IndexName(std::string_view label);

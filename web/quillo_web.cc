@@ -50,17 +50,6 @@ InputBytes MemoryInput(const std::string& name) {
   return input;
 }
 
-// The lines the command writes on standard error after a good run.
-std::string Report(const Options& options, const RunSummary& summary) {
-  std::string report;
-  if (summary.bytes_left_out > 0) {
-    report += std::string(kTool) + ": " + options.input + ": " + std::to_string(summary.bytes_left_out) +
-              " bytes after the last whole tile left out\n";
-  }
-  if (options.verb == Verb::kPack) report += StatisticsLines(summary);
-  return report;
-}
-
 std::vector<uint8_t> Classes(std::string_view rows) {
   std::vector<uint8_t> classes;
   classes.reserve(rows.size() / 8);
@@ -88,7 +77,7 @@ int Run(const std::vector<std::string>& args) {
       RunVerb(
           options, MemoryInput(options.input), [&](std::string_view bytes) { result.output += bytes; },
           summary);
-      result.report = Report(options, summary);
+      result.report = ReportLines(options, summary);
       result.stats = summary.stats;
       if (options.verb == Verb::kBin) result.classes = Classes(result.output);
       state.result = std::move(result);

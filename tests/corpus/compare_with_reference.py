@@ -10,7 +10,8 @@ With --quillo, `quillo pack` must write the same file as well.
 "files" takes real sources; "generated" makes inputs that exercise the scan's
 position rules (many "%", "0" and "1" bytes, rows run together, rows cut off
 at the end of the file, rows across the tool's read blocks) and every tile
-class. A failing input is kept and its path printed.
+class, some of them starting or strewn with what looks like C. A failing
+input is kept and its path printed.
 """
 
 import argparse
@@ -109,7 +110,16 @@ ROW_FORMATS = [
     "ld a,%{} ; x\r\n",
     "%{}%",
     ".db %{}, %{}\r\n",
+    " .db %{}\r\n  0x3c,\r\n",  # a C data line, after a row the scan cannot miss
 ]
+
+# What could make a reader that guesses take assembler for C: a C comment
+# or a byte order mark first, C-looking lines and "0x" in comments. None of
+# them may keep quillo from the scan.
+C_LOOKING_STARTS = ["// hdr\n", "//\r\n", "/* tiles */\n", "/*\r\n", "\xef\xbb\xbf", "\xef\xbb\xbf// hdr\r\n",
+                    "#include <tiles.h>\n", "const unsigned char tiles[] = {\r\n"]
+C_LOOKING_LINES = ["; 0x3c,\r\n", "// 0x3c,\n", "  0x3c, 0x42,\n", "  0x3c, // %00111100\r\n", "/* 0x3c, */\n",
+                   "#define tiles_TILES 2\n", "};\r\n", " .db 0x3c ; 0x3c,\n"]
 
 
 def random_row(rng):
@@ -148,6 +158,10 @@ def generated_source(rng):
         i += n
         if rng.random() < 0.15:
             out.append(rng.choice(["%0101010x", "%0000 0000", "%00000002", "label:\r\n", "\x00", "%"]))
+        if rng.random() < 0.1:
+            out.append(rng.choice(C_LOOKING_LINES))
+    if rng.random() < 0.3:
+        out.insert(0, rng.choice(C_LOOKING_STARTS))
     text = "".join(out)
     if rng.random() < 0.3:
         text = text.rstrip("\r\n")  # the last row ends the file

@@ -124,12 +124,54 @@ TEST_F(QuilloCommandTest, ForceReplacesAnOutputOnlyWhenTheRunSucceeds) {
   EXPECT_EQ(Read("out.z80"), testing::kTwoTilesPacked);
 }
 
-TEST_F(QuilloCommandTest, BinaryInputSaysWhatItLeftOut) {
-  Write("t.bin", std::string(8, '\x18') + "xyz");
-  const Result run = Quillo({"bin", "t.bin", "-o", "back.bin"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "quillo: t.bin: 3 bytes after the last whole tile left out\n");
-  EXPECT_EQ(Read("back.bin"), std::string(8, '\x18'));
+// Rows as tile source lines, each "%00011000".
+std::string SourceRows(int count) {
+  std::string rows;
+  for (int i = 0; i < count; ++i) rows += " .db %00011000\r\n";
+  return rows;
+}
+
+TEST_F(QuilloCommandTest, SaysWhatOfTheInputMadeNoTile) {
+  std::string c_rows = "// c\r\n";
+  for (int i = 0; i < 9; ++i) c_rows += "  0x18,\r\n";
+  const std::string statistics_of_none =
+      "0 tiles, 0 bytes.   0 bytes saved.   (no tiles)\n"
+      "0 uncompressable, 0 0-sim, 0 1-sim, 0 2-sim, 0 4-sim tiles.\n";
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> args;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"t.bin",
+       std::string(8, '\x18') + "xyz",
+       {"bin"},
+       "quillo: t.bin: 3 bytes after the last whole tile left out\n"},
+      {"one.bin",
+       std::string(9, '\x18'),
+       {"bin"},
+       "quillo: one.bin: 1 byte after the last whole tile left out\n"},
+      {"t.z80", SourceRows(11), {"bin"}, "quillo: t.z80: 3 rows after the last whole tile left out\n"},
+      {"t.z80", SourceRows(11), {"source", "-q"}, ""},
+      {"t.z80", SourceRows(16), {"bin"}, ""},
+      {"c.h", c_rows, {"source"}, "quillo: c.h: 1 row after the last whole tile left out\n"},
+      {"few.z80",
+       SourceRows(5),
+       {"pack"},
+       "quillo: few.z80: no tiles found: 5 rows, fewer than a tile\n" + statistics_of_none},
+      {"none.z80", "ld a,b\r\n", {"source"}, "quillo: none.z80: no tiles found\n"},
+      {"-", "", {"bin"}, "quillo: -: no tiles found\n"},
+  };
+  for (const Case& each : cases) {
+    std::vector<std::string> args = each.args;
+    args.insert(args.end(), {each.name, "-o", "out"});
+    if (each.name != "-") Write(each.name, each.bytes);
+    const Result run = Quillo(args, each.name == "-" ? each.bytes : "");
+    EXPECT_EQ(run.status, 0) << each.name;
+    EXPECT_EQ(run.errors, each.errors) << each.name << " " << each.args[0];
+    std::filesystem::remove(Path("out"));
+  }
 }
 
 // What each of the three tools writes, against quillo doing the same work.
