@@ -94,6 +94,10 @@ TEST_F(QuilloCommandTest, RefusalsLeaveEveryFileAsItWas) {
        "quillo: --label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), "
        "not "
        "'1x'\nTry 'quillo --help' for more information.\n"},
+      {{"pack", "--label", "a\x1b[2J", "tiles.z80"},
+       2,
+       "quillo: --label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), "
+       "not 'a\\x1B[2J'\nTry 'quillo --help' for more information.\n"},
       {{"pack"},
        2,
        "quillo: no input: name a file, or - for standard input\nTry 'quillo --help' for more information.\n"},
