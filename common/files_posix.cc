@@ -43,6 +43,7 @@ Failure FailureForErrno(int error, uint16_t operation) {
     case ENAMETOOLONG:
     case EILSEQ: return Failure::kBadFileName;
     case EFBIG: return Failure::kDiskFull;
+    case EPIPE: return Failure::kPipeClosed;
     case ENOMEM: return Failure::kOutOfMemory;
     default:  // EACCES, EPERM, EISDIR, EROFS, EIO, ...
       return Failure::kAccessError;

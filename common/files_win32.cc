@@ -54,6 +54,8 @@ Failure FailureForError(DWORD error, uint16_t operation) {
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_NO_UNICODE_TRANSLATION: return Failure::kBadFileName;
+    case ERROR_NO_DATA:  // a write to a pipe whose reader is gone
+    case ERROR_BROKEN_PIPE: return Failure::kPipeClosed;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return Failure::kOutOfMemory;
     default:  // ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, a folder of that name, ...

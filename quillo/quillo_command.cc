@@ -121,10 +121,14 @@ int RunQuilloCommand(const std::vector<std::string>& args) {
       return kExitUsage;
     case ParsedCommandLine::kRun: break;
   }
-  return RunOnItsOwnStack([&] {
+  return RunOnItsOwnStack([&]() -> int {
     try {
       ReportingOutOfMemory([&] { Run(parsed.options); });
     } catch (const RunFailure& failure) {
+      // A reader that stopped reading (| head) has what it wanted: the end
+      // cat has, without a word.
+      const std::optional<int> closed = ClosedPipeStatus();
+      if (failure.failure == Failure::kPipeClosed && closed) return *closed;
       WriteErrorLine(ErrorLine(kTool, failure));
       return kExitFailure;
     }
