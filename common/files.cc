@@ -59,10 +59,11 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-ScratchFile::ScratchFile(ScratchFile&& other) noexcept { std::swap(file_, other.file_); }
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept { *this = std::move(other); }
 
 ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
   std::swap(file_, other.file_);
+  std::swap(name_, other.name_);
   return *this;
 }
 

@@ -134,6 +134,9 @@ class OutputFile {
   // returns, so that after a power loss the name holds the old file or the
   // new one.
   void Commit();
+  // A regular file, moved into place by Commit() (not a device, a pipe or
+  // standard output).
+  bool MovedIntoPlace() const { return !target_path_.empty(); }
 
  private:
   static constexpr size_t kBufferSize = 1 << 20;
@@ -163,21 +166,28 @@ class OutputFile {
   int64_t reserved_ = 0;
 };
 
+// Where a scratch file is tried first: the temporary folders (compress, as
+// it always has), or the folder of the output (quillo: its disk has to take
+// about as much anyway, and a full /tmp is no cause to fail).
+enum class ScratchOrder { kTemporaryFirst, kBesideFirst };
+
 // A file for data that has to wait for the end of a run but should not stay
 // in memory. It goes when closed, and nothing is left behind however the run
 // ends, also when it is killed:
 // - POSIX: in $TMPDIR, else /tmp, else the folder of the file `beside` names
-//   (the output, whose disk has to take about as much anyway). It has no
-//   name (O_TMPFILE) where the file system allows it, else it is created and
-//   its name removed at once.
+//   (the output), or that folder first (ScratchOrder::kBesideFirst). It has
+//   no name (O_TMPFILE) where the file system allows it, else it is created
+//   and its name removed at once.
 // - Windows: in the folder of the file `beside` names, else the user's
 //   temporary folder (GetTempPath: %TMP%, else %TEMP%, else %USERPROFILE%,
-//   else the Windows folder). While it is open it has a hidden name,
-//   .quillo-scratch-PID-N; the system deletes it when its handle closes
-//   (delete-on-close), which an ended process does too.
+//   else the Windows folder), whatever the order. While it is open it has a
+//   hidden name, .quillo-scratch-PID-N; the system deletes it when its
+//   handle closes (delete-on-close), which an ended process does too.
+// Its failures name the file `beside` names when it is in that file's
+// folder, else "scratch file in FOLDER".
 class ScratchFile {
  public:
-  static ScratchFile Create(std::string_view beside);
+  static ScratchFile Create(std::string_view beside, ScratchOrder order = ScratchOrder::kTemporaryFirst);
 
   ScratchFile(ScratchFile&& other) noexcept;
   ScratchFile& operator=(ScratchFile&& other) noexcept;
@@ -195,6 +205,7 @@ class ScratchFile {
  private:
   ScratchFile() = default;
   NativeHandle file_ = NativeHandle::kNone;
+  std::string name_;  // for reports
 };
 
 }  // namespace quillo

@@ -90,16 +90,6 @@ std::wstring WidePath(const std::string& checked, uint16_t operation) {
   return wide;
 }
 
-// files.h keeps paths as byte strings: UTF-8 here.
-std::string Utf8Of(const std::wstring& wide) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string bytes(static_cast<size_t>(std::max(n, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr,
-                      nullptr);
-  return bytes;
-}
-
 HANDLE Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
   return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags | FILE_ATTRIBUTE_NORMAL,
                      nullptr);
@@ -140,6 +130,15 @@ void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation, 
     if (put == 0) FailWithError(ERROR_DISK_FULL, operation, file);
     done += put;
   }
+}
+
+std::string Utf8Of(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                              nullptr);
+  std::string bytes(static_cast<size_t>(std::max(n, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr,
+                      nullptr);
+  return bytes;
 }
 
 std::wstring WideOf(const std::string& bytes) {

@@ -37,6 +37,7 @@ void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation, 
 
 // files.h keeps paths as byte strings: UTF-8 here.
 std::wstring WideOf(const std::string& bytes);
+std::string Utf8Of(const std::wstring& wide);
 
 // The folder part of a path, with its separator ("" for a bare name).
 std::wstring FolderOf(const std::wstring& path);

@@ -87,7 +87,7 @@ void Run(Options options) {
   try {
     RunVerb(
         options, BytesOf(input, options), [&](std::string_view bytes) { output.WriteLines(bytes); }, summary,
-        IsStandard(options.output) ? std::string() : options.output);
+        output.MovedIntoPlace() ? options.output : std::string());
   } catch (const RunFailure& failure) {
     // An input found wrong may have been written while it was read, which
     // is then the true cause.
