@@ -52,6 +52,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   std::swap(unnamed_, other.unnamed_);
   std::swap(target_path_, other.target_path_);
   std::swap(replaces_file_, other.replaces_file_);
+  std::swap(existing_, other.existing_);
   std::swap(name_, other.name_);
   std::swap(buffer_, other.buffer_);
   std::swap(written_, other.written_);

@@ -97,6 +97,19 @@ class InputFile {
   std::string name_;  // as the user gave it, for reports
 };
 
+// What an output's name stands for before it is written (through links,
+// the file they name).
+enum class OutputTarget {
+  kNothing,
+  kFile,    // a regular file, which the output replaces
+  kFolder,  // refused
+  kStream,  // a device, a pipe or this process's own standard output: written where it stands
+};
+
+// Whether an output may replace a file of its name: the three tools replace
+// theirs; quillo only with -f.
+enum class ExistingFile { kReplaced, kKept };
+
 class OutputFile {
  public:
   // A regular file is written into a file of its own in the target's folder
@@ -107,13 +120,17 @@ class OutputFile {
   // short temporary name, which only a killed run leaves behind. Through a
   // symbolic link, also one that names no file yet, the file it names is
   // written and the link stays. Devices and pipes are written directly.
-  static OutputFile Create(std::string_view name, NameRules rules = NameRules::kTools);
+  // With ExistingFile::kKept a file
+  // found at `name`, here or by the move (one written meanwhile), is kept
+  // and the run fails with Failure::kFileExists.
+  static OutputFile Create(std::string_view name, NameRules rules = NameRules::kTools,
+                           ExistingFile existing = ExistingFile::kReplaced);
   // This process's standard output, written where it stands, under `name`
   // in reports. It is not flushed to the disk: a caller that wants that
   // names a file.
   static OutputFile StandardOutput(std::string_view name);
-  // A file of that exact name exists (through links, the file they name).
-  static bool Exists(std::string_view name);
+  // What the exact name `name` stands for now.
+  static OutputTarget TargetOf(std::string_view name);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -157,7 +174,8 @@ class OutputFile {
   bool unnamed_ = false;
   std::string target_path_;
   bool replaces_file_ = false;  // an existing file is replaced: flushed before the move
-  std::string name_;            // as the user gave it, for reports
+  ExistingFile existing_ = ExistingFile::kReplaced;
+  std::string name_;  // as the user gave it, for reports
   std::string buffer_;
   int64_t written_ = 0;  // bytes given to the system
   // POSIX: the end of the space the disk has set aside for the file, ahead

@@ -352,7 +352,7 @@ TEST_F(FailureTest, QuilloReportsEveryRefusal) {
        "quillo: nofolder/out.z80: Path not found\n"},
       {"a folder as the output",
        {"pack", "-f", "-o", "dir", "in.z80"},
-       "quillo: dir: Path/File access error\n",
+       "quillo: dir: is a folder, not a file\n",
        Folder("dir")},
       // Escaped, or the terminal would clear its screen.
       {"a control character in the name",
