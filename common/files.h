@@ -114,13 +114,13 @@ class OutputFile {
  public:
   // A regular file is written into a file of its own in the target's folder
   // and moved over `name` by Commit(), so that until then an existing file
-  // keeps its content (and its permission bits afterwards). Where the file
-  // system allows it (Linux: O_TMPFILE) that file has no name until
-  // Commit(), so that even a killed run leaves nothing; elsewhere it has a
-  // short temporary name, which only a killed run leaves behind. Through a
-  // symbolic link, also one that names no file yet, the file it names is
-  // written and the link stays. Devices and pipes are written directly.
-  // With ExistingFile::kKept a file
+  // keeps its content (and its permission bits afterwards, but for
+  // set-user-ID and set-group-ID). Where the file system allows it (Linux:
+  // O_TMPFILE) that file has no name until Commit(), so that even a killed
+  // run leaves nothing; elsewhere it has a short temporary name, which only
+  // a killed run leaves behind. Through a symbolic link, also one that
+  // names no file yet, the file it names is written and the link stays.
+  // Devices and pipes are written directly. With ExistingFile::kKept a file
   // found at `name`, here or by the move (one written meanwhile), is kept
   // and the run fails with Failure::kFileExists.
   static OutputFile Create(std::string_view name, NameRules rules = NameRules::kTools,

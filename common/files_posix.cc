@@ -179,11 +179,12 @@ int CreateUnfinishedIn(int folder, std::string& temp, std::string_view shown) {
 
 // The replaced file's owner keeps it (root's run, another user's file); a
 // user who may not give it away keeps it himself. Its permission bits go
-// with it.
+// with it, but not set-user-ID and set-group-ID, which cp and install drop
+// too: a program written anew must not run with its owner's rights unasked.
 void TakeOwnerAndMode(int fd, const struct stat& st) {
   if (fchown(fd, st.st_uid, st.st_gid) != 0) {
   }
-  fchmod(fd, st.st_mode & 07777);
+  fchmod(fd, st.st_mode & 01777);
 }
 
 }  // namespace

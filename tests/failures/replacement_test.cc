@@ -102,6 +102,34 @@ TEST_F(ReplacementTest, TheReplacedFileKeepsItsOwnerAndPermissions) {
   }
 }
 
+// A replaced program keeps its permission bits, but not set-user-ID and
+// set-group-ID, as cp and install make a file: the new content must not
+// run with its owner's rights unasked.
+TEST_F(ReplacementTest, AReplacedFileLosesSetUserIdAndSetGroupId) {
+  struct Run {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string keys;
+  };
+  std::vector<Run> runs;
+  for (const Tool& tool : tools_) runs.push_back({tool.binary, {tool.input, "out.z80"}, tool.keys});
+  runs.push_back({kQuillo, {"pack", "-qf", "in.z80", "-o", "out.z80"}, ""});
+  for (const Run& run : runs) {
+    for (const mode_t mode : {04755, 02755, 06750}) {
+      SCOPED_TRACE(std::string(run.binary) + " over mode " + std::to_string(mode));
+      WriteFile(dir_.File("out.z80"), "old");
+      ASSERT_EQ(chmod(dir_.File("out.z80").c_str(), mode), 0);
+      const Result result =
+          RunProcess({.program = run.binary, .args = run.args, .dir = dir_.path(), .keys = run.keys});
+      EXPECT_EQ(result.status, 0) << result.output << result.errors;
+      struct stat st;
+      ASSERT_EQ(stat(dir_.File("out.z80").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode & 0777);
+      EXPECT_NE(ReadFile(dir_.File("out.z80")), "old");
+    }
+  }
+}
+
 // Without -f quillo keeps a file that is there, also one that another
 // writer puts there while the run waits on its input: the move finds it in
 // its way. So on each of the ways that move is made: the system's own
