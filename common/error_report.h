@@ -22,7 +22,16 @@ std::string ErrorLine(std::string_view tool, const RunFailure& failure);
 // file name"), or without " at" when no question was asked.
 std::string KeysRanOutLine(std::string_view tool, std::string_view question);
 
-// Writes `line` and a line end on standard error.
+// `text` as a terminal may show it: every control character (C0, DEL, C1)
+// and every byte that is no part of a UTF-8 character written as \xHH, its
+// bytes in upper-case hex, and a backslash that would read as the start of
+// such an escape written \x5C; the rest as it is. Unambiguous: each \xHH is
+// one byte, every other character itself. "\e[2J.z80" is shown
+// "\x1B[2J.z80"; a Windows path keeps its backslashes.
+std::string Printable(std::string_view text);
+
+// Writes `line`, Printable, and a line end on standard error: every line the
+// tools write there, whatever name it holds.
 void WriteErrorLine(std::string_view line);
 
 }  // namespace quillo

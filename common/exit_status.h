@@ -8,6 +8,7 @@ enum ExitStatus : int {
   kExitFailure = 1,        // after the error report, or keys ran out mid-run
   kExitHangup = 129,       // SIGHUP
   kExitInterrupted = 130,  // SIGINT (Ctrl-C)
+  kExitClosedPipe = 141,   // SIGPIPE: quillo's output went to a pipe whose reader went away
   kExitTerminated = 143,   // SIGTERM
 };
 

@@ -29,6 +29,10 @@ std::string_view FailureMessage(Failure failure) {
     // Never shown as it is: such a failure carries its own message.
     case Failure::kBadInput: return kNoMessage;
     case Failure::kInputChanged: return "Input changed while read";
+    // Only quillo keeps an output that is there (without -f): its words.
+    case Failure::kFileExists: return "exists; -f replaces it";
+    // The tools' word for any write the system refuses; quillo ends silently.
+    case Failure::kPipeClosed: return "Path/File access error";
   }
   return "Unknown failure";
 }

@@ -27,6 +27,8 @@ enum class Failure {
   kTileDataTooShort,          // the data ends before the stated tiles
   kBadInput,                  // quillo's inputs and options: the message says what (RunFailure::message)
   kInputChanged,              // the input file was written while it was read
+  kFileExists,                // an output that may not replace a file found one in its place (quillo)
+  kPipeClosed,                // the reader of a pipe that is the output went away
 };
 
 std::string_view FailureMessage(Failure failure);

@@ -52,6 +52,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   std::swap(unnamed_, other.unnamed_);
   std::swap(target_path_, other.target_path_);
   std::swap(replaces_file_, other.replaces_file_);
+  std::swap(existing_, other.existing_);
   std::swap(name_, other.name_);
   std::swap(buffer_, other.buffer_);
   std::swap(written_, other.written_);
@@ -59,10 +60,11 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-ScratchFile::ScratchFile(ScratchFile&& other) noexcept { std::swap(file_, other.file_); }
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept { *this = std::move(other); }
 
 ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
   std::swap(file_, other.file_);
+  std::swap(name_, other.name_);
   return *this;
 }
 

@@ -97,23 +97,40 @@ class InputFile {
   std::string name_;  // as the user gave it, for reports
 };
 
+// What an output's name stands for before it is written (through links,
+// the file they name).
+enum class OutputTarget {
+  kNothing,
+  kFile,    // a regular file, which the output replaces
+  kFolder,  // refused
+  kStream,  // a device, a pipe or this process's own standard output: written where it stands
+};
+
+// Whether an output may replace a file of its name: the three tools replace
+// theirs; quillo only with -f.
+enum class ExistingFile { kReplaced, kKept };
+
 class OutputFile {
  public:
   // A regular file is written into a file of its own in the target's folder
   // and moved over `name` by Commit(), so that until then an existing file
-  // keeps its content (and its permission bits afterwards). Where the file
-  // system allows it (Linux: O_TMPFILE) that file has no name until
-  // Commit(), so that even a killed run leaves nothing; elsewhere it has a
-  // short temporary name, which only a killed run leaves behind. Through a
-  // symbolic link, also one that names no file yet, the file it names is
-  // written and the link stays. Devices and pipes are written directly.
-  static OutputFile Create(std::string_view name, NameRules rules = NameRules::kTools);
+  // keeps its content (and its permission bits afterwards, but for
+  // set-user-ID and set-group-ID). Where the file system allows it (Linux:
+  // O_TMPFILE) that file has no name until Commit(), so that even a killed
+  // run leaves nothing; elsewhere it has a short temporary name, which only
+  // a killed run leaves behind. Through a symbolic link, also one that
+  // names no file yet, the file it names is written and the link stays.
+  // Devices and pipes are written directly. With ExistingFile::kKept a file
+  // found at `name`, here or by the move (one written meanwhile), is kept
+  // and the run fails with Failure::kFileExists.
+  static OutputFile Create(std::string_view name, NameRules rules = NameRules::kTools,
+                           ExistingFile existing = ExistingFile::kReplaced);
   // This process's standard output, written where it stands, under `name`
   // in reports. It is not flushed to the disk: a caller that wants that
   // names a file.
   static OutputFile StandardOutput(std::string_view name);
-  // A file of that exact name exists (through links, the file they name).
-  static bool Exists(std::string_view name);
+  // What the exact name `name` stands for now.
+  static OutputTarget TargetOf(std::string_view name);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -134,6 +151,9 @@ class OutputFile {
   // returns, so that after a power loss the name holds the old file or the
   // new one.
   void Commit();
+  // A regular file, moved into place by Commit() (not a device, a pipe or
+  // standard output).
+  bool MovedIntoPlace() const { return !target_path_.empty(); }
 
  private:
   static constexpr size_t kBufferSize = 1 << 20;
@@ -154,7 +174,8 @@ class OutputFile {
   bool unnamed_ = false;
   std::string target_path_;
   bool replaces_file_ = false;  // an existing file is replaced: flushed before the move
-  std::string name_;            // as the user gave it, for reports
+  ExistingFile existing_ = ExistingFile::kReplaced;
+  std::string name_;  // as the user gave it, for reports
   std::string buffer_;
   int64_t written_ = 0;  // bytes given to the system
   // POSIX: the end of the space the disk has set aside for the file, ahead
@@ -163,21 +184,28 @@ class OutputFile {
   int64_t reserved_ = 0;
 };
 
+// Where a scratch file is tried first: the temporary folders (compress, as
+// it always has), or the folder of the output (quillo: its disk has to take
+// about as much anyway, and a full /tmp is no cause to fail).
+enum class ScratchOrder { kTemporaryFirst, kBesideFirst };
+
 // A file for data that has to wait for the end of a run but should not stay
 // in memory. It goes when closed, and nothing is left behind however the run
 // ends, also when it is killed:
 // - POSIX: in $TMPDIR, else /tmp, else the folder of the file `beside` names
-//   (the output, whose disk has to take about as much anyway). It has no
-//   name (O_TMPFILE) where the file system allows it, else it is created and
-//   its name removed at once.
+//   (the output), or that folder first (ScratchOrder::kBesideFirst). It has
+//   no name (O_TMPFILE) where the file system allows it, else it is created
+//   and its name removed at once.
 // - Windows: in the folder of the file `beside` names, else the user's
 //   temporary folder (GetTempPath: %TMP%, else %TEMP%, else %USERPROFILE%,
-//   else the Windows folder). While it is open it has a hidden name,
-//   .quillo-scratch-PID-N; the system deletes it when its handle closes
-//   (delete-on-close), which an ended process does too.
+//   else the Windows folder), whatever the order. While it is open it has a
+//   hidden name, .quillo-scratch-PID-N; the system deletes it when its
+//   handle closes (delete-on-close), which an ended process does too.
+// Its failures name the file `beside` names when it is in that file's
+// folder, else "scratch file in FOLDER".
 class ScratchFile {
  public:
-  static ScratchFile Create(std::string_view beside);
+  static ScratchFile Create(std::string_view beside, ScratchOrder order = ScratchOrder::kTemporaryFirst);
 
   ScratchFile(ScratchFile&& other) noexcept;
   ScratchFile& operator=(ScratchFile&& other) noexcept;
@@ -195,6 +223,7 @@ class ScratchFile {
  private:
   ScratchFile() = default;
   NativeHandle file_ = NativeHandle::kNone;
+  std::string name_;  // for reports
 };
 
 }  // namespace quillo

@@ -1,6 +1,6 @@
 // POSIX files: errno turned into the user's message in one table, and
 // outputs that replace their target only when complete (names are resolved
-// in file_names_posix.cc).
+// in file_names_posix.cc, the final move is made in output_move_posix.cc).
 #include "common/files_posix.h"
 
 #include <fcntl.h>
@@ -11,12 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "common/failure.h"
 #include "common/files.h"
-#include "common/process.h"
 #include "common/text.h"
 
 namespace quillo {
@@ -43,6 +41,7 @@ Failure FailureForErrno(int error, uint16_t operation) {
     case ENAMETOOLONG:
     case EILSEQ: return Failure::kBadFileName;
     case EFBIG: return Failure::kDiskFull;
+    case EPIPE: return Failure::kPipeClosed;
     case ENOMEM: return Failure::kOutOfMemory;
     default:  // EACCES, EPERM, EISDIR, EROFS, EIO, ...
       return Failure::kAccessError;
@@ -102,26 +101,6 @@ void TakeLock(int fd, int how, uint16_t operation, std::string_view file) {
   }
 }
 
-// The unfinished output, for the signal handler: its folder and its short
-// name there, so that removing it needs no path of any length.
-int g_unfinished_folder = -1;
-char g_unfinished_name[64];
-
-// Creates the unfinished file and makes it known to the signal handler as
-// one step, so that a signal never leaves it behind nor finds half a name.
-int CreateUnfinished(int folder, const std::string& temp) {
-  HoldSignals();
-  int fd = OpenAtRetrying(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  int error = errno;
-  if (fd >= 0 && temp.size() < sizeof g_unfinished_name) {
-    std::memcpy(g_unfinished_name, temp.c_str(), temp.size() + 1);
-    g_unfinished_folder = folder;
-  }
-  ReleaseSignals();
-  errno = error;
-  return fd;
-}
-
 // The file's stamp, as Close() compares it with the open's.
 InputFile::Stamp StampOf(const struct stat& st) {
   constexpr int64_t kBillion = 1000000000;
@@ -143,31 +122,6 @@ int CreateUnnamed(int folder) {
 #endif
 }
 
-// Gives the unnamed file `fd` the name `temp` in `folder` and makes it known
-// to the signal handler as one step, as CreateUnfinished does.
-int NameUnnamed(int fd, int folder, const std::string& temp) {
-  HoldSignals();
-  int linked = linkat(fd, "", folder, temp.c_str(), AT_EMPTY_PATH);
-  if (linked != 0 && errno != EEXIST) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    linked = linkat(AT_FDCWD, self.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW);
-  }
-  if (linked == 0 && temp.size() < sizeof g_unfinished_name) {
-    std::memcpy(g_unfinished_name, temp.c_str(), temp.size() + 1);
-    g_unfinished_folder = folder;
-  }
-  const int error = errno;
-  ReleaseSignals();
-  errno = error;
-  return linked;
-}
-
-// The temporary name has a fixed, short form, so that a target whose name
-// or path is as long as the system takes still gets one.
-std::string TemporaryName(int attempt) {
-  return ".quillo-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-}
-
 // The folder an output goes to. One that may be entered and written but not
 // listed still takes the output, only without the flush of its entries.
 int OpenFolder(const std::string& path) {
@@ -184,31 +138,59 @@ bool IsStandardOutput(const struct stat& st) {
   return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
 }
 
-// The one step that replaces the target. Signals wait for it: once the
-// move is made the run's output is in place and the run is done (they stay
-// held to its end), while a failed move lets them in. A failed flush of the
-// folder afterwards changes nothing the user could act on, so it is not
-// reported.
-void MoveIntoPlace(int folder, const std::string& temp, const std::string& target, bool flush_folder,
-                   std::string_view file) {
-  HoldSignals();
-  if (renameat(folder, temp.c_str(), folder, target.c_str()) != 0) {
-    const int error = errno;
-    ReleaseSignals();
-    FailWithErrno(error, kOpCloseOutput, file);
+// Our own redirected standard output (written through it, after what is
+// there, rather than replacing the file or /dev/stdout itself), a device or
+// a pipe: written where it stands, as none can be replaced.
+int OpenInPlace(const std::string& path, const struct stat& st, std::string_view shown) {
+  const int fd = S_ISREG(st.st_mode) ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                     : OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) FailWithErrno(errno, kOpCreateOutput, shown);
+  return fd;
+}
+
+// The file the move will replace, held locked so that other writers keep
+// off it until then (kNone where it cannot be opened to be locked). A file
+// we may not write is refused as a write would be; one without any write
+// bit is read-only to its owner's wish, even for root, whom access() lets
+// through.
+NativeHandle GuardReplaced(int folder, const char* target, const struct stat& st, std::string_view shown) {
+  if (faccessat(folder, target, W_OK, 0) != 0) FailWithErrno(errno, kOpCreateOutput, shown);
+  if ((st.st_mode & 0222) == 0) FailWithErrno(EACCES, kOpCreateOutput, shown);
+  const int lock_fd = OpenAtRetrying(folder, target, O_RDONLY);
+  if (lock_fd < 0) return NativeHandle::kNone;
+  TakeLock(lock_fd, LOCK_EX, kOpCreateOutput, shown);  // closes it when refused
+  return Handle(lock_fd);
+}
+
+// The unfinished file in `folder`: without a name where the system makes
+// one, else under a fresh temporary name, which `temp` then holds.
+int CreateUnfinishedIn(int folder, std::string& temp, std::string_view shown) {
+  if (const int fd = CreateUnnamed(folder); fd >= 0) return fd;
+  for (int attempt = 0;; ++attempt) {
+    std::string name = TemporaryName(attempt);
+    const int fd = CreateUnfinished(folder, name);
+    if (fd >= 0) {
+      temp = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST || attempt > 100) FailWithErrno(errno, kOpCreateOutput, shown);
   }
-  g_unfinished_name[0] = '\0';
-  if (flush_folder) fsync(folder);
+}
+
+// The replaced file's owner keeps it (root's run, another user's file); a
+// user who may not give it away keeps it himself. Its permission bits go
+// with it, but not set-user-ID and set-group-ID, which cp and install drop
+// too: a program written anew must not run with its owner's rights unasked.
+void TakeOwnerAndMode(int fd, const struct stat& st) {
+  if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+  }
+  fchmod(fd, st.st_mode & 01777);
 }
 
 }  // namespace
 }  // namespace posix
 
 using posix::FailWithErrno;
-
-void RemoveUnfinishedOutput() noexcept {
-  if (posix::g_unfinished_name[0] != '\0') unlinkat(posix::g_unfinished_folder, posix::g_unfinished_name, 0);
-}
 
 // ---------------------------------------------------------------- input
 
@@ -329,77 +311,45 @@ OutputFile OutputFile::StandardOutput(std::string_view name) {
   return file;
 }
 
-bool OutputFile::Exists(std::string_view name) {
+OutputTarget OutputFile::TargetOf(std::string_view name) {
   struct stat st;
-  return stat(std::string(name).c_str(), &st) == 0;
+  if (stat(std::string(name).c_str(), &st) != 0) return OutputTarget::kNothing;
+  if (S_ISDIR(st.st_mode)) return OutputTarget::kFolder;
+  if (!S_ISREG(st.st_mode) || posix::IsStandardOutput(st)) return OutputTarget::kStream;
+  return OutputTarget::kFile;
 }
 
-OutputFile OutputFile::Create(std::string_view name, NameRules rules) {
+OutputFile OutputFile::Create(std::string_view name, NameRules rules, ExistingFile existing) {
   OutputFile file;
   file.name_ = CheckedName(name, rules, kOpCreateOutput);
+  file.existing_ = existing;
+  file.buffer_.reserve(kBufferSize);
   const std::string& shown = file.name_;
   std::string path = rules == NameRules::kTools ? posix::ResolvePath(shown) : shown;
   struct stat st;
   const bool exists = stat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) FailWithErrno(errno, kOpCreateOutput, shown);
   if (exists && S_ISDIR(st.st_mode)) FailWithErrno(EISDIR, kOpCreateOutput, shown);
-  if (exists && S_ISREG(st.st_mode) && posix::IsStandardOutput(st)) {
-    // Our own redirected standard output: written through it, after what
-    // is there, instead of replacing the file (or /dev/stdout itself).
-    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) FailWithErrno(errno, kOpCreateOutput, shown);
-    file.file_ = posix::Handle(fd);
-  } else if (exists && !S_ISREG(st.st_mode)) {
-    // Devices and pipes cannot be replaced; they are written as they are.
-    const int fd = posix::OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC);
-    if (fd < 0) FailWithErrno(errno, kOpCreateOutput, shown);
-    file.file_ = posix::Handle(fd);
-  } else {
-    // Through a symbolic link the file it names is written, not the link.
-    path = posix::FollowLinks(path, kOpCreateOutput, shown);
-    const int folder = posix::OpenFolder(path);
-    if (folder < 0) FailWithErrno(errno, kOpCreateOutput, shown);
-    file.folder_ = posix::Handle(folder);
-    file.target_path_ = path.substr(posix::FolderPart(path).size());
-    if (file.target_path_.empty()) FailWithErrno(EISDIR, kOpCreateOutput, shown);
-    const char* target = file.target_path_.c_str();
-    if (exists) {
-      // The move would replace a file we may not write; refuse as a write would.
-      // A file without any write bit is read-only to its owner's wish, even
-      // for root, whom access() lets through.
-      if (faccessat(folder, target, W_OK, 0) != 0) FailWithErrno(errno, kOpCreateOutput, shown);
-      if ((st.st_mode & 0222) == 0) FailWithErrno(EACCES, kOpCreateOutput, shown);
-      int lock_fd = posix::OpenAtRetrying(folder, target, O_RDONLY);
-      if (lock_fd >= 0) {
-        posix::TakeLock(lock_fd, LOCK_EX, kOpCreateOutput, shown);  // closes it when refused
-        file.guard_ = posix::Handle(lock_fd);
-      }
-    }
-    if (const int fd = posix::CreateUnnamed(folder); fd >= 0) {
-      file.file_ = posix::Handle(fd);
-      file.unnamed_ = true;
-    }
-    for (int attempt = 0; !file.unnamed_; ++attempt) {
-      const std::string temp = posix::TemporaryName(attempt);
-      const int fd = posix::CreateUnfinished(folder, temp);
-      if (fd >= 0) {
-        file.file_ = posix::Handle(fd);
-        file.temp_path_ = temp;
-        break;
-      }
-      if (errno != EEXIST || attempt > 100) FailWithErrno(errno, kOpCreateOutput, shown);
-    }
-    if (exists) {
-      file.replaces_file_ = true;
-      // The replaced file's owner keeps it (root's run, another user's file);
-      // a user who may not give it away keeps it himself.
-      const int fd = posix::Fd(file.file_);
-      if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-      }
-      fchmod(fd, st.st_mode & 07777);
-    }
+  if (exists && (!S_ISREG(st.st_mode) || posix::IsStandardOutput(st))) {
+    file.file_ = posix::Handle(posix::OpenInPlace(path, st, shown));
+    return file;
   }
-  file.buffer_.reserve(kBufferSize);
+  if (exists && existing == ExistingFile::kKept) Fail(Failure::kFileExists, kOpCreateOutput, EEXIST, shown);
+  // Through a symbolic link the file it names is written, not the link.
+  path = posix::FollowLinks(path, kOpCreateOutput, shown);
+  const int folder = posix::OpenFolder(path);
+  if (folder < 0) FailWithErrno(errno, kOpCreateOutput, shown);
+  file.folder_ = posix::Handle(folder);
+  file.target_path_ = path.substr(posix::FolderPart(path).size());
+  if (file.target_path_.empty()) FailWithErrno(EISDIR, kOpCreateOutput, shown);
+  if (exists) file.guard_ = posix::GuardReplaced(folder, file.target_path_.c_str(), st, shown);
+  const int fd = posix::CreateUnfinishedIn(folder, file.temp_path_, shown);
+  file.file_ = posix::Handle(fd);
+  file.unnamed_ = file.temp_path_.empty();
+  if (exists) {
+    file.replaces_file_ = true;
+    posix::TakeOwnerAndMode(fd, st);
+  }
   return file;
 }
 
@@ -408,7 +358,7 @@ void OutputFile::Discard() noexcept {
   if (!temp_path_.empty()) {
     unlinkat(posix::Fd(folder_), temp_path_.c_str(), 0);
     temp_path_.clear();
-    posix::g_unfinished_name[0] = '\0';
+    posix::ForgetUnfinished();
   }
   posix::Close(guard_);
   // Only once the handler no longer names a file in it.
@@ -492,7 +442,7 @@ void OutputFile::Commit() {
   const int fd = posix::Fd(std::exchange(file_, NativeHandle::kNone));
   if (close(fd) != 0) FailWithErrno(errno, kOpCloseOutput, name_);
   if (!temp_path_.empty()) {
-    posix::MoveIntoPlace(posix::Fd(folder_), temp_path_, target_path_, replaces_file_, name_);
+    posix::MoveIntoPlace(posix::Fd(folder_), temp_path_, target_path_, existing_, replaces_file_, name_);
     temp_path_.clear();
   }
   Discard();

@@ -1,6 +1,7 @@
-// What the two files of the POSIX file layer share: the refusals turned into
-// the user's messages, and names turned into the paths the system is asked
-// for (file_names_posix.cc).
+// What the files of the POSIX file layer share: the refusals turned into
+// the user's messages, names turned into the paths the system is asked for
+// (file_names_posix.cc), and the unfinished output's name and its final
+// move (output_move_posix.cc).
 #pragma once
 
 #include <sys/types.h>
@@ -44,5 +45,29 @@ bool FolderExists(const std::string& path);
 // Where a chain of symbolic links ends: the path of the first part that is
 // no link, or that does not exist yet (the file a dangling link names).
 std::string FollowLinks(std::string path, uint16_t operation, std::string_view file);
+
+// The temporary name of attempt `attempt`, of a fixed, short form, so that
+// a target whose name or path is as long as the system takes still gets one.
+std::string TemporaryName(int attempt);
+
+// Creates `temp` in `folder` and makes it known to the signal handlers as
+// one step, so that a signal never leaves it behind nor finds half a name.
+int CreateUnfinished(int folder, const std::string& temp);
+
+// Gives the unnamed file `fd` the name `temp` in `folder` and makes it known
+// to the signal handlers as one step, as CreateUnfinished does.
+int NameUnnamed(int fd, int folder, const std::string& temp);
+
+// The signal handlers no longer remove the unfinished output (it is gone).
+void ForgetUnfinished() noexcept;
+
+// The one step that puts `temp` in place as `target`, both in `folder`;
+// with ExistingFile::kKept a file of that name is left as it is and the run
+// fails with Failure::kFileExists. Signals wait for it: once the move is
+// made the run's output is in place and the run is done (they stay held to
+// its end), while a failed move lets them in. A failed flush of the folder
+// afterwards changes nothing the user could act on, so it is not reported.
+void MoveIntoPlace(int folder, const std::string& temp, const std::string& target, ExistingFile existing,
+                   bool flush_folder, std::string_view file);
 
 }  // namespace quillo::posix

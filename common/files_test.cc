@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -64,6 +65,61 @@ TEST(InputFileTest, ReadAtGivesTheBytesAtThatPlace) {
     EXPECT_TRUE(got == text.substr(std::min<size_t>(static_cast<size_t>(c.offset), text.size()), c.expected))
         << c.offset;
   }
+}
+
+// An output that may not replace a file keeps one that is there when it is
+// made, and one that another writer puts there before the move; either way
+// it leaves nothing of its own. One that may replace it does.
+TEST(OutputFileTest, AnOutputThatKeepsExistingFilesNeverReplacesOne) {
+  testing::ScopedTempDir dir;
+  const std::string target = dir.File("out.z80");
+  const auto names = [&] { return std::distance(std::filesystem::directory_iterator(dir.path()), {}); };
+  testing::WriteFile(target, "theirs");
+  EXPECT_EQ(FailureOf([&] { OutputFile::Create(target, NameRules::kExact, ExistingFile::kKept); }),
+            Failure::kFileExists);
+  std::filesystem::remove(target);
+  for (const ExistingFile existing : {ExistingFile::kKept, ExistingFile::kReplaced}) {
+    {
+      OutputFile out = OutputFile::Create(target, NameRules::kExact, existing);
+      out.PutText("ours");
+      testing::WriteFile(target, "theirs");  // meanwhile
+      if (existing == ExistingFile::kKept) {
+        const RunFailure failure = testing::RunFailureOf([&] { out.Commit(); });
+        EXPECT_EQ(failure.failure, Failure::kFileExists);
+        EXPECT_EQ(failure.operation, kOpCloseOutput);
+      } else {
+        out.Commit();
+      }
+    }  // as the failure unwinds
+    EXPECT_EQ(testing::ReadFile(target), existing == ExistingFile::kKept ? "theirs" : "ours");
+    EXPECT_EQ(names(), 1);
+    std::filesystem::remove(target);
+  }
+  // Nothing in the way: the file is written as any other.
+  OutputFile out = OutputFile::Create(target, NameRules::kExact, ExistingFile::kKept);
+  out.PutText("ours");
+  out.Commit();
+  EXPECT_EQ(testing::ReadFile(target), "ours");
+}
+
+TEST(OutputFileTest, WhatANameStandsFor) {
+  testing::ScopedTempDir dir;
+  testing::WriteFile(dir.File("file"), "");
+  std::filesystem::create_directory(dir.File("folder"));
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  EXPECT_EQ(OutputFile::TargetOf(dir.File("none")), OutputTarget::kNothing);
+  EXPECT_EQ(OutputFile::TargetOf(dir.File("file")), OutputTarget::kFile);
+  EXPECT_EQ(OutputFile::TargetOf(dir.File("folder")), OutputTarget::kFolder);
+  EXPECT_EQ(OutputFile::TargetOf(device), OutputTarget::kStream);
+  // A device is written where it stands: nothing to keep or replace.
+  OutputFile out = OutputFile::Create(device, NameRules::kExact, ExistingFile::kKept);
+  EXPECT_FALSE(out.MovedIntoPlace());
+  out.PutText("gone");
+  out.Commit();
 }
 
 }  // namespace

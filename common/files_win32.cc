@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,7 +15,6 @@
 #include "common/cp437.h"
 #include "common/failure.h"
 #include "common/files.h"
-#include "common/process.h"
 #include "common/text.h"
 
 namespace quillo {
@@ -54,6 +52,8 @@ Failure FailureForError(DWORD error, uint16_t operation) {
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_NO_UNICODE_TRANSLATION: return Failure::kBadFileName;
+    case ERROR_NO_DATA:  // a write to a pipe whose reader is gone
+    case ERROR_BROKEN_PIPE: return Failure::kPipeClosed;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return Failure::kOutOfMemory;
     default:  // ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, a folder of that name, ...
@@ -88,16 +88,6 @@ std::wstring WidePath(const std::string& checked, uint16_t operation) {
   return wide;
 }
 
-// files.h keeps paths as byte strings: UTF-8 here.
-std::string Utf8Of(const std::wstring& wide) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string bytes(static_cast<size_t>(std::max(n, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr,
-                      nullptr);
-  return bytes;
-}
-
 HANDLE Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
   return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags | FILE_ATTRIBUTE_NORMAL,
                      nullptr);
@@ -111,8 +101,6 @@ std::wstring ExistingSpelling(const std::wstring& path) {
   FindClose(search);
   return FolderOf(path) + found.cFileName;
 }
-
-wchar_t g_unfinished_output[MAX_PATH * 4];
 
 }  // namespace
 
@@ -138,6 +126,15 @@ void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation, 
     if (put == 0) FailWithError(ERROR_DISK_FULL, operation, file);
     done += put;
   }
+}
+
+std::string Utf8Of(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                              nullptr);
+  std::string bytes(static_cast<size_t>(std::max(n, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr,
+                      nullptr);
+  return bytes;
 }
 
 std::wstring WideOf(const std::string& bytes) {
@@ -176,11 +173,6 @@ std::optional<InputFile::Stamp> StampOf(HANDLE handle) {
 }
 
 }  // namespace win32
-
-void RemoveUnfinishedOutput() noexcept {
-  // The file may still be open: it goes once the process has ended.
-  if (win32::g_unfinished_output[0] != L'\0') DeleteFileW(win32::g_unfinished_output);
-}
 
 // ---------------------------------------------------------------- input
 
@@ -317,14 +309,27 @@ OutputFile OutputFile::StandardOutput(std::string_view name) {
   return file;
 }
 
-bool OutputFile::Exists(std::string_view name) {
-  return GetFileAttributesW(win32::WidePath(std::string(name), kOpCreateOutput).c_str()) !=
-         INVALID_FILE_ATTRIBUTES;
+OutputTarget OutputFile::TargetOf(std::string_view name) {
+  const std::wstring path = win32::WidePath(std::string(name), kOpCreateOutput);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return OutputTarget::kFolder;
+  }
+  // Devices (NUL, CON) have no attributes; a look without access tells them.
+  HANDLE look = win32::Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (look == INVALID_HANDLE_VALUE) {
+    return attributes == INVALID_FILE_ATTRIBUTES ? OutputTarget::kNothing : OutputTarget::kFile;
+  }
+  const DWORD type = GetFileType(look);
+  CloseHandle(look);
+  return type == FILE_TYPE_DISK ? OutputTarget::kFile : OutputTarget::kStream;
 }
 
-OutputFile OutputFile::Create(std::string_view name, NameRules rules) {
+OutputFile OutputFile::Create(std::string_view name, NameRules rules, ExistingFile existing) {
   OutputFile file;
   file.name_ = CheckedName(name, rules, kOpCreateOutput);
+  file.existing_ = existing;
+  file.buffer_.reserve(kBufferSize);
   const std::string& shown = file.name_;
   std::wstring path = win32::WidePath(shown, kOpCreateOutput);
   // A look without access: no share mode stands against it.
@@ -343,9 +348,10 @@ OutputFile OutputFile::Create(std::string_view name, NameRules rules) {
       HANDLE device = win32::Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
       if (device == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput, shown);
       file.file_ = win32::Native(device);
-      file.buffer_.reserve(kBufferSize);
       return file;
     }
+    if (existing == ExistingFile::kKept)
+      Fail(Failure::kFileExists, kOpCreateOutput, ERROR_FILE_EXISTS, shown);
     // The move would replace a file we may not write; refuse as a write would.
     if (have_info && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
       FailWithError(ERROR_ACCESS_DENIED, kOpCreateOutput, shown);
@@ -357,30 +363,8 @@ OutputFile OutputFile::Create(std::string_view name, NameRules rules) {
     file.guard_ = win32::Native(guard);
     file.replaces_file_ = true;
   }
-  // A short temporary name of fixed form, whatever the target's length.
-  const std::wstring folder = win32::FolderOf(path);
-  for (int attempt = 0;; ++attempt) {
-    std::wstring temp = folder + L".quillo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                        std::to_wstring(attempt) + L".tmp";
-    // Made and made known to the control handler as one step, so that
-    // Ctrl-C never leaves it behind.
-    HoldSignals();
-    HANDLE handle = win32::Open(temp, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
-    if (handle != INVALID_HANDLE_VALUE && temp.size() < std::size(win32::g_unfinished_output)) {
-      std::memcpy(win32::g_unfinished_output, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
-    }
-    const DWORD open_error = GetLastError();
-    ReleaseSignals();
-    SetLastError(open_error);
-    if (handle != INVALID_HANDLE_VALUE) {
-      file.file_ = win32::Native(handle);
-      file.temp_path_ = win32::Utf8Of(temp);
-      break;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS || attempt > 100) FailWithLastError(kOpCreateOutput, shown);
-  }
+  file.file_ = win32::Native(win32::CreateUnfinished(win32::FolderOf(path), file.temp_path_, shown));
   file.target_path_ = win32::Utf8Of(path);
-  file.buffer_.reserve(kBufferSize);
   return file;
 }
 
@@ -389,7 +373,7 @@ void OutputFile::Discard() noexcept {
   if (!temp_path_.empty()) {
     DeleteFileW(win32::WideOf(temp_path_).c_str());
     temp_path_.clear();
-    win32::g_unfinished_output[0] = L'\0';
+    win32::ForgetUnfinished();
   }
   win32::Close(guard_);
 }
@@ -411,26 +395,8 @@ void OutputFile::Commit() {
   if (!temp_path_.empty()) {
     // The guard has to go first: a file still open cannot be replaced.
     win32::Close(guard_);
-    // Ctrl-C now waits for the move: once the target is replaced the run is
-    // done (and it waits to the end), a failed move lets it in.
-    HoldSignals();
-    // A file that was just closed (our own input, by the same name) can stay
-    // held for a moment by a scanner or the system: a few tries before the
-    // refusal counts.
-    for (int attempt = 0;; ++attempt) {
-      if (MoveFileExW(win32::WideOf(temp_path_).c_str(), win32::WideOf(target_path_).c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        break;
-      }
-      const DWORD error = GetLastError();
-      if (attempt >= 20 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
-        ReleaseSignals();
-        FailWithError(error, kOpCloseOutput, name_);
-      }
-      Sleep(50);
-    }
+    win32::MoveIntoPlace(temp_path_, target_path_, existing_, name_);
     temp_path_.clear();
-    win32::g_unfinished_output[0] = L'\0';
   }
   win32::Close(guard_);
 }

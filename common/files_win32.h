@@ -1,6 +1,7 @@
-// What the two files of the Windows file layer share (files_win32.cc,
-// scratch_file_win32.cc): the handles files.h keeps, the refusals turned
-// into the user's messages, and paths in the system's UTF-16.
+// What the files of the Windows file layer share (files_win32.cc,
+// scratch_file_win32.cc, output_move_win32.cc): the handles files.h keeps,
+// the refusals turned into the user's messages, and paths in the system's
+// UTF-16.
 #pragma once
 
 #include <windows.h>
@@ -37,8 +38,22 @@ void WriteAll(HANDLE handle, const char* data, size_t size, uint16_t operation, 
 
 // files.h keeps paths as byte strings: UTF-8 here.
 std::wstring WideOf(const std::string& bytes);
+std::string Utf8Of(const std::wstring& wide);
 
 // The folder part of a path, with its separator ("" for a bare name).
 std::wstring FolderOf(const std::wstring& path);
+
+// The unfinished output (output_move_win32.cc): created under a fresh
+// temporary name in `folder` (its UTF-8 in `temp_path`) and made known to
+// the control handler as one step.
+HANDLE CreateUnfinished(const std::wstring& folder, std::string& temp_path, std::string_view file);
+// The control handler no longer removes it (it is gone).
+void ForgetUnfinished() noexcept;
+// The one step that puts `temp` in place as `target`; with
+// ExistingFile::kKept a file of that name is left as it is and the run fails
+// with Failure::kFileExists. Ctrl-C waits for it, and once the move is made
+// it waits to the end.
+void MoveIntoPlace(const std::string& temp, const std::string& target, ExistingFile existing,
+                   std::string_view file);
 
 }  // namespace quillo::win32

@@ -9,19 +9,22 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace quillo {
 
 // Every signal whose default action ends the process (SIGINT, SIGTERM,
-// SIGHUP, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals, ...): restore the
-// terminal, remove the unfinished output and end with status 128 + the
-// signal's number. A crash (and SIGQUIT) does the same clean-up, then takes
-// its usual course. SIGPIPE and SIGXFSZ are ignored, so that the write fails
-// and is reported. SIGTSTP gives the terminal back before the run stops;
-// after SIGCONT the console takes it again and draws its screen anew. A
-// signal the run was started with ignored (nohup, a background job) stays
-// ignored. On Windows: Ctrl-C and Ctrl-Break end with 130, closing the
-// console with 129.
+// SIGHUP, SIGPIPE, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals, ...):
+// restore the terminal, remove the unfinished output and end with status
+// 128 + the signal's number. A crash (and SIGQUIT) does the same clean-up,
+// then takes its usual course. The SIGPIPE the system sends for a write of
+// the run's own to a pipe without a reader only fails that write (EPIPE),
+// and SIGXFSZ is ignored, so that the write fails and is reported (for a
+// closed pipe, see ClosedPipeStatus). SIGTSTP gives the terminal back
+// before the run stops; after SIGCONT the console takes it again and draws
+// its screen anew. A signal the run was started with ignored (nohup, a
+// background job) stays ignored. On Windows: Ctrl-C and Ctrl-Break end with
+// 130, closing the console with 129.
 void InstallSignalHandlers();
 
 // The first thing a tool's main does, before anything that takes time or
@@ -58,6 +61,14 @@ inline constexpr size_t kRoomToGoFaster = size_t{8} << 20;
 // thread's: the run's work holds them where no worker runs beside it.
 void HoldSignals() noexcept;
 void ReleaseSignals() noexcept;
+
+// The status a run ends with, silently, when the reader of its output went
+// away (a pipe closed early, as `quillo source big | head` does): 128 +
+// SIGPIPE, as the system ends cat and every program that writes on. None
+// where the run was started with SIGPIPE ignored: the failed write is then
+// reported as any other. Windows, which has no SIGPIPE, gives the same
+// status. The three tools report the failed write whatever this says.
+std::optional<int> ClosedPipeStatus();
 
 // The processors this process may run on (its affinity, which `taskset` or
 // `start /affinity` narrow), at least 1.

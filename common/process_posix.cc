@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -87,17 +88,35 @@ void OnStop(int signal_number) {
 // have been used by others: the console takes it again.
 void OnContinue(int) { TerminalResumed(); }
 
-// Installs `handler` unless the run was started with the signal ignored.
-bool Install(int signal_number, void (*handler)(int), const sigset_t& mask, int flags) {
+// A write to a pipe whose reader has gone: Linux sends the writing thread,
+// whichever it is, SIGPIPE as from this very process (SI_USER and our own
+// pid). That one only lets the write fail with EPIPE, which is reported
+// (quillo ends as cat would: ClosedPipeStatus); a SIGPIPE sent by anyone
+// else (kill) ends the run as every ending signal does.
+void OnPipe(int signal_number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
+  OnEnd(signal_number);
+}
+
+// SIGPIPE ends a run on a closed pipe, as it ends cat; not where the run was
+// started with it ignored.
+bool g_pipe_ends_run = false;
+
+// Installs `action` unless the run was started with the signal ignored.
+bool Install(int signal_number, struct sigaction action) {
   struct sigaction old;
   if (sigaction(signal_number, nullptr, &old) != 0) return false;
   if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) return false;
+  return sigaction(signal_number, &action, nullptr) == 0;
+}
+
+bool Install(int signal_number, void (*handler)(int), const sigset_t& mask, int flags) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
   action.sa_mask = mask;
   action.sa_flags = flags;
-  return sigaction(signal_number, &action, nullptr) == 0;
+  return Install(signal_number, action);
 }
 
 template <typename Each>
@@ -117,6 +136,7 @@ void InstallSignalHandlers() {
   ForEachEndingSignal([&](int s) { sigaddset(&mask, s); });
   for (int s : kCrashSignals) sigaddset(&mask, s);
   sigaddset(&mask, SIGTSTP);
+  sigaddset(&mask, SIGPIPE);
   sigemptyset(&g_handled);
   ForEachEndingSignal([&](int s) {
     if (Install(s, OnEnd, mask, 0)) sigaddset(&g_handled, s);
@@ -124,13 +144,19 @@ void InstallSignalHandlers() {
   for (int s : kCrashSignals) {
     if (Install(s, OnCrash, mask, 0)) sigaddset(&g_handled, s);
   }
+  struct sigaction on_pipe;
+  std::memset(&on_pipe, 0, sizeof on_pipe);
+  on_pipe.sa_sigaction = OnPipe;
+  on_pipe.sa_mask = mask;
+  on_pipe.sa_flags = SA_SIGINFO;
+  g_pipe_ends_run = Install(SIGPIPE, on_pipe);
+  if (g_pipe_ends_run) sigaddset(&g_handled, SIGPIPE);
   Install(SIGTSTP, OnStop, mask, SA_RESTART);
   sigset_t none;
   sigemptyset(&none);
   Install(SIGCONT, OnContinue, none, SA_RESTART);
-  // A reader that went away (a pipe closed early), and a file that reaches
-  // the size limit (ulimit -f), show as failed writes, which are reported.
-  signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit (ulimit -f) shows as a failed write,
+  // which is reported.
   signal(SIGXFSZ, SIG_IGN);
 }
 
@@ -198,6 +224,11 @@ void HoldSignals() noexcept {
 
 void ReleaseSignals() noexcept {
   if (g_hold_depth > 0 && --g_hold_depth == 0) pthread_sigmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+}
+
+std::optional<int> ClosedPipeStatus() {
+  if (!g_pipe_ends_run) return std::nullopt;
+  return 128 + SIGPIPE;
 }
 
 int UsableProcessors() {

@@ -97,6 +97,8 @@ void ReleaseSignals() noexcept {
   if (InterlockedCompareExchange(&g_hold_depth, 0, 0) > 0) InterlockedDecrement(&g_hold_depth);
 }
 
+std::optional<int> ClosedPipeStatus() { return kExitClosedPipe; }
+
 int UsableProcessors() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;

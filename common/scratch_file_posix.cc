@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/failure.h"
@@ -30,39 +31,43 @@ int OpenScratchIn(const std::string& folder) {
 
 }  // namespace
 
-ScratchFile ScratchFile::Create(std::string_view beside) {
-  std::vector<std::string> folders;
+ScratchFile ScratchFile::Create(std::string_view beside, ScratchOrder order) {
+  std::string_view output = beside.substr(0, beside.find_last_not_of(' ') + 1);
+  output.remove_prefix(std::min(output.size(), output.find_first_not_of(' ')));
+  // Each folder with the name its failures go by.
+  std::vector<std::pair<std::string, std::string>> folders;
   const char* tmpdir = std::getenv("TMPDIR");
-  if (tmpdir != nullptr && tmpdir[0] != '\0') folders.emplace_back(tmpdir);
-  folders.emplace_back("/tmp");
-  std::string_view name = beside.substr(0, beside.find_last_not_of(' ') + 1);
-  name.remove_prefix(std::min(name.size(), name.find_first_not_of(' ')));
-  size_t slash = name.rfind('/');
-  folders.push_back(slash == std::string_view::npos ? "."
-                    : slash == 0                    ? "/"
-                                                    : std::string(name.substr(0, slash)));
+  if (tmpdir != nullptr && tmpdir[0] != '\0') folders.emplace_back(tmpdir, "");
+  folders.emplace_back("/tmp", "");
+  const size_t slash = output.rfind('/');
+  const std::string own = slash == std::string_view::npos ? "."
+                          : slash == 0                    ? "/"
+                                                          : std::string(output.substr(0, slash));
+  const bool beside_first = order == ScratchOrder::kBesideFirst && !output.empty();
+  const auto at = beside_first ? folders.begin() : folders.end();
+  folders.emplace(at, own, output.empty() ? "" : std::string(output));
   int error = 0;
-  for (const std::string& folder : folders) {
-    int fd = OpenScratchIn(folder);
+  ScratchFile file;
+  for (const auto& [folder, shown] : folders) {
+    file.name_ = shown.empty() ? "scratch file in " + folder : shown;
+    const int fd = OpenScratchIn(folder);
     if (fd >= 0) {
-      ScratchFile file;
       file.file_ = posix::Handle(fd);
       return file;
     }
     error = errno;
   }
-  // The scratch file has no name of the user's to show.
-  posix::FailWithErrno(error, kOpCreateScratch, {});
+  posix::FailWithErrno(error, kOpCreateScratch, file.name_);
 }
 
 ScratchFile::~ScratchFile() { posix::Close(file_); }
 
 void ScratchFile::Write(const void* data, size_t size) {
-  posix::WriteAll(posix::Fd(file_), static_cast<const char*>(data), size, kOpUseScratch, {});
+  posix::WriteAll(posix::Fd(file_), static_cast<const char*>(data), size, kOpUseScratch, name_);
 }
 
 void ScratchFile::Rewind() {
-  if (lseek(posix::Fd(file_), 0, SEEK_SET) < 0) posix::FailWithErrno(errno, kOpUseScratch, {});
+  if (lseek(posix::Fd(file_), 0, SEEK_SET) < 0) posix::FailWithErrno(errno, kOpUseScratch, name_);
 }
 
 size_t ScratchFile::Read(void* buffer, size_t size) {
@@ -70,7 +75,7 @@ size_t ScratchFile::Read(void* buffer, size_t size) {
   do {
     got = read(posix::Fd(file_), buffer, size);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) posix::FailWithErrno(errno, kOpUseScratch, {});
+  if (got < 0) posix::FailWithErrno(errno, kOpUseScratch, name_);
   return static_cast<size_t>(got);
 }
 

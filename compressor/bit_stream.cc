@@ -5,7 +5,7 @@
 namespace quillo {
 
 void BitStream::Spill() {
-  if (!scratch_) scratch_.emplace(ScratchFile::Create(beside_));
+  if (!scratch_) scratch_.emplace(ScratchFile::Create(beside_, order_));
   scratch_->Write(words_.get(), used_ * sizeof(uint64_t));
   spilled_words_ += static_cast<int64_t>(used_);
   used_ = 0;

@@ -27,10 +27,12 @@ class BitStream {
   static constexpr size_t kMemoryWords = size_t{1} << 17;
 
   // `beside` names the file whose folder takes the scratch file when the
-  // temporary folders take none; `memory_words` is the buffer's size (tests
-  // make it small).
-  explicit BitStream(std::string beside = "", size_t memory_words = kMemoryWords)
+  // temporary folders take none, or first (`order`, files.h);
+  // `memory_words` is the buffer's size (tests make it small).
+  explicit BitStream(std::string beside = "", size_t memory_words = kMemoryWords,
+                     ScratchOrder order = ScratchOrder::kTemporaryFirst)
       : beside_(std::move(beside)),
+        order_(order),
         capacity_(memory_words < 1 ? 1 : memory_words),
         words_(new uint64_t[capacity_]) {}
 
@@ -96,6 +98,7 @@ class BitStream {
   void Spill();
 
   std::string beside_;
+  ScratchOrder order_;
   size_t capacity_;
   std::unique_ptr<uint64_t[]> words_;  // the newest full words
   size_t used_ = 0;

@@ -2,7 +2,9 @@
 // keeps the typed spelling beside the upper-cased one, the split gives back
 // the whole text, and every name it gives is either refused with a name
 // message or comes back as a name without spaces around it or forbidden
-// characters in it.
+// characters in it. The line on standard error that would name them holds
+// no control character and no byte that is not UTF-8, and reads back as the
+// bytes it names.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +12,11 @@
 #include <string_view>
 
 #include "common/command_line.h"
+#include "common/error_report.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/utf8.h"
+#include "testing/printable.h"
 
 namespace {
 
@@ -39,10 +44,23 @@ void CheckName(const std::string& name) {
   }
 }
 
+void CheckShown(std::string_view text) {
+  const std::string shown = Printable(text);
+  Check(testing::FromPrintable(shown) == text);
+  Check(IsValidUtf8(shown));
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(shown[i]);
+    Check(c >= 0x20 && c != 0x7F);
+    // No C1 control in its UTF-8 form either.
+    Check(c != 0xC2 || i + 1 == shown.size() || static_cast<unsigned char>(shown[i + 1]) >= 0xA0);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view raw(reinterpret_cast<const char*>(data), size);
+  CheckShown(raw);
   const CommandLine line = CommandLineText(raw);
 
   std::string_view cut = raw.substr(0, raw.find_first_of(std::string_view("\r\0", 2)));

@@ -34,8 +34,9 @@ InputFile OpenInput(const Options& options) {
   return InputFile::Open(options.input, NameRules::kExact);
 }
 
-// The output, refused before anything is read when it is the input, when it
-// exists and -f is not given, or when it is a terminal that would take bytes.
+// The output, refused before anything is read when it is the input, a
+// folder, a file that is there without -f, or a terminal that would take
+// bytes. A device or a pipe is written, not replaced: -f is not needed.
 OutputFile CreateOutput(const Options& options, const InputFile& input) {
   if (IsStandard(options.output)) {
     if (WritesBytes(options.verb) && StandardOutputIsTerminal()) {
@@ -45,13 +46,16 @@ OutputFile CreateOutput(const Options& options, const InputFile& input) {
     }
     return OutputFile::StandardOutput(kStandardOutput);
   }
-  if (OutputFile::Exists(options.output)) {
-    if (input.IsFile(options.output)) {
-      FailWithMessage("is the input; the output must be another file", options.output);
-    }
-    if (!options.force) FailWithMessage("exists; -f replaces it", options.output);
+  const OutputTarget target = OutputFile::TargetOf(options.output);
+  if (target == OutputTarget::kFolder)
+    FailWithMessage("is a folder, not a file", options.output, kOpCreateOutput);
+  if (target != OutputTarget::kNothing && input.IsFile(options.output)) {
+    FailWithMessage("is the input; the output must be another file", options.output);
   }
-  return OutputFile::Create(options.output, NameRules::kExact);
+  // Without -f a file that is there, or that another writer puts there
+  // before the run is done, is kept.
+  return OutputFile::Create(options.output, NameRules::kExact,
+                            options.force ? ExistingFile::kReplaced : ExistingFile::kKept);
 }
 
 InputBytes BytesOf(InputFile& input, const Options& options) {
@@ -90,7 +94,7 @@ void Run(Options options) {
   try {
     RunVerb(
         options, BytesOf(input, options), [&](std::string_view bytes) { output.WriteLines(bytes); }, summary,
-        IsStandard(options.output) ? std::string() : options.output);
+        output.MovedIntoPlace() ? options.output : std::string());
   } catch (const RunFailure& failure) {
     // An input found wrong may have been written while it was read, which
     // is then the true cause.
@@ -119,10 +123,14 @@ int RunQuilloCommand(const std::vector<std::string>& args) {
       return kExitUsage;
     case ParsedCommandLine::kRun: break;
   }
-  return RunOnItsOwnStack([&] {
+  return RunOnItsOwnStack([&]() -> int {
     try {
       ReportingOutOfMemory([&] { Run(parsed.options); });
     } catch (const RunFailure& failure) {
+      // A reader that stopped reading (| head) has what it wanted: the end
+      // cat has, without a word.
+      const std::optional<int> closed = ClosedPipeStatus();
+      if (failure.failure == Failure::kPipeClosed && closed) return *closed;
       WriteErrorLine(ErrorLine(kTool, failure));
       return kExitFailure;
     }

@@ -36,8 +36,9 @@ std::vector<uint8_t> StreamBytes(BitStream& stream) {
 
 void WritePacked(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
                  const WriteBytes& write, RunSummary& summary, const std::string& beside) {
-  // A stream too large for memory waits in a scratch file.
-  BitStream stream(beside);
+  // A stream too large for memory waits in a scratch file, on the disk that
+  // takes the output anyway.
+  BitStream stream(beside, BitStream::kMemoryWords, ScratchOrder::kBesideFirst);
   PackTiles(cursor, form, options, summary, stream);
   stream.PadToByte();
   summary.bit_count = stream.Size();

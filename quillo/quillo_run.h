@@ -53,8 +53,9 @@ inline constexpr size_t kDetectBytes = 4096;
 InputForm DetectForm(std::string_view name, std::string_view start);
 
 // Runs `options.verb` on `input`, its output through `write`; `beside`
-// names the output file, whose folder may take a scratch file for a large
-// packed stream. Failures end it through Fail() (common/failure.h).
+// names the output file, whose folder takes the scratch file for a large
+// packed stream (else the temporary folders do). Failures end it through
+// Fail() (common/failure.h).
 void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& write, RunSummary& summary,
              const std::string& beside = "");
 

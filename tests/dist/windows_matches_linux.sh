@@ -108,6 +108,8 @@ check quillo_to_standard_output quillo/quillo '' source tiles.bin
 check quillo_existing_output quillo/quillo '' pack tiles.z80 -o packed.z80
 check quillo_same_file quillo/quillo '' pack -f tiles.z80 -o tiles.z80
 check quillo_missing_input quillo/quillo '' pack none.z80 -o out.z80
+# A control character in the name is shown escaped (DEL: a name may hold it on both systems).
+check quillo_control_character quillo/quillo '' pack "$(printf '\177none.z80')" -o out.z80
 check quillo_usage quillo/quillo '' pack --syntax=tasm tiles.z80
 check quillo_bin_from_png quillo/quillo '' bin sheet.png -o out.bin
 check quillo_pack_from_png quillo/quillo '' pack --block 16x8 sheet.png -o out.z80

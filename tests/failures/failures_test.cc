@@ -124,10 +124,11 @@ TEST_F(FailureTest, CompressReportsEveryRefusal) {
        {"in.z80", " "},
        "\r\r",
        Compress("Bad file name or number", "0020:0000", "")},
+      // The line on standard error shows it escaped, as every name there.
       {"a control character in the name",
        {"in.z80", "a\tb"},
        "\r\r",
-       Compress("Bad file name", "0020:0000", "a\tb")},
+       Compress("Bad file name", "0020:0000", "a\\x09b")},
       {"a typed output name with |", {}, "in\rout|\r", Compress("Bad file name", "0020:0000", "out|.Z80")},
       {"a missing input", {"new.z80", "old.z80"}, "\r\r", Compress("File not found", "0010:0002", "new.z80")},
       {"a typed input name that names no file",
@@ -220,9 +221,9 @@ TEST_F(FailureTest, TalvenReportsEveryRefusal) {
        Talven("File not found", "0010:0002", "new.bin")},
       {"a missing input", {"new.bin", "old.z80"}, "", Talven("File not found", "0010:0002", "new.bin")},
       {"a control character in the name",
-       {"in.bin", "a\tb"},
+       {"in.bin", "a\x1b[2J"},
        "",
-       Talven("Bad file name", "0020:0000", "a\tb")},
+       Talven("Bad file name", "0020:0000", "a\\x1B[2J")},
       {"a wildcard in the input name",
        {"*.bin", "out.z80"},
        "",
@@ -351,8 +352,12 @@ TEST_F(FailureTest, QuilloReportsEveryRefusal) {
        "quillo: nofolder/out.z80: Path not found\n"},
       {"a folder as the output",
        {"pack", "-f", "-o", "dir", "in.z80"},
-       "quillo: dir: Path/File access error\n",
+       "quillo: dir: is a folder, not a file\n",
        Folder("dir")},
+      // Escaped, or the terminal would clear its screen.
+      {"a control character in the name",
+       {"pack", "-o", "out.z80", "\x1b[2Jgone\x9b.z80"},
+       "quillo: \\x1B[2Jgone\\x9B.z80: File not found\n"},
       {"a read-only output",
        {"pack", "-f", "-o", "old.z80", "in.z80"},
        "quillo: old.z80: Path/File access error\n",
@@ -591,18 +596,23 @@ TEST_F(SmallDiskTest, LargeOutputsOnANearlyFullDisk) {
   }
 }
 
+// 150000 tiles, nearly all raw: 1.2 MB of packed bits, more than memory
+// keeps.
+std::string ManyRawTiles() {
+  std::vector<uint8_t> rows(1200000);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + i / 8);
+  return SourceRows(rows, "\n");
+}
+
 // More packed bits than memory keeps, and no room for the scratch file that
-// takes them: the failure meets a thread that encodes, and ends the run as
-// any other does.
+// takes them in $TMPDIR: the failure meets a thread that encodes, and ends
+// the run as any other does, naming where the scratch file was.
 TEST_F(SmallDiskTest, NoRoomForTheScratchFile) {
   Mount("size=64k");
   if (!mounted_) return;
-  // 150000 tiles, nearly all raw: 1.2 MB of packed bits.
-  std::vector<uint8_t> rows(1200000);
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + i / 8);
-  WriteFile(File("in.z80"), SourceRows(rows, "\n"));
+  WriteFile(File("in.z80"), ManyRawTiles());
   Snapshot before = TakeSnapshot(dir_->path().string());
-  const Reported reported = Compress("Disk full", "0024:001C", "");
+  const Reported reported = Compress("Disk full", "0024:001C", "scratch file in " + disk_);
   Result result = RunProcess({.program = kCompress,
                               .args = {"in.z80", "out.z80"},
                               .dir = dir_->path(),
@@ -613,6 +623,57 @@ TEST_F(SmallDiskTest, NoRoomForTheScratchFile) {
   EXPECT_EQ(result.errors, reported.error_line);
   EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
   EXPECT_TRUE(TakeSnapshot(disk_).empty()) << "nothing left on the scratch file's disk";
+}
+
+// quillo's scratch file is beside its output, on the disk that takes the
+// output anyway: a full $TMPDIR is no cause to fail. Where the output has
+// no folder (standard output), or the output's own disk is full, the
+// message names where the scratch file was.
+TEST_F(SmallDiskTest, QuilloKeepsItsScratchFileBesideItsOutput) {
+  Mount("size=64k");
+  if (!mounted_) return;
+  WriteFile(File("in.z80"), ManyRawTiles());
+  ScopedTempDir roomy;
+  ASSERT_EQ(RunProcess({.program = kCompress,
+                        .args = {"in.z80", "expected.z80"},
+                        .dir = dir_->path(),
+                        .keys = "\r\r",
+                        .env = {{"TMPDIR", roomy.path().string()}}})
+                .status,
+            0);
+  const std::string expected = ReadFile(File("expected.z80"));
+  std::filesystem::remove(File("expected.z80"));
+  struct Case {
+    std::string what;
+    std::string output;
+    std::string tmpdir;
+    std::string errors;  // none: the run is done
+  };
+  const Case cases[] = {
+      {"a full $TMPDIR", "out.z80", disk_, ""},
+      {"standard output, a full $TMPDIR", "-", disk_, "quillo: scratch file in " + disk_ + ": Disk full\n"},
+      {"the output's own disk full", disk_ + "/out.z80", roomy.path().string(),
+       "quillo: " + disk_ + "/out.z80: Disk full\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Snapshot before = TakeSnapshot(dir_->path().string());
+    const Result result = RunProcess({.program = kQuillo,
+                                      .args = {"pack", "-q", "in.z80", "-o", c.output},
+                                      .dir = dir_->path(),
+                                      .env = {{"TMPDIR", c.tmpdir}}});
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.status, c.errors.empty() ? 0 : 1);
+    if (c.errors.empty()) {
+      EXPECT_TRUE(ReadFile(File("out.z80")) == expected);
+      std::filesystem::remove(File("out.z80"));
+    } else {
+      EXPECT_EQ(result.output, "");
+    }
+    EXPECT_EQ(TakeSnapshot(dir_->path().string()), before);
+    EXPECT_TRUE(TakeSnapshot(disk_).empty());
+    EXPECT_TRUE(TakeSnapshot(roomy.path().string()).empty());
+  }
 }
 
 TEST_F(SmallDiskTest, AFullFolderIsTooManyFiles) {

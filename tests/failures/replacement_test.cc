@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -98,6 +99,85 @@ TEST_F(ReplacementTest, TheReplacedFileKeepsItsOwnerAndPermissions) {
     EXPECT_EQ(st.st_gid, 65534u);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
     EXPECT_EQ(ReadFile(dir_.File("out.z80")), Expected(tool));
+  }
+}
+
+// A replaced program keeps its permission bits, but not set-user-ID and
+// set-group-ID, as cp and install make a file: the new content must not
+// run with its owner's rights unasked.
+TEST_F(ReplacementTest, AReplacedFileLosesSetUserIdAndSetGroupId) {
+  struct Run {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string keys;
+  };
+  std::vector<Run> runs;
+  for (const Tool& tool : tools_) runs.push_back({tool.binary, {tool.input, "out.z80"}, tool.keys});
+  runs.push_back({kQuillo, {"pack", "-qf", "in.z80", "-o", "out.z80"}, ""});
+  for (const Run& run : runs) {
+    for (const mode_t mode : {04755, 02755, 06750}) {
+      SCOPED_TRACE(std::string(run.binary) + " over mode " + std::to_string(mode));
+      WriteFile(dir_.File("out.z80"), "old");
+      ASSERT_EQ(chmod(dir_.File("out.z80").c_str(), mode), 0);
+      const Result result =
+          RunProcess({.program = run.binary, .args = run.args, .dir = dir_.path(), .keys = run.keys});
+      EXPECT_EQ(result.status, 0) << result.output << result.errors;
+      struct stat st;
+      ASSERT_EQ(stat(dir_.File("out.z80").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode & 0777);
+      EXPECT_NE(ReadFile(dir_.File("out.z80")), "old");
+    }
+  }
+}
+
+// Without -f quillo keeps a file that is there, also one that another
+// writer puts there while the run waits on its input: the move finds it in
+// its way. So on each of the ways that move is made: the system's own
+// (RENAME_NOREPLACE), a hard link where the system refuses that, and a look
+// just before the rename on a file system without links either; each with
+// and without files that have no name. With -f the run replaces it.
+TEST_F(ReplacementTest, AFileWrittenWhileQuilloWorksIsKeptWithoutForce) {
+  ASSERT_EQ(mkfifo(dir_.File("in.fifo").c_str(), 0644), 0);
+  ASSERT_EQ(RunProcess(
+                {.program = kQuillo, .args = {"pack", "-q", "in.z80", "-o", "plain.z80"}, .dir = dir_.path()})
+                .status,
+            0);
+  const std::string packed = ReadFile(dir_.File("plain.z80"));
+  std::filesystem::remove(dir_.File("plain.z80"));
+  ScopedTempDir shim;
+  const std::string preload = Preloadable(QUILLO_REFUSE_CALLS_LIBRARY, shim);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  for (const char* refused : {"", "noreplace", "tmpfile", "tmpfile noreplace", "tmpfile noreplace link"}) {
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(std::string("refused: '") + refused + "'" + (force ? ", -f" : ""));
+      std::vector<std::string> args = {"pack", "-q", "-o", "out.z80", "in.fifo"};
+      if (force) args.insert(args.begin() + 1, "-f");
+      const int fifo = open(dir_.File("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fifo, 0);
+      Process run({.program = kQuillo,
+                   .args = args,
+                   .dir = dir_.path(),
+                   .env = {{"LD_PRELOAD", preload},
+                           {"QUILLO_REFUSE", refused},
+                           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}}});
+      const std::string rows = SourceRows(kTile);
+      ASSERT_EQ(write(fifo, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+      ASSERT_TRUE(Drained(fifo));
+      WriteFile(dir_.File("out.z80"), "theirs");
+      close(fifo);
+      const Result result = run.Wait();
+      if (force) {
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(ReadFile(dir_.File("out.z80")), packed);
+      } else {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, "quillo: out.z80: exists; -f replaces it\n");
+        EXPECT_EQ(ReadFile(dir_.File("out.z80")), "theirs");
+      }
+      EXPECT_EQ(Names(dir_.path().string()),
+                (std::set<std::string>{"in.z80", "in.bin", "in.cmp", "in.fifo", "out.z80"}));
+      std::filesystem::remove(dir_.File("out.z80"));
+    }
   }
 }
 

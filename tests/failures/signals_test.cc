@@ -37,7 +37,9 @@ struct Ending {
 };
 const std::vector<Ending>& Endings() {
   static const std::vector<Ending> endings = [] {
-    std::vector<Ending> list = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 128 + SIGQUIT, true}};
+    // SIGPIPE sent with kill too, which is not a write's failure.
+    std::vector<Ending> list = {
+        {SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGPIPE, 141}, {SIGQUIT, 128 + SIGQUIT, true}};
     for (int s : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
                   SIGRTMIN + 1, SIGRTMAX}) {
       list.push_back({s, 128 + s});
@@ -67,16 +69,6 @@ std::string Repeat(std::string_view text, int times) {
   std::string repeated;
   for (int i = 0; i < times; ++i) repeated += text;
   return repeated;
-}
-
-// Waits until the tool has taken every byte written into the FIFO.
-bool Drained(int fifo) {
-  for (int i = 0; i < 2000; ++i) {
-    int waiting = 0;
-    if (ioctl(fifo, FIONREAD, &waiting) == 0 && waiting == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
 }
 
 class SignalTest : public ::testing::Test {
@@ -260,7 +252,7 @@ TEST_F(SignalTest, ASignalBeforeTheHandlersEndsTheRunCleanly) {
   for (const ToolCase& tool : kTools) runs.push_back({tool.binary, {tool.input, "out.z80"}});
   runs.push_back({kQuillo, {"pack", "-f", "-o", "out.z80", "in.z80"}});
   for (const auto& [binary, args] : runs) {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
       SCOPED_TRACE(std::string(binary) + ", " + strsignal(signal_number));
       const Snapshot before = TakeSnapshot(dir_.path().string());
       const Result result = RunProcess({.program = binary,
@@ -328,6 +320,86 @@ TEST_F(SignalTest, FileSizeLimitIsReportedAsDiskFull) {
     EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
     EXPECT_TRUE(TakeSnapshot(tmpdir.path().string()).empty());
   }
+}
+
+// True once the reader of a FIFO, taking nothing, holds a full pipe: the
+// tool that writes it waits in its write. (The pipe is full once its pages
+// are; the last may be part full.)
+bool AwaitFullPipe(int reader) {
+  const long full = fcntl(reader, F_GETPIPE_SZ) - sysconf(_SC_PAGESIZE);
+  for (int i = 0; i < 4000; ++i) {
+    int waiting = 0;
+    if (ioctl(reader, FIONREAD, &waiting) == 0 && waiting > full) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A reader that goes away before the end, as head does once it has its
+// lines: quillo ends as cat does, silently with 128 + SIGPIPE (but for a
+// run started with SIGPIPE ignored, which fails and says so); the three
+// tools report the failed write (0021:0020, EPIPE). Nothing is left.
+TEST_F(SignalTest, AReaderThatGoesAwayBeforeTheEnd) {
+  std::string binary(size_t{200} << 10, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37 + i / 8);
+  WriteFile(dir_.File("in.bin"), binary);  // some 6 MB of tile source
+  WriteFile(dir_.File("in.z80"), RawTileSource(1 << 16));
+  ASSERT_EQ(
+      RunProcess({.program = kCompress, .args = {"in.z80", "in.cmp"}, .dir = dir_.path(), .keys = "\r\r"})
+          .status,
+      0);
+  ASSERT_EQ(mkfifo(dir_.File("out.fifo").c_str(), 0644), 0);
+  struct Case {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string keys;
+    int status;
+    Reported reported;  // none from quillo's silent end
+    std::vector<int> ignored = {};
+  };
+  const std::string fifo = "out.fifo";
+  const Case cases[] = {
+      {kQuillo, {"source", "-o", fifo, "in.bin"}, "", 141, {}},
+      {kQuillo,
+       {"source", "-o", fifo, "in.bin"},
+       "",
+       1,
+       {"", "quillo: out.fifo: Path/File access error\n"},
+       {SIGPIPE}},
+      {kTalven, {"in.bin", fifo}, "", 1, Talven("Path/File access error", "0021:0020", fifo)},
+      {kDecompress, {"in.cmp", fifo}, "", 1, Decompress("Path/File access error", "0021:0020", fifo)},
+      {kCompress, {"in.z80", fifo}, "\r\r", 1, Compress("Path/File access error", "0021:0020", fifo)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.binary) + (c.ignored.empty() ? "" : ", SIGPIPE ignored"));
+    const Snapshot before = TakeSnapshot(dir_.path().string());
+    const int reader = open(dir_.File(fifo).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    Process run({.program = c.binary,
+                 .args = c.args,
+                 .dir = dir_.path(),
+                 .keys = c.keys,
+                 .limits = {kNoCoreFile},
+                 .ignored_signals = c.ignored});
+    ASSERT_TRUE(AwaitFullPipe(reader));
+    close(reader);
+    const Result result = run.Wait();
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(Report(result.output), c.reported.report);
+    EXPECT_EQ(result.errors, c.reported.error_line);
+    EXPECT_EQ(TakeSnapshot(dir_.path().string()), before);
+  }
+  // Standard output closed before the first write (`quillo ... | true`).
+  const Result closed =
+      RunProcess({.program = kQuillo, .args = {"source", "in.bin"}, .dir = dir_.path(), .in_child = [] {
+                    int ends[2];
+                    if (pipe(ends) != 0) _exit(125);
+                    close(ends[0]);
+                    dup2(ends[1], STDOUT_FILENO);
+                  }});
+  EXPECT_EQ(closed.status, 141);
+  EXPECT_EQ(closed.errors, "");
 }
 
 // True once `signal_number` waits, blocked, for the process; false when the

@@ -4,6 +4,7 @@
 // testing/process_runner.h).
 #pragma once
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -155,6 +156,16 @@ inline std::string RunnableByAnyone(const std::filesystem::path& tool, const tes
   fs::copy_file(tool, copy, fs::copy_options::overwrite_existing);
   fs::permissions(copy, all_may_run);
   return copy;
+}
+
+// Waits until the tool has taken every byte written into the FIFO.
+inline bool Drained(int fifo) {
+  for (int i = 0; i < 2000; ++i) {
+    int waiting = 0;
+    if (ioctl(fifo, FIONREAD, &waiting) == 0 && waiting == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 // True once `path` is there; false if it does not come within 20 s.

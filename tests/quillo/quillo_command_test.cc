@@ -1,10 +1,12 @@
 // The built quillo as a script or a makefile runs it: files in and out,
 // standard input and output, statuses, and what is left when it refuses.
 // The same work through the three tools must give the same bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,8 +86,8 @@ TEST_F(QuilloCommandTest, RefusalsLeaveEveryFileAsItWas) {
       {{"pack", "missing.z80", "-o", "new.z80"}, 1, "quillo: missing.z80: File not found\n"},
       {{"pack", "no/such/folder.z80", "-o", "new.z80"}, 1, "quillo: no/such/folder.z80: Path not found\n"},
       {{"pack", "tiles.z80", "-o", "no/such/new.z80"}, 1, "quillo: no/such/new.z80: Path not found\n"},
-      {{"pack", "tiles.z80", "-o", "."}, 1, "quillo: .: exists; -f replaces it\n"},
-      {{"pack", "tiles.z80", "-f", "-o", "."}, 1, "quillo: .: Path/File access error\n"},
+      {{"pack", "tiles.z80", "-o", "."}, 1, "quillo: .: is a folder, not a file\n"},
+      {{"pack", "tiles.z80", "-f", "-o", "."}, 1, "quillo: .: is a folder, not a file\n"},
       {{"bin", "taken.z80", "--from", "packed", "-o", "new.bin"},
        1,
        "quillo: taken.z80: line 1: not a packed source\n"},
@@ -94,6 +96,10 @@ TEST_F(QuilloCommandTest, RefusalsLeaveEveryFileAsItWas) {
        "quillo: --label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), "
        "not "
        "'1x'\nTry 'quillo --help' for more information.\n"},
+      {{"pack", "--label", "a\x1b[2J", "tiles.z80"},
+       2,
+       "quillo: --label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), "
+       "not 'a\\x1B[2J'\nTry 'quillo --help' for more information.\n"},
       {{"pack"},
        2,
        "quillo: no input: name a file, or - for standard input\nTry 'quillo --help' for more information.\n"},
@@ -108,6 +114,27 @@ TEST_F(QuilloCommandTest, RefusalsLeaveEveryFileAsItWas) {
     EXPECT_EQ(Read("taken.z80"), "mine");
     EXPECT_EQ(Read("tiles.z80"), testing::kTwoTiles);
   }
+}
+
+// A device, a FIFO or standard output by its name is written, not
+// replaced: no -f is needed, as a compiler needs none for -o /dev/null.
+TEST_F(QuilloCommandTest, WritesADeviceOrAPipeWithoutForce) {
+  Write("tiles.z80", testing::kTwoTiles);
+  ASSERT_EQ(mkfifo(Path("out.fifo").c_str(), 0644), 0);
+  const int reader = open(Path("out.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  for (const char* output : {"/dev/null", "out.fifo", "/dev/stdout"}) {
+    SCOPED_TRACE(output);
+    const Result run = Quillo({"pack", "-q", "tiles.z80", "-o", output});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, output == std::string("/dev/stdout") ? testing::kTwoTilesPacked : "");
+  }
+  std::string piped(1000, '\0');
+  const ssize_t got = read(reader, piped.data(), piped.size());
+  close(reader);
+  EXPECT_EQ(piped.substr(0, static_cast<size_t>(std::max<ssize_t>(got, 0))), testing::kTwoTilesPacked);
+  EXPECT_EQ(FolderNames(dir_.path()), (std::set<std::string>{"tiles.z80", "out.fifo"}));
 }
 
 TEST_F(QuilloCommandTest, ForceReplacesAnOutputOnlyWhenTheRunSucceeds) {
