@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "common/error_report.h"
 #include "common/failure.h"
 #include "common/tile_source_writer.h"
 #include "decoder/tile_index.h"
@@ -201,7 +202,7 @@ std::string ReportLines(const Options& options, const RunSummary& summary) {
   if (options.quiet) return "";
   std::string lines;
   if (const std::string note = LeftOut(summary); !note.empty()) {
-    lines = "quillo: " + options.input + ": " + note + "\n";
+    lines = "quillo: " + Printable(options.input) + ": " + note + "\n";
   }
   if (options.verb == Verb::kPack) lines += StatisticsLines(summary);
   return lines;

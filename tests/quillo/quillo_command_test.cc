@@ -189,6 +189,11 @@ TEST_F(QuilloCommandTest, SaysWhatOfTheInputMadeNoTile) {
        "quillo: few.z80: no tiles found: 5 rows, fewer than a tile\n" + statistics_of_none},
       {"none.z80", "ld a,b\r\n", {"source"}, "quillo: none.z80: no tiles found\n"},
       {"-", "", {"bin"}, "quillo: -: no tiles found\n"},
+      // The note shows the name as every message does, its controls escaped.
+      {"\x1b[2Jt.bin",
+       std::string(9, '\x18'),
+       {"bin"},
+       "quillo: \\x1B[2Jt.bin: 1 byte after the last whole tile left out\n"},
   };
   for (const Case& each : cases) {
     std::vector<std::string> args = each.args;
