@@ -14,6 +14,7 @@
   // downloads.
   let current = null;  // {name, bytes}
   let shown = null;    // {name, rows, classes}
+  let draws = 0;
 
   function showMessage(text) {
     const message = $('message');
@@ -189,6 +190,8 @@
     const counts = CLASS_NAMES.map((name, index) =>
       `${shown.classes.filter((c) => c === index).length} ${name}`).join(', ');
     canvas.setAttribute('aria-label', `${count} tiles: ${counts}`);
+    // Each drawing counted, for whoever waits for it (the browser test).
+    document.body.dataset.draws = String(++draws);
   }
 
   // ---- downloads ----

@@ -50,14 +50,18 @@ const outside = [];
 
 before(async () => {
   server = await serveFolder(pageDir);
+  // No timeouts of puppeteer's own: a slow machine is waited for.
   browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
+    timeout: 0,
+    protocolTimeout: 0,
     // Chromium's sandbox refuses to start as root, which is how CI runs.
     args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
   });
   downloads = await startDownloads(browser, path.join(work, 'downloads'));
   page = await browser.newPage();
+  page.setDefaultTimeout(0);
   page.on('request', (request) => {
     const url = request.url();
     if (!url.startsWith(server.origin) && !url.startsWith('blob:') && !url.startsWith('data:')) outside.push(url);
@@ -74,30 +78,46 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// Files the page downloads land in `folder` under their own ids; each
-// download is awaited by what its click started.
+// Files the page downloads land in `folder` under their own ids. Nothing
+// here waits on the clock for the page: a download is awaited through the
+// browser's own events for as long as it takes, ctest's timeout bounding
+// the whole run.
+//
+// The one rule of time is Chromium's: a frame's downloads past the tenth
+// that start within a second of the first of them are dropped without an
+// event (a guard against pages that flood the disk). The test keeps to it
+// as Chromium counts, so that the eleventh of a quick burst waits out the
+// rest of that second; a slow machine never waits.
+const BURST = { downloads: 10, milliseconds: 1000 };
+
 async function startDownloads(browser, folder) {
   fs.mkdirSync(folder, { recursive: true });
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
-  const waiting = new Map();
   const names = new Map();
-  session.on('Browser.downloadWillBegin', (event) => names.set(event.guid, event.suggestedFilename));
+  let next = null;
+  let burst = { count: 0, began: 0 };
+  session.on('Browser.downloadWillBegin', (event) => {
+    names.set(event.guid, event.suggestedFilename);
+    // Chromium's clock for the burst started no later than this.
+    if (burst.count++ === 0) burst.began = performance.now();
+  });
   session.on('Browser.downloadProgress', (event) => {
     if (event.state !== 'completed' && event.state !== 'canceled') return;
-    const next = waiting.get('next');
-    waiting.delete('next');
     next?.({ guid: event.guid, state: event.state });
+    next = null;
   });
   return {
     async take(start) {
-      const done = new Promise((resolve, reject) => {
-        waiting.set('next', resolve);
-        setTimeout(() => reject(new Error('no download within 10 s')), 10000);
-      });
+      if (burst.count >= BURST.downloads) {
+        const rest = burst.began + BURST.milliseconds + 1 - performance.now();
+        if (rest > 0) await new Promise((resolve) => setTimeout(resolve, rest));
+        burst = { count: 0, began: 0 };
+      }
+      const done = new Promise((resolve) => { next = resolve; });
       await start();
       const { guid, state } = await done;
-      assert.equal(state, 'completed');
+      assert.equal(state, 'completed', names.get(guid));
       const file = path.join(folder, guid);
       const bytes = fs.readFileSync(file);
       fs.rmSync(file);
@@ -125,13 +145,8 @@ async function setOption(selector, value) {
 }
 
 // A button pressed from the keyboard, as a user without a mouse would.
-// Chromium lets a page start one download after another only while the
-// user is seen at work between them, and sees that a little after the key
-// that does it: a key first, a moment, then the press.
 async function press(selector) {
   await page.focus(selector);
-  await page.keyboard.press('Shift');
-  await new Promise((resolve) => setTimeout(resolve, 50));
   await page.keyboard.press('Enter');
 }
 
@@ -299,8 +314,10 @@ describe('the page itself', () => {
     await openFile(corpus[0]);
     fs.mkdirSync(artefacts, { recursive: true });
     for (const width of [320, 1280, 1920]) {
+      // The page draws the tiles again for the new width, and says so.
+      const draws = await page.evaluate(() => Number(document.body.dataset.draws));
       await page.setViewport({ width, height: 1000 });
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      await page.waitForFunction((count) => Number(document.body.dataset.draws) > count, {}, draws);
       // Nothing wider than the window, so nothing to scroll sideways for.
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${overflow} pixels wider than a ${width}-pixel window`);
@@ -311,6 +328,7 @@ describe('the page itself', () => {
 
   test('opened from disk, it asks for quillo.wasm where the browser will not read it, then works', async () => {
     const fromDisk = await browser.newPage();
+    fromDisk.setDefaultTimeout(0);
     try {
       await fromDisk.goto(`file://${path.resolve(pageDir, 'index.html')}`);
       await fromDisk.waitForSelector('#wasm-missing:not([hidden])');
