@@ -31,7 +31,9 @@
   // Runs quillo on the file with the arguments a user would type (the
   // file's name last); the command's exit status.
   function run(file, args) {
-    core.HEAPU8.set(file.bytes, core._quillo_web_input(file.bytes.length));
+    // The room first: making it may grow the memory, which replaces HEAPU8.
+    const input = core._quillo_web_input(file.bytes.length);
+    core.HEAPU8.set(file.bytes, input);
     const encoded = new TextEncoder().encode([...args, '--', file.name].map((arg) => `${arg}\0`).join(''));
     const pointer = core._malloc(encoded.length);
     try {

@@ -24,7 +24,8 @@ const corpus = fs.readdirSync(corpusDir).filter((name) => /\.(asm|z80)$/.test(na
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillo-core-'));
 after(() => fs.rmSync(work, { recursive: true, force: true }));
 
-const core = await createRequire(import.meta.url)(path.resolve(pageDir, 'quillo.js'))();
+const createQuillo = createRequire(import.meta.url)(path.resolve(pageDir, 'quillo.js'));
+let core = await createQuillo();
 
 const bytesAt = (pointer, size) => Buffer.from(core.HEAPU8.slice(pointer, pointer + size));
 
@@ -32,7 +33,9 @@ const bytesAt = (pointer, size) => Buffer.from(core.HEAPU8.slice(pointer, pointe
 // name; the exit status and what the run left.
 function run(args, file) {
   const bytes = fs.readFileSync(file);
-  core.HEAPU8.set(bytes, core._quillo_web_input(bytes.length));
+  // The room first: making it may grow the memory, which replaces HEAPU8.
+  const input = core._quillo_web_input(bytes.length);
+  core.HEAPU8.set(bytes, input);
   const encoded = Buffer.from([...args, '--', path.basename(file)].map((arg) => `${arg}\0`).join(''));
   const pointer = core._malloc(encoded.length);
   core.HEAPU8.set(encoded, pointer);
@@ -151,4 +154,31 @@ test('binary tiles with bytes after the last whole tile: the command\'s note', (
   const got = run(['pack'], file);
   assert.equal(got.report, expected.stderr);
   assert.ok(got.output.equals(expected.stdout));
+});
+
+// A tile source of `mebibytes` MiB, each MiB one tile and comment lines.
+function paddedSource(folder, name, mebibytes) {
+  const tile = Array.from({ length: 8 }, (_, row) => ` .db %${((row * 37 + 11) & 0xff).toString(2).padStart(8, '0')}\r\n`);
+  const comment = (size) => `;${'-'.repeat(size - 3)}\r\n`;
+  const rest = (1 << 20) - tile.join('').length;
+  const block = [...tile, ...Array(Math.floor(rest / 1024)).fill(comment(1024)), comment(rest % 1024)].join('');
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, block.repeat(mebibytes));
+  return file;
+}
+
+// The core's memory starts at 16 MiB: a first file that makes it grow
+// replaces HEAPU8, which the script must take after making the input's room.
+describe('a first file that grows the core\'s memory', () => {
+  for (const mebibytes of [16, 64]) {
+    test(`${mebibytes} MiB`, async () => {
+      core = await createQuillo();
+      const file = paddedSource(work, `first-${mebibytes}.z80`, mebibytes);
+      const got = run(['pack'], file);
+      assert.equal(got.status, 0, got.error);
+      const expected = runQuillo(quillo, ['pack'], file);
+      assert.ok(got.output.equals(expected.stdout));
+      assert.equal(got.report, expected.stderr);
+    });
+  }
 });

@@ -368,3 +368,29 @@ describe('the page itself', () => {
     assert.ok(download.bytes.equals(quilloPack(corpus[0], { syntax }).stdout));
   });
 });
+
+describe('a first file that grows the core\'s memory', () => {
+  for (const mebibytes of [16, 64]) {
+    test(`${mebibytes} MiB, in a page of its own`, async () => {
+      const fresh = await browser.newPage();
+      try {
+        fresh.setDefaultTimeout(0);
+        await fresh.goto(`${server.origin}/index.html`);
+        await fresh.waitForSelector('body[data-ready="true"]');
+        const tile = Array.from({ length: 8 }, (_, row) => ` .db %${((row * 37 + 11) & 0xff).toString(2).padStart(8, '0')}\r\n`);
+        const rest = (1 << 20) - tile.join('').length;
+        const comment = (size) => `;${'-'.repeat(size - 3)}\r\n`;
+        const block = [...tile, ...Array(Math.floor(rest / 1024)).fill(comment(1024)), comment(rest % 1024)].join('');
+        const file = path.join(work, `first-${mebibytes}.z80`);
+        fs.writeFileSync(file, block.repeat(mebibytes));
+        await (await fresh.$('#file')).uploadFile(file);
+        await fresh.waitForSelector('body[data-reads="1"]');
+        assert.equal(await fresh.$eval('#message', (element) => (element.hidden ? '' : element.textContent)), '');
+        assert.equal(await fresh.$eval('#packed-text', (element) => element.textContent),
+          quilloPack(file).stdout.toString());
+      } finally {
+        await fresh.close();
+      }
+    });
+  }
+});
