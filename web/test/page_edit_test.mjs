@@ -154,31 +154,22 @@ describe('toggling pixels', () => {
 describe('the threshold', () => {
   // Grey levels across the picture: where ink ends moves with the threshold.
   const levels = greyLevelsPng(64, 8, (x, y) => (x * 4 + y * 3) % 256);
-  // Until quillo takes --threshold, the page says what quillo says of it.
-  const file = write('levels.png', levels);
-  const taken = runQuillo(['pack', '--threshold', '30'], file).status === 0;
 
-  test(`the slider reads the picture again as it moves (quillo ${taken ? 'takes' : 'does not take yet'} --threshold)`,
-    async () => {
-      await drive.defaults();
-      await drive.openFile(file);
-      for (const percent of ['30', '70']) {
-        const draws = await drive.page.evaluate(() => Number(document.body.dataset.draws));
-        await drive.setOption('#threshold', percent);
-        assert.equal(await drive.text('#threshold-value'), `${percent}%`);
-        const expected = runQuillo(['pack', '--syntax', 'gnu', '--threshold', percent], file);
-        if (taken) {
-          assert.equal(await drive.message(), '');
-          assert.ok(await drive.page.evaluate(() => Number(document.body.dataset.draws)) > draws);
-          assert.ok((await drive.download('#save-packed')).bytes.equals(expected.stdout), percent);
-        } else {
-          assert.equal(await drive.message(), expected.stderr.split('\n')[0]);
-          assert.ok(await drive.disabled('#save-packed'));
-        }
-      }
-      await drive.setOption('#threshold', '50');
-      assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(file).stdout));
-    });
+  test('the slider reads the picture again as it moves, as quillo --threshold reads it', async () => {
+    await drive.defaults();
+    const file = write('levels.png', levels);
+    await drive.openFile(file);
+    for (const percent of ['30', '70', '50']) {
+      const draws = await drive.page.evaluate(() => Number(document.body.dataset.draws));
+      await drive.setOption('#threshold', percent);
+      assert.equal(await drive.text('#threshold-value'), `${percent}%`);
+      assert.equal(await drive.message(), '');
+      assert.ok(await drive.page.evaluate(() => Number(document.body.dataset.draws)) > draws, 'drawn again');
+      const expected = runQuillo(['pack', '--syntax', 'gnu', '--threshold', percent], file);
+      assert.equal(await drive.text('#report'), expected.stderr, percent);
+      assert.ok((await drive.download('#save-packed')).bytes.equals(expected.stdout), percent);
+    }
+  });
 });
 
 test('the packed source is copied to the clipboard whole', async () => {

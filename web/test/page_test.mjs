@@ -352,7 +352,8 @@ describe('the page as people read it', () => {
       });
       await narrow.openFile(corpus[0]);
       assert.ok(await inView('#tiles-heading'));
-      const totals = quilloPack(corpus[0]).stderr.split('\n')[0].trim();
+      // The totals: the line before the class counts (a note may come first).
+      const totals = quilloPack(corpus[0]).stderr.trim().split('\n').at(-2).trim();
       assert.equal(await narrow.page.$eval('#status', (element) => element.getAttribute('role')), 'status');
       assert.equal(await narrow.text('#status'), `${path.basename(corpus[0])}: ${totals}`);
       await narrow.page.evaluate(() => window.scrollTo(0, 0));
