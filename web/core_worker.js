@@ -124,7 +124,6 @@ function quilloWorker() {
       bits: copyOut(core._quillo_web_tile_bits(), count),
       layout: width ? { width, height, blockWidth, blockHeight } : null,
       differing: new Set(),
-      report: core.UTF8ToString(core._quillo_web_report()),
     };
     done = { read: job.keys.read, tiles: `${job.keys.read} unedited` };
     const shown = { tiles: have.tiles.slice(), classes: have.classes.slice(), bits: have.bits.slice() };
@@ -283,8 +282,8 @@ function quilloWorker() {
       try {
         if (await workThrough(job)) post({ type: 'done', generation: job.generation });
       } catch (error) {
-        // The core itself broke (it ran out of room to grow, say): nothing
-        // it holds can be trusted now.
+        // The core itself broke (a fault of its own, not the file's: the
+        // file's faults are refusals): nothing it holds can be trusted now.
         core = null;
         post({ type: 'broken', message: String(error && error.message ? error.message : error) });
       }

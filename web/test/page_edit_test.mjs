@@ -184,3 +184,7 @@ test('the packed source is copied to the clipboard whole', async () => {
   const copied = await drive.page.evaluate(() => navigator.clipboard.readText());
   assert.equal(copied, quilloPack(file).stdout.toString());
 });
+
+test('no error on the page, and nothing loaded from outside its folder', () => {
+  assert.deepEqual(site.outside, []);
+});

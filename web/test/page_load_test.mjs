@@ -104,6 +104,7 @@ async function ownPage() {
   await site.downloads.allow(context);
   const page = await context.newPage();
   page.setDefaultTimeout(0);
+  page.on('pageerror', (error) => (site.outside ??= []).push(`page error: ${error.message}`));
   await watchLongTasks(page);
   await page.setViewport({ width: 1280, height: 900 });
   await page.goto(`${site.server.origin}/index.html`);
@@ -194,4 +195,8 @@ describe('the largest inputs', () => {
     const { peak } = await timedOpen(noiseSource(work, 'large.z80', 50e6), 'A 50 MB tile source (390625 tiles)');
     assert.ok(peak < 1.5 * 2 ** 30, `the renderer took ${Math.round(peak / 2 ** 20)} MiB`);
   });
+});
+
+test('no error on the pages, and nothing loaded from outside their folder', () => {
+  assert.deepEqual(site.outside ?? [], []);
 });
