@@ -1,310 +1,376 @@
-// The page around the core (quillo.js and quillo.wasm): a file in, the
-// tiles drawn, the packed source out. Everything the command would decide
-// is the core's; this file only moves bytes and draws.
+// The page around the core, which runs in a worker (core_worker.js): a
+// file in, the tiles drawn (views.js), the packed source out. Everything
+// the command would decide is the core's; this file moves files, asks and
+// shows, and hands over nothing that is not what the form says.
 'use strict';
 
 (function () {
-  const CLASS_NAMES = ['raw', '0-sim', '1-sim', '2-sim', '4-sim'];
-  const CLASS_COLOURS = ['--c0', '--c1', '--c2', '--c3', '--c4'];
   const $ = (id) => document.getElementById(id);
+  const { CLASS_NAMES } = quilloViews;
+  // Larger packed sources are for downloading, not for the clipboard.
+  const COPY_LIMIT = 16 << 20;
 
-  let core = null;
-  // The last file read without a failure, kept so that a change of form,
-  // ink or block reads it again; and what the page last showed, for the
-  // downloads.
-  let current = null;  // {name, bytes}
-  let shown = null;    // {name, rows, classes}
-  let draws = 0;
+  let worker = null;
+  let started = false;
+  let files = 0;
+  // The file whose tiles are shown, and a file given that is not read yet:
+  // each {id, blob, name}.
+  let file = null;
+  let offered = null;
+  // The rows of each tile edited since the file was read.
+  let edits = new Map();
+  let editVersion = 0;
+  // The last want sent to the core (or waiting for it to start), and the
+  // last it has worked through.
+  let job = null;
+  let settled = 0;
+  // The core's latest answers, each with the key of what it was made from;
+  // and its refusals of the current want.
+  const results = { tiles: null, packed: null, sheet: null, picture: null };
+  let refusals = [];
+  let keepMessage = false;
+  let answersOwed = false;
+  let reads = 0;
+  // The tile last toggled, as it was, until the core says what it costs
+  // now; and what the live region says before the next totals.
+  let costing = null;
+  let note = '';
+  const views = quilloViews.create({
+    pictureFrame: $('picture-frame'), tilesFrame: $('tiles-frame'), onToggle: toggle, onCursor: showPoint,
+  });
 
-  function showMessage(text) {
-    const message = $('message');
-    message.textContent = text;
-    message.hidden = text === '';
-  }
-
-  // ---- calling the core ----
-
-  function bytesAt(pointer, size) {
-    return core.HEAPU8.slice(pointer, pointer + size);
-  }
-
-  // Runs quillo on the file with the arguments a user would type (the
-  // file's name last); the command's exit status.
-  function run(file, args) {
-    core.HEAPU8.set(file.bytes, core._quillo_web_input(file.bytes.length));
-    const encoded = new TextEncoder().encode([...args, '--', file.name].map((arg) => `${arg}\0`).join(''));
-    const pointer = core._malloc(encoded.length);
-    try {
-      core.HEAPU8.set(encoded, pointer);
-      return core._quillo_web_run(pointer, encoded.length);
-    } finally {
-      core._free(pointer);
+  // Asks the core for what the form now says, about the file given last.
+  function want() {
+    const target = offered || file;
+    if (!target) {
+      job = null;
+      return showState();
     }
-  }
-
-  function readArguments() {
-    const args = [];
-    if ($('from').value) args.push('--from', $('from').value);
-    if ($('invert').checked) args.push('--invert');
-    const block = $('block').value.trim();
-    if (block) args.push('--block', block);
-    return args;
-  }
-
-  function packArguments() {
-    const args = ['pack', ...readArguments(), '--syntax', $('syntax').value];
-    const label = $('label').value.trim();
-    if (label) args.push('--label', label);
-    const index = $('index').value.trim();
-    if (index) args.push(`--index=${index}`);
-    return args;
-  }
-
-  // The tiles of `file`, as `quillo bin` reads them; null when it fails.
-  function readTiles(file) {
-    if (run(file, ['bin', ...readArguments()]) !== 0) return null;
-    const count = core._quillo_web_tile_count();
-    return {
-      name: file.name,
-      rows: bytesAt(core._quillo_web_output(), core._quillo_web_output_size()),
-      classes: bytesAt(core._quillo_web_classes(), count),
+    const { readArgs, packArgs, sheetArgs } = quilloForm.arguments();
+    const read = `${target.id} ${readArgs.join('\0')}`;
+    const tiles = `${read} edit ${target === file ? editVersion : 0}`;
+    const keys = { read, tiles, pack: `${tiles} ${packArgs.join('\0')}`, sheet: `${tiles} ${sheetArgs.join('\0')}` };
+    job = {
+      generation: (job ? job.generation : 0) + 1,
+      file: { id: target.id, blob: target.blob },
+      name: target.name,
+      readArgs,
+      packArgs,
+      sheetArgs,
+      keys,
+      edits: target === file ? [...edits] : [],
     };
+    refusals = refusals.filter((refusal) => refusal.key === keys[refusal.step]);
+    if (started) worker.postMessage({ type: 'want', job });
+    return showState();
   }
 
-  function pack(file) {
-    if (run(file, packArguments()) !== 0) return null;
-    return {
-      text: bytesAt(core._quillo_web_output(), core._quillo_web_output_size()),
-      report: core.UTF8ToString(core._quillo_web_report()),
-      classes: CLASS_NAMES.map((_, index) => core._quillo_web_class_count(index)),
-    };
+  // A result made from what the form shows now; a refusal of it.
+  const made = (kind, key) => job !== null && results[kind] !== null && results[kind].key === job.keys[key];
+  const refused = () => job !== null && refusals.some((refusal) => refusal.key === job.keys[refusal.step]);
+  const editable = () => job !== null && results.tiles !== null && results.tiles.key === job.keys.read;
+
+  // ---- the core's answers ----
+
+  function onTiles(answer) {
+    if (offered && answer.fileId === offered.id) {
+      file = offered;
+      offered = null;
+      edits = new Map();
+      editVersion = 0;
+    }
+    results.tiles = { ...answer, original: answer.tiles, tiles: answer.tiles.slice(),
+      originalClasses: answer.classes, classes: answer.classes.slice(),
+      originalBits: answer.bits, bits: answer.bits.slice() };
+    showTiles();
   }
+
+  function onCosts(answer) {
+    const shown = results.tiles;
+    if (!shown || !answer.key.startsWith(`${shown.key} edit `)) return;
+    answer.changed.forEach((tile, index) => {
+      if (costing && costing.tile === tile) {
+        note = `Tile ${tile} was ${CLASS_NAMES[costing.tileClass]}, ${costing.bits} bits;`
+          + ` now ${CLASS_NAMES[answer.classes[index]]}, ${answer.bits[index]} bits. `;
+        say(note);
+        costing = null;
+      }
+      shown.classes[tile] = answer.classes[index];
+      shown.bits[tile] = answer.bits[index];
+    });
+    views.redraw();
+  }
+
+  function onRefused(answer) {
+    if (answer.step === 'read' && offered && answer.fileId === offered.id) {
+      // A file quillo refuses is not taken: the one shown stays.
+      offered = null;
+      keepMessage = true;
+      refusals = [];
+      showMessage(answer.message);
+      want();
+      return;
+    }
+    refusals.push(answer);
+    showMessage(answer.message);
+    showState();
+  }
+
+  // Each file given is counted once answered, the same one again too, for
+  // whoever waits for the page's answer (the browser test); the answer is
+  // brought into view.
+  function answered(badly) {
+    if (!answersOwed) return;
+    answersOwed = false;
+    document.body.dataset.reads = String(++reads);
+    bringIntoView(badly || $('tiles').hidden ? $('message') : $('tiles-heading'));
+  }
+
+  function onDone(answer) {
+    settled = answer.generation;
+    if (job && answer.generation !== job.generation) return showState();
+    if (!refused() && !keepMessage) showMessage('');
+    answered(refused() || keepMessage);
+    if (!refused() && made('packed', 'pack')) {
+      // The report's totals: its line before the class counts.
+      const lines = results.packed.report.trim().split('\n');
+      say(`${note}${results.tiles.name}: ${lines[lines.length - 2] || lines[0]}`);
+      note = '';
+    }
+    return showState();
+  }
+
+  const answers = {
+    started() {
+      started = true;
+      document.body.dataset.ready = 'true';
+      $('wasm-missing').hidden = true;
+      if (job) worker.postMessage({ type: 'want', job });
+      showState();
+    },
+    'not-started'(answer) {
+      $('wasm-missing').hidden = false;
+      if (answer.picked) {
+        showMessage(`${answer.name} is not this page's quillo.wasm: pick the quillo.wasm from the page's own folder.`);
+      }
+      if (job) say(startingNote());
+      showState();
+    },
+    tiles: onTiles,
+    costs: onCosts,
+    refused: onRefused,
+    done: onDone,
+    packed: (answer) => { results.packed = answer; showPacked(); },
+    sheet: (answer) => { results.sheet = answer; showState(); },
+    picture: (answer) => { results.picture = answer; showState(); },
+    broken(answer) {
+      started = false;
+      showMessage(`quillo: the page's core stopped (${answer.message}); reload the page to start it again`);
+      answered(true);
+      showState();
+    },
+  };
 
   // ---- what the page shows ----
 
-  function coreError() {
-    return core.UTF8ToString(core._quillo_web_error());
+  function showMessage(text) {
+    $('message').textContent = text;
+    $('message').hidden = text === '';
   }
 
-  // Reads `file` with the options as they are now. On a failure the
-  // message is shown and everything else stays, the file shown included.
-  function refresh(file = current) {
-    if (!file) return;
-    const tiles = readTiles(file);
-    const packed = tiles && pack(file);
-    if (!packed) {
-      showMessage(coreError());
-      return;
-    }
-    current = file;
-    shown = tiles;
-    showMessage('');
-    showTiles(packed);
-    showPacked(packed);
+  // The live region: what the page has just done, for those who cannot see
+  // it done.
+  function say(text) {
+    $('status').textContent = text;
   }
 
-  // A change of syntax, label or index packs the same file again.
-  function repack() {
-    if (!shown) return;
-    const packed = pack(current);
-    if (!packed) {
-      showMessage(coreError());
-      return;
-    }
-    showMessage('');
-    showTiles(packed);
-    showPacked(packed);
+  // At a narrow width the answer lands below the fold: it is brought up.
+  function bringIntoView(element) {
+    const box = element.getBoundingClientRect();
+    if (box.top < 0 || box.bottom > window.innerHeight) element.scrollIntoView({ block: 'start' });
   }
 
-  function showTiles(packed) {
+  function showTiles() {
+    const shown = results.tiles;
     $('tiles').hidden = false;
     $('file-name').textContent = shown.name;
+    $('picture-view').hidden = !shown.layout;
+    $('save-picture').hidden = !shown.layout;
+    views.show({ tiles: shown.tiles, classes: shown.classes, bits: shown.bits, count: shown.classes.length,
+      layout: shown.layout, zoom: Number($('zoom').value) });
+    const tally = CLASS_NAMES.map(() => 0);
+    for (const tileClass of shown.classes) tally[tileClass] += 1;
+    const counts = CLASS_NAMES.map((name, index) => `${tally[index]} ${name}`);
+    $('tiles-canvas').setAttribute('aria-label', `${shown.classes.length} tiles: ${counts.join(', ')}`);
+    if (shown.layout) {
+      $('picture-canvas').setAttribute('aria-label',
+        `The picture, ${shown.layout.width} by ${shown.layout.height} pixels, each tile tinted by its class`);
+    }
+    const drawn = views.shownTiles();
+    $('tiles-note').textContent = drawn < shown.classes.length
+      ? `The first ${drawn} of the ${shown.classes.length} tiles are shown; the downloads hold them all.` : '';
+    showState();
+  }
+
+  function showPacked() {
+    const packed = results.packed;
+    $('packed').hidden = false;
     $('report').textContent = packed.report;
     document.querySelectorAll('[data-class]').forEach((cell) => {
-      cell.textContent = String(packed.classes[CLASS_NAMES.indexOf(cell.dataset.class)]);
+      cell.textContent = String(packed.counts[CLASS_NAMES.indexOf(cell.dataset.class)]);
     });
-    drawSheet();
+    $('packed-text').textContent = packed.preview;
+    $('packed-note').textContent = packed.lines > packed.previewLines
+      ? `The first ${packed.previewLines} of its ${packed.lines} lines; download it for the rest.` : '';
+    showState();
   }
 
-  function showPacked(packed) {
-    $('packed').hidden = false;
-    shown.packed = packed.text;
-    $('packed-text').textContent = new TextDecoder().decode(packed.text);
+  // A refusal of how the file is read or packed, or of any option (the
+  // sheet's columns), stops every download; the sheet's or the picture's
+  // own failure stops its own.
+  const BLOCKS_ALL = ['read', 'tiles', 'pack'];
+  const OWN = { sheet: 'save-png', picture: 'save-picture' };
+
+  // Every download and the copy, ready only when made from what the form
+  // shows now; else off, and saying why.
+  function showState() {
+    const busy = Boolean(job) && (!started || settled !== job.generation);
+    document.body.dataset.busy = String(busy);
+    const current = job ? refusals.filter((refusal) => refusal.key === job.keys[refusal.step]) : [];
+    const blocking = current.some((refusal) => BLOCKS_ALL.includes(refusal.step) || refusal.status === 2);
+    const ready = {
+      'save-packed': made('packed', 'pack'),
+      'copy-packed': made('packed', 'pack') && results.packed.blob.size <= COPY_LIMIT,
+      'save-bin': editable(),
+      'save-png': made('sheet', 'sheet'),
+      'save-picture': made('picture', 'tiles'),
+    };
+    for (const refusal of current) if (OWN[refusal.step]) ready[OWN[refusal.step]] = false;
+    for (const [id, on] of Object.entries(ready)) $(id).disabled = blocking || !on;
+    let why = '';
+    if (blocking) why = 'The downloads are off until quillo takes the options shown (the message above says why).';
+    else if (busy) why = started ? 'Being made for the options shown…' : startingNote();
+    $('tiles-why').textContent = why;
+    $('packed-why').textContent = why || (ready['save-packed'] && !ready['copy-packed']
+      ? `Too large to copy (${Math.round(results.packed.blob.size / 1048576)} MB): download it instead.` : '');
   }
 
-  // Each tile large, its number above it and its class, in its colour,
-  // below; as many to a row as the frame holds.
-  function drawSheet() {
-    const canvas = $('sheet');
-    const zoom = Number($('zoom').value);
-    const count = shown.classes.length;
-    const style = getComputedStyle(document.documentElement);
-    const tileSize = 8 * zoom;
-    const cellWidth = Math.max(tileSize, 44) + 10;
-    const cellHeight = tileSize + 34;
-    const frameWidth = canvas.parentElement.clientWidth || 320;
-    const columns = Math.max(1, Math.min(count, Math.floor(frameWidth / cellWidth)));
-    const rows = Math.max(1, Math.ceil(count / columns));
-    const ratio = window.devicePixelRatio || 1;
-    // Browsers refuse canvases past about 32767 pixels a side.
-    const height = Math.min(rows * cellHeight, Math.floor(32000 / ratio));
-    canvas.style.width = `${columns * cellWidth}px`;
-    canvas.style.height = `${height}px`;
-    canvas.width = Math.round(columns * cellWidth * ratio);
-    canvas.height = Math.round(height * ratio);
-    const context = canvas.getContext('2d');
-    context.setTransform(ratio, 0, 0, ratio, 0, 0);
-    const ink = style.getPropertyValue('--ink').trim();
-    const paper = style.getPropertyValue('--paper').trim();
-    context.fillStyle = paper;
-    context.fillRect(0, 0, columns * cellWidth, height);
-    context.font = '11px ui-monospace, monospace';
-    context.textBaseline = 'top';
-    let drawn = 0;
-    for (let tile = 0; tile < count; ++tile, ++drawn) {
-      const top = Math.floor(tile / columns) * cellHeight;
-      if (top + cellHeight > height) break;
-      const x = (tile % columns) * cellWidth + 5;
-      const y = top + 2;
-      context.fillStyle = ink;
-      context.fillText(String(tile), x, y);
-      // White paper under every tile, whatever the colour scheme, so that
-      // ink reads as it will on the screen it is drawn for.
-      context.fillStyle = '#fff';
-      context.fillRect(x, y + 14, tileSize, tileSize);
-      context.fillStyle = '#000';
-      for (let row = 0; row < 8; ++row) {
-        const bits = shown.rows[tile * 8 + row];
-        for (let column = 0; column < 8; ++column) {
-          if (bits & (0x80 >> column)) context.fillRect(x + column * zoom, y + 14 + row * zoom, zoom, zoom);
-        }
-      }
-      context.strokeStyle = style.getPropertyValue('--line').trim();
-      context.strokeRect(x - 0.5, y + 13.5, tileSize + 1, tileSize + 1);
-      const tileClass = shown.classes[tile];
-      context.fillStyle = style.getPropertyValue(CLASS_COLOURS[tileClass]).trim();
-      context.fillText(CLASS_NAMES[tileClass], x, y + 16 + tileSize);
+  function startingNote() {
+    const name = (offered || file).name;
+    return $('wasm-missing').hidden ? `quillo is starting; ${name} is read as soon as it is ready.`
+      : `${name} is read once quillo.wasm is given (above).`;
+  }
+
+  function showPoint(place) {
+    const shown = results.tiles;
+    const ink = shown.tiles[place.tile * 8 + place.row] & (0x80 >> place.column) ? 'ink' : 'paper';
+    $('point').textContent = `Tile ${place.tile}, row ${place.row}, column ${place.column}: ${ink}. `
+      + `The tile is ${CLASS_NAMES[shown.classes[place.tile]]}, ${shown.bits[place.tile]} bits.`;
+  }
+
+  // ---- editing ----
+
+  const changed = () => {
+    keepMessage = false;
+    want();
+  };
+
+  function toggle(place) {
+    if (!editable()) {
+      say('The file is being read again: the pixel is left as it is.');
+      return;
     }
-    $('sheet-note').textContent = drawn < count
-      ? `The first ${drawn} of the ${count} tiles are drawn; the downloads hold them all.` : '';
-    const counts = CLASS_NAMES.map((name, index) =>
-      `${shown.classes.filter((c) => c === index).length} ${name}`).join(', ');
-    canvas.setAttribute('aria-label', `${count} tiles: ${counts}`);
-    // Each drawing counted, for whoever waits for it (the browser test).
-    document.body.dataset.draws = String(++draws);
+    const shown = results.tiles;
+    const at = place.tile * 8;
+    shown.tiles[at + place.row] ^= 0x80 >> place.column;
+    edits.set(place.tile, shown.tiles.slice(at, at + 8));
+    editVersion += 1;
+    costing = { tile: place.tile, tileClass: shown.classes[place.tile], bits: shown.bits[place.tile] };
+    views.redraw();
+    showPoint(place);
+    want();
+  }
+
+  // A change of how the file is read reads it again: edits are dropped.
+  function reread() {
+    const shown = results.tiles;
+    if (edits.size > 0 && shown) {
+      note = `The file is read again: the edits of ${edits.size} ${edits.size === 1 ? 'tile' : 'tiles'} are dropped. `;
+      say(note);
+      shown.tiles.set(shown.original);
+      shown.classes.set(shown.originalClasses);
+      shown.bits.set(shown.originalBits);
+      views.redraw();
+    }
+    edits = new Map();
+    editVersion += 1;
+    changed();
   }
 
   // ---- downloads ----
 
-  function baseName(name) {
-    const dot = name.lastIndexOf('.');
-    return dot > 0 ? name.slice(0, dot) : name;
-  }
-
-  function save(bytes, name, type) {
-    const url = URL.createObjectURL(new Blob([bytes], { type }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
-  }
-
-  function savePacked() {
-    if (!shown || !shown.packed) return;
-    const extension = $('syntax').value === 'c' ? '.h' : '.asm';
-    save(shown.packed, `${baseName(shown.name)}.packed${extension}`, 'text/plain');
-  }
-
-  function saveBinary() {
-    if (!shown) return;
-    save(shown.rows, `${baseName(shown.name)}.bin`, 'application/octet-stream');
-  }
-
-  // The sheet as `quillo png` draws it, from the tiles shown.
-  function saveSheet() {
-    if (!shown) return;
-    const tiles = { name: `${baseName(shown.name)}.bin`, bytes: shown.rows };
-    const args = ['png', '--from', 'bin'];
-    const columns = $('columns').value.trim();
-    if (columns) args.push('--columns', columns);
-    if (run(tiles, args) !== 0) {
-      showMessage(coreError());
-      return;
-    }
-    save(bytesAt(core._quillo_web_output(), core._quillo_web_output_size()), `${baseName(shown.name)}.png`,
-      'image/png');
-  }
+  const nameFor = (tag, extension) => quilloDownloads.nameFor(results.tiles.name, tag, extension);
+  const saves = {
+    'save-packed': () => quilloDownloads.save('packed', results.packed.blob,
+      nameFor('.packed', job.packArgs[1] === 'c' ? '.h' : '.asm')),
+    'save-bin': () => quilloDownloads.save('bin',
+      new Blob([results.tiles.tiles], { type: 'application/octet-stream' }), nameFor('', '.bin')),
+    'save-png': () => quilloDownloads.save('sheet', results.sheet.blob, nameFor('.sheet', '.png')),
+    'save-picture': () => quilloDownloads.save('picture', results.picture.blob, nameFor('.edited', '.png')),
+    async 'copy-packed'() {
+      try {
+        await navigator.clipboard.write([new ClipboardItem({ 'text/plain': results.packed.blob })]);
+        say('The packed source is on the clipboard.');
+      } catch (error) {
+        say(`The browser did not let the page copy (${error.message}): download it instead.`);
+      }
+    },
+  };
 
   // ---- files in ----
 
-  let reads = 0;
-
-  async function openFile(file) {
-    refresh({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
-    // Each file read is counted, the same one again too, for whoever waits
-    // for the page's answer (the browser test).
-    document.body.dataset.reads = String(++reads);
+  function give(blob) {
+    offered = { id: ++files, blob, name: blob.name };
+    answersOwed = true;
+    keepMessage = false;
+    showMessage('');
+    want();
+    if (!started) say(startingNote());
   }
 
   function wire() {
-    $('file').addEventListener('change', (event) => {
-      const file = event.target.files[0];
-      // Emptied, so that choosing the same file again reads it again.
-      if (file) openFile(file).finally(() => { event.target.value = ''; });
+    quilloFiles.wire($('file'), (given, note) => {
+      $('drop-note').textContent = note;
+      give(given);
     });
-    let depth = 0;
-    document.addEventListener('dragenter', (event) => {
-      event.preventDefault();
-      if (++depth === 1) document.body.classList.add('dragging');
+    ['from', 'invert', 'block'].forEach((id) => $(id).addEventListener('change', reread));
+    $('threshold').addEventListener('input', () => {
+      $('threshold-value').textContent = `${$('threshold').value}%`;
+      reread();
     });
-    document.addEventListener('dragleave', () => {
-      if (--depth === 0) document.body.classList.remove('dragging');
-    });
-    document.addEventListener('dragover', (event) => event.preventDefault());
-    document.addEventListener('drop', (event) => {
-      event.preventDefault();
-      depth = 0;
-      document.body.classList.remove('dragging');
-      const file = event.dataTransfer.files[0];
-      if (file) openFile(file);
-    });
-    ['from', 'invert', 'block'].forEach((id) => $(id).addEventListener('change', () => refresh()));
-    $('syntax').addEventListener('change', repack);
-    $('label').addEventListener('change', repack);
-    $('index').addEventListener('change', repack);
-    $('zoom').addEventListener('change', () => shown && drawSheet());
-    $('save-packed').addEventListener('click', savePacked);
-    $('save-bin').addEventListener('click', saveBinary);
-    $('save-png').addEventListener('click', saveSheet);
-    let resizing = 0;
-    window.addEventListener('resize', () => {
-      clearTimeout(resizing);
-      resizing = setTimeout(() => shown && drawSheet(), 100);
+    ['syntax', 'label', 'index', 'columns'].forEach((id) => $(id).addEventListener('change', changed));
+    $('zoom').addEventListener('change', () => results.tiles && showTiles());
+    for (const [id, action] of Object.entries(saves)) $(id).addEventListener('click', action);
+    window.addEventListener('resize', () => results.tiles && views.relayout());
+    $('wasm-file').addEventListener('change', (event) => {
+      const picked = event.target.files[0];
+      event.target.value = '';
+      if (picked) worker.postMessage({ type: 'start', wasmFile: picked, name: picked.name });
     });
   }
 
-  function started(module) {
-    core = module;
-    document.body.dataset.ready = 'true';
-    $('wasm-missing').hidden = true;
-  }
-
-  // Served, the script fetches quillo.wasm itself. Opened from disk, some
-  // browsers refuse that fetch: the user can then hand the file over.
+  // The worker is started from its function's own text (quillo_worker.js),
+  // the one way a page opened from disk may start one. Served, it fetches
+  // quillo.wasm itself; from disk, where the browser refuses that, the user
+  // hands the file over.
   function start() {
     wire();
-    createQuillo().then(started, () => {
-      $('wasm-missing').hidden = false;
-      $('wasm-file').addEventListener('change', async (event) => {
-        const file = event.target.files[0];
-        if (!file) return;
-        const wasmBinary = new Uint8Array(await file.arrayBuffer());
-        createQuillo({ wasmBinary }).then(started, (error) => showMessage(String(error)));
-      });
-    });
+    const source = new Blob([`(${quilloWorker})();`], { type: 'text/javascript' });
+    worker = new Worker(URL.createObjectURL(source));
+    worker.onmessage = (event) => answers[event.data.type](event.data);
+    worker.onerror = (event) => showMessage(`quillo: the page's core could not start (${event.message})`);
+    worker.postMessage({ type: 'start', wasmUrl: new URL('quillo.wasm', document.baseURI).href });
+    showState();
   }
 
   start();

@@ -2,10 +2,14 @@
 // command line a user would type, and the results handed over as plain
 // memory for the script to copy out.
 //
-// A run that fails changes nothing of what the last good run left, so
-// that the page keeps showing it beside the message.
+// A run's output goes to the script in pieces as it is written
+// (Module.quilloOutput), so that a large packed source never sits whole in
+// the core's memory; the pieces of a run that fails are the script's to
+// drop. Everything else a failed run leaves as the last good run left it.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -14,20 +18,37 @@
 
 #include "common/error_report.h"
 #include "common/failure.h"
+#include "compressor/bit_stream.h"
 #include "compressor/tile_encoder.h"
 #include "quillo/options.h"
 #include "quillo/quillo_run.h"
+
+// Hands `size` bytes of output at `bytes` to the script, which copies them.
+EM_JS(void, quillo_web_hand_output, (const char* bytes, size_t size),
+      { Module.quilloOutput(HEAPU8.subarray(bytes, bytes + size)); });
 
 namespace quillo {
 namespace {
 
 constexpr std::string_view kTool = "quillo";
 
+// Output goes to the script a piece this large at a time.
+constexpr size_t kOutputPiece = size_t{1} << 20;
+
+// How a picture's tiles lie in it, for the page to draw the picture: its
+// size in pixels (0 for any other input) and the block the tiles were taken
+// by.
+struct Layout {
+  uint32_t width = 0, height = 0;
+  uint32_t block_width = 8, block_height = 8;
+};
+
 // What the last good run left.
 struct Result {
-  std::string output;            // the verb's output, as the command writes it
   std::string report;            // what the command writes on standard error
   std::vector<uint8_t> classes;  // bin: each tile's class
+  std::vector<uint8_t> bits;     // bin: the bits each tile's code takes
+  Layout layout;                 // bin
   TileStats stats;               // pack: the tiles of each class
 };
 
@@ -50,15 +71,68 @@ InputBytes MemoryInput(const std::string& name) {
   return input;
 }
 
-std::vector<uint8_t> Classes(std::string_view rows) {
-  std::vector<uint8_t> classes;
-  classes.reserve(rows.size() / 8);
-  for (size_t at = 0; at + 8 <= rows.size(); at += 8) {
+// Each tile's class and the length of its code, as the compressor writes it.
+void Costs(std::string_view rows, Result& result) {
+  result.classes.reserve(rows.size() / kTileBytes);
+  result.bits.reserve(rows.size() / kTileBytes);
+  // One tile's code at a time: no code is near two words long.
+  BitStream stream("", 2);
+  TileStats stats;
+  for (size_t at = 0; at + kTileBytes <= rows.size(); at += kTileBytes) {
     Tile tile;
-    std::copy_n(rows.begin() + static_cast<ptrdiff_t>(at), 8, tile.begin());
-    classes.push_back(static_cast<uint8_t>(ClassifyTile(tile)));
+    std::copy_n(rows.begin() + static_cast<ptrdiff_t>(at), kTileBytes, tile.begin());
+    stream.Clear();
+    CompressTile(tile, stream, stats);
+    result.classes.push_back(static_cast<uint8_t>(ClassifyTile(tile)));
+    result.bits.push_back(static_cast<uint8_t>(stream.Size()));
   }
-  return classes;
+}
+
+uint32_t BigEndian32At(size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | state.input[at + i];
+  return value;
+}
+
+// A picture's size stands at a fixed place in its header, which a good run
+// has read.
+Layout LayoutOf(const Options& options) {
+  Layout layout{.block_width = static_cast<uint32_t>(options.block_width),
+                .block_height = static_cast<uint32_t>(options.block_height)};
+  const std::string_view start(reinterpret_cast<const char*>(state.input.data()),
+                               std::min(state.input.size(), kDetectBytes));
+  if (options.from.value_or(DetectForm(options.input, start)) != InputForm::kPng) return layout;
+  constexpr size_t kWidthAt = 16, kHeightAt = 20;  // the signature, IHDR's length and type, then these
+  layout.width = BigEndian32At(kWidthAt);
+  layout.height = BigEndian32At(kHeightAt);
+  return layout;
+}
+
+void RunInMemory(const Options& options) {
+  Result result;
+  RunSummary summary;
+  std::string piece;
+  piece.reserve(kOutputPiece);
+  std::string tiles;  // bin: the rows, for their costs
+  RunVerb(
+      options, MemoryInput(options.input),
+      [&](std::string_view bytes) {
+        if (options.verb == Verb::kBin) tiles += bytes;
+        piece += bytes;
+        if (piece.size() < kOutputPiece) return;
+        quillo_web_hand_output(piece.data(), piece.size());
+        piece.clear();
+      },
+      summary);
+  if (!piece.empty()) quillo_web_hand_output(piece.data(), piece.size());
+  result.report = ReportLines(options, summary);
+  result.stats = summary.stats;
+  if (options.verb == Verb::kBin) {
+    Costs(tiles, result);
+    result.layout = LayoutOf(options);
+  }
+  state.result = std::move(result);
+  state.error.clear();
 }
 
 // The command's exit status: 0 done, 1 failed, 2 a usage error.
@@ -69,20 +143,8 @@ int Run(const std::vector<std::string>& args) {
                   (parsed.kind == ParsedCommandLine::kUsageError ? parsed.error : "no run asked for");
     return 2;
   }
-  const Options& options = parsed.options;
   try {
-    ReportingOutOfMemory([&] {
-      Result result;
-      RunSummary summary;
-      RunVerb(
-          options, MemoryInput(options.input), [&](std::string_view bytes) { result.output += bytes; },
-          summary);
-      result.report = ReportLines(options, summary);
-      result.stats = summary.stats;
-      if (options.verb == Verb::kBin) result.classes = Classes(result.output);
-      state.result = std::move(result);
-      state.error.clear();
-    });
+    ReportingOutOfMemory([&] { RunInMemory(parsed.options); });
     return 0;
   } catch (const RunFailure& failure) {
     state.error = ErrorLine(kTool, failure);
@@ -97,9 +159,19 @@ using quillo::state;
 
 extern "C" {
 
-// Room for an input of `size` bytes, which the script fills before a run.
+// Room for an input of `size` bytes, which the script fills before a run;
+// null when memory cannot grow to it (quillo_web_error then says so).
+// Making it may grow the memory, and with it replace the script's view of
+// the memory: the script takes that view after this call.
 EMSCRIPTEN_KEEPALIVE uint8_t* quillo_web_input(size_t size) {
-  state.input.assign(size, 0);
+  try {
+    // The last input goes first, so that two never take room together.
+    state.input = {};
+    state.input.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    state.error = quillo::ErrorLine(quillo::kTool, {quillo::Failure::kOutOfMemory, quillo::kOpMemory, 0});
+    return nullptr;
+  }
   return state.input.data();
 }
 
@@ -118,11 +190,14 @@ EMSCRIPTEN_KEEPALIVE int quillo_web_run(const char* args, size_t size) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* quillo_web_error() { return state.error.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* quillo_web_output() { return state.result.output.data(); }
-EMSCRIPTEN_KEEPALIVE size_t quillo_web_output_size() { return state.result.output.size(); }
 EMSCRIPTEN_KEEPALIVE const char* quillo_web_report() { return state.result.report.c_str(); }
-// After bin: a TileClass a tile (0 raw, 1 0-sim, 2 1-sim, 3 2-sim, 4 4-sim).
+// After bin, a byte a tile: its TileClass (0 raw, 1 0-sim, 2 1-sim, 3 2-sim,
+// 4 4-sim), and the bits its code takes.
 EMSCRIPTEN_KEEPALIVE const uint8_t* quillo_web_classes() { return state.result.classes.data(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* quillo_web_tile_bits() { return state.result.bits.data(); }
+// After bin, four 32-bit words: the picture's width and height in pixels
+// (0 when the input was no picture), and the block's width and height.
+EMSCRIPTEN_KEEPALIVE const quillo::Layout* quillo_web_layout() { return &state.result.layout; }
 // Counts fit a double exactly.
 EMSCRIPTEN_KEEPALIVE double quillo_web_tile_count() { return static_cast<double>(state.result.stats.tiles); }
 // After pack: the tiles of a class.

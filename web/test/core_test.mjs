@@ -1,9 +1,10 @@
-// The core as the page calls it (quillo.js and quillo.wasm), under Node:
-// the same bytes, statistics and messages as the built quillo.
+// The core as the page's worker calls it (quillo.js and quillo.wasm), under
+// Node: the same bytes, statistics and messages as the built quillo, and
+// each tile's class and code length.
 //
 //   ctest --preset web -R web.core
-// (node --no-experimental-fetch, with QUILLO_PAGE, QUILLO and QUILLO_CORPUS
-// set as for page_test.mjs).
+// (node --no-experimental-fetch, with QUILLO_CORE, the core as Emscripten
+// writes it, and QUILLO and QUILLO_CORPUS as for browser.mjs).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -11,12 +12,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
+import { paddedSource } from './inputs.mjs';
 import { grey16Png, greyPng } from './png.mjs';
 import { classCounts, needs, quilloPack, runQuillo } from './quillo_command.mjs';
 
-const pageDir = process.env.QUILLO_PAGE;
+const coreDir = process.env.QUILLO_CORE;
 const quillo = process.env.QUILLO;
-needs(`the page's core (${pageDir}/quillo.js)`, pageDir && fs.existsSync(path.join(pageDir, 'quillo.js')));
+needs(`the page's core (${coreDir}/quillo.js)`, coreDir && fs.existsSync(path.join(coreDir, 'quillo.js')));
 needs(`the quillo command (${quillo})`, quillo && fs.existsSync(quillo));
 const corpusDir = process.env.QUILLO_CORPUS;
 const corpus = fs.readdirSync(corpusDir).filter((name) => /\.(asm|z80)$/.test(name)).sort()
@@ -24,31 +26,41 @@ const corpus = fs.readdirSync(corpusDir).filter((name) => /\.(asm|z80)$/.test(na
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillo-core-'));
 after(() => fs.rmSync(work, { recursive: true, force: true }));
 
-const core = await createRequire(import.meta.url)(path.resolve(pageDir, 'quillo.js'))();
+const createQuillo = createRequire(import.meta.url)(path.resolve(coreDir, 'quillo.js'));
+const core = await createQuillo();
 
-const bytesAt = (pointer, size) => Buffer.from(core.HEAPU8.slice(pointer, pointer + size));
+const bytesAt = (pointer, size, of = core) => Buffer.from(of.HEAPU8.slice(pointer, pointer + size));
 
-// quillo run on `file` by the page's core, with the arguments before its
-// name; the exit status and what the run left.
-function run(args, file) {
+// quillo run on `file` by the page's core (`of`, the one core unless
+// told), with the arguments before its name; the exit status, its output
+// (handed over in pieces, as the worker takes it) and what the run left.
+function run(args, file, of = core) {
   const bytes = fs.readFileSync(file);
-  core.HEAPU8.set(bytes, core._quillo_web_input(bytes.length));
+  // The room first: making it may grow the memory, and with it replace
+  // HEAPU8.
+  const input = of._quillo_web_input(bytes.length);
+  of.HEAPU8.set(bytes, input);
   const encoded = Buffer.from([...args, '--', path.basename(file)].map((arg) => `${arg}\0`).join(''));
-  const pointer = core._malloc(encoded.length);
-  core.HEAPU8.set(encoded, pointer);
-  const status = core._quillo_web_run(pointer, encoded.length);
-  core._free(pointer);
-  return { status, ...left() };
+  const pointer = of._malloc(encoded.length);
+  of.HEAPU8.set(encoded, pointer);
+  const pieces = [];
+  of.quilloOutput = (view) => pieces.push(Buffer.from(view));
+  const status = of._quillo_web_run(pointer, encoded.length);
+  of._free(pointer);
+  return { status, output: Buffer.concat(pieces), ...left(of) };
 }
 
-function left() {
+function left(of = core) {
   const names = ['raw', '0-sim', '1-sim', '2-sim', '4-sim'];
+  const count = of._quillo_web_tile_count();
+  const layout = of._quillo_web_layout() >> 2;
   return {
-    output: bytesAt(core._quillo_web_output(), core._quillo_web_output_size()),
-    report: core.UTF8ToString(core._quillo_web_report()),
-    error: core.UTF8ToString(core._quillo_web_error()),
-    counts: Object.fromEntries(names.map((name, index) => [name, core._quillo_web_class_count(index)])),
-    classes: bytesAt(core._quillo_web_classes(), core._quillo_web_tile_count()),
+    report: of.UTF8ToString(of._quillo_web_report()),
+    error: of.UTF8ToString(of._quillo_web_error()),
+    counts: Object.fromEntries(names.map((name, index) => [name, of._quillo_web_class_count(index)])),
+    classes: bytesAt(of._quillo_web_classes(), count, of),
+    bits: bytesAt(of._quillo_web_tile_bits(), count, of),
+    layout: [...of.HEAPU32.slice(layout, layout + 4)],
   };
 }
 
@@ -68,12 +80,16 @@ describe('every corpus file in every syntax', () => {
           assert.deepEqual(got.counts, classCounts(expected.stderr));
         }
       }
-      // Each tile's own class, counted, gives the compressor's counts.
-      const { counts } = run(['pack'], file);
+      // Each tile's own class, counted, gives the compressor's counts, and
+      // its code's bits, added up, the packed bytes.
+      const { counts, report } = run(['pack'], file);
       const tiles = run(['bin'], file);
       assert.ok(tiles.output.equals(runQuillo(quillo, ['bin'], file).stdout));
       const counted = [0, 1, 2, 3, 4].map((tileClass) => tiles.classes.filter((c) => c === tileClass).length);
       assert.deepEqual(counted, Object.values(counts));
+      const bits = tiles.bits.reduce((sum, each) => sum + each, 0);
+      assert.equal(`${Math.ceil(bits / 8)}`, /(\d+) bytes\./.exec(report)[1]);
+      assert.deepEqual(tiles.layout, [0, 0, 8, 8]);
     });
   }
 });
@@ -138,8 +154,8 @@ describe('what the command refuses', () => {
       assert.equal(got.error, usage ? expected.stderr.split('\n')[0] : expected.stderr.trimEnd());
       // What the last good run left stays.
       const now = left();
-      assert.ok(now.output.equals(good.output));
       assert.equal(now.report, good.report);
+      assert.deepEqual(now.counts, good.counts);
     });
   }
 });
@@ -151,4 +167,58 @@ test('binary tiles with bytes after the last whole tile: the command\'s note', (
   const got = run(['pack'], file);
   assert.equal(got.report, expected.stderr);
   assert.ok(got.output.equals(expected.stdout));
+});
+
+test('each tile\'s class and the bits of its code, as the tile code sets them', () => {
+  const rows = (list) => list.map((row) => row.toString(2).padStart(8, '0'));
+  const cases = [
+    // Blank rows cost 2 bits each in a 0-sim tile, after its 1-bit header.
+    { tile: [0, 0, 0, 0, 0, 0, 0, 0], tileClass: 1, bits: 17 },
+    // Four rows twice each: a 4-sim tile, 3 + 4 x 8 + 8 x 2 bits.
+    { tile: [0x11, 0x22, 0x33, 0x44, 0x11, 0x22, 0x33, 0x44], tileClass: 4, bits: 51 },
+    // One row three times among others: 1-sim, 3 + 8 + 3 x 2 + 5 x 9.
+    { tile: [0x5a, 0x5a, 0x5a, 0x01, 0x02, 0x03, 0x04, 0x05], tileClass: 2, bits: 62 },
+    // Eight rows, none twice and none solid: raw, 3 + 64 bits.
+    { tile: [1, 2, 3, 4, 5, 6, 7, 8], tileClass: 0, bits: 67 },
+  ];
+  const file = path.join(work, 'costs.bin');
+  fs.writeFileSync(file, Buffer.from(cases.flatMap((each) => each.tile)));
+  const got = run(['bin'], file);
+  assert.equal(got.status, 0, got.error);
+  cases.forEach(({ tile, tileClass, bits }, index) => {
+    assert.deepEqual([got.classes[index], got.bits[index]], [tileClass, bits], rows(tile).join(' '));
+  });
+});
+
+test('a picture\'s layout: its size, and the block its tiles were taken by', () => {
+  const file = path.join(work, 'layout.png');
+  fs.writeFileSync(file, greyPng(48, 16, (x, y) => (x ^ y) % 3 === 0));
+  const got = run(['bin', '--block', '16x16'], file);
+  assert.equal(got.status, 0, got.error);
+  assert.deepEqual(got.layout, [48, 16, 16, 16]);
+});
+
+// Making the input's room grows the memory from its first 16 MiB: the
+// script must take HEAPU8 after it, or its first such file is lost.
+describe('a first file that grows the core\'s memory', () => {
+  for (const mebibytes of [16, 64]) {
+    test(`${mebibytes} MiB`, async () => {
+      const fresh = await createQuillo();
+      const file = paddedSource(work, `first-${mebibytes}.z80`, mebibytes);
+      const got = run(['pack'], file, fresh);
+      assert.equal(got.status, 0, got.error);
+      const expected = runQuillo(quillo, ['pack'], file);
+      assert.ok(got.output.equals(expected.stdout));
+      assert.equal(got.report, expected.stderr);
+    });
+  }
+});
+
+test('an input the memory cannot grow to: the command\'s "Out of memory", and the core goes on', async () => {
+  const fresh = await createQuillo();
+  assert.equal(fresh._quillo_web_input(2 ** 31 - 1), 0);
+  assert.equal(fresh.UTF8ToString(fresh._quillo_web_error()), 'quillo: Out of memory');
+  const got = run(['pack'], corpus[0], fresh);
+  assert.equal(got.status, 0, got.error);
+  assert.ok(got.output.equals(runQuillo(quillo, ['pack'], corpus[0]).stdout));
 });

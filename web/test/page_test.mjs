@@ -1,176 +1,46 @@
 // The page in a real browser (Debian's chromium, headless): each kind of
 // file in, the downloads compared byte for byte with what the built
-// `quillo` writes for the same file and options.
+// `quillo` writes for the same file and options, downloads that are off
+// while an option shown is refused, and the page as people read it.
 //
-//   ctest --preset web -R web.page
-// which sets, in the environment:
-//   QUILLO_PAGE      the built page (build-web/page)
-//   QUILLO           the built quillo command
-//   QUILLO_CORPUS    real tile sources (tests/corpus), each tried
-//   QUILLO_ROUTINES  the Z80 routines as the release ships them (decoder/z80)
-//   QUILLO_ARTEFACTS where the screenshots go
-//   QUILLO_PUPPETEER puppeteer-core's folder (.cache/web-test/node_modules/puppeteer-core)
-//   CHROMIUM         the browser (default /usr/bin/chromium)
+//   ctest --preset web -R web.page$
+// (the environment: browser.mjs).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { corpus, driver, env, launch, openPage, quilloPack, runQuillo, workFolder } from './browser.mjs';
 import { greyPng } from './png.mjs';
-import { classCounts, needs, quilloPack as packWith, runQuillo as runWith } from './quillo_command.mjs';
-import { serveFolder } from './static_server.mjs';
+import { classCounts } from './quillo_command.mjs';
 
-const pageDir = process.env.QUILLO_PAGE;
-const quillo = process.env.QUILLO;
-const corpusDir = process.env.QUILLO_CORPUS;
-const routinesDir = process.env.QUILLO_ROUTINES;
-const artefacts = process.env.QUILLO_ARTEFACTS;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
-const puppeteerDir = process.env.QUILLO_PUPPETEER;
-needs(`the built page (${pageDir}/index.html)`, pageDir && fs.existsSync(path.join(pageDir, 'index.html')));
-needs(`the quillo command (${quillo})`, quillo && fs.existsSync(quillo));
-needs(`chromium (${chromium})`, fs.existsSync(chromium));
-needs(`puppeteer-core (${puppeteerDir}; .ci/install-packages puts it there)`,
-  puppeteerDir && fs.existsSync(path.join(puppeteerDir, 'package.json')));
-const { default: puppeteer } = await import(path.join(puppeteerDir, 'lib/esm/puppeteer/puppeteer-core.js'));
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillo-page-'));
-const corpus = fs.readdirSync(corpusDir).filter((name) => /\.(asm|z80)$/.test(name)).sort()
-  .map((name) => path.join(corpusDir, name));
-const runQuillo = (args, file) => runWith(quillo, args, file);
-const quilloPack = (file, options) => packWith(quillo, file, options);
-
-let server;
-let browser;
-let page;
-let downloads;
-const outside = [];
+const work = workFolder('page');
+let site;
+let drive;
 
 before(async () => {
-  server = await serveFolder(pageDir);
-  // No timeouts of puppeteer's own: a slow machine is waited for.
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    timeout: 0,
-    protocolTimeout: 0,
-    // Chromium's sandbox refuses to start as root, which is how CI runs.
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
-  downloads = await startDownloads(browser, path.join(work, 'downloads'));
-  page = await browser.newPage();
-  page.setDefaultTimeout(0);
-  page.on('request', (request) => {
-    const url = request.url();
-    if (!url.startsWith(server.origin) && !url.startsWith('blob:') && !url.startsWith('data:')) outside.push(url);
-  });
-  page.on('pageerror', (error) => outside.push(`page error: ${error.message}`));
-  await page.setViewport({ width: 1280, height: 900 });
-  await page.goto(`${server.origin}/index.html`);
-  await page.waitForSelector('body[data-ready="true"]');
+  site = await launch(work);
+  drive = driver(await openPage(site), site.downloads);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.close();
+  await site?.close();
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// Files the page downloads land in `folder` under their own ids. Nothing
-// here waits on the clock for the page: a download is awaited through the
-// browser's own events for as long as it takes, ctest's timeout bounding
-// the whole run.
-//
-// The one rule of time is Chromium's: a frame's downloads past the tenth
-// that start within a second of the first of them are dropped without an
-// event (a guard against pages that flood the disk). The test keeps to it
-// as Chromium counts, so that the eleventh of a quick burst waits out the
-// rest of that second; a slow machine never waits.
-const BURST = { downloads: 10, milliseconds: 1000 };
-
-async function startDownloads(browser, folder) {
-  fs.mkdirSync(folder, { recursive: true });
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
-  const names = new Map();
-  let next = null;
-  let burst = { count: 0, began: 0 };
-  session.on('Browser.downloadWillBegin', (event) => {
-    names.set(event.guid, event.suggestedFilename);
-    // Chromium's clock for the burst started no later than this.
-    if (burst.count++ === 0) burst.began = performance.now();
-  });
-  session.on('Browser.downloadProgress', (event) => {
-    if (event.state !== 'completed' && event.state !== 'canceled') return;
-    next?.({ guid: event.guid, state: event.state });
-    next = null;
-  });
-  return {
-    async take(start) {
-      if (burst.count >= BURST.downloads) {
-        const rest = burst.began + BURST.milliseconds + 1 - performance.now();
-        if (rest > 0) await new Promise((resolve) => setTimeout(resolve, rest));
-        burst = { count: 0, began: 0 };
-      }
-      const done = new Promise((resolve) => { next = resolve; });
-      await start();
-      const { guid, state } = await done;
-      assert.equal(state, 'completed', names.get(guid));
-      const file = path.join(folder, guid);
-      const bytes = fs.readFileSync(file);
-      fs.rmSync(file);
-      return { name: names.get(guid), bytes };
-    },
-  };
+// Bytes that pack to about their own size, the same each run.
+function noise(size) {
+  const blocks = Array.from({ length: Math.ceil(size / 32) }, (_, index) => createHash('sha256').update(String(index)).digest());
+  return Buffer.concat(blocks).subarray(0, size);
 }
 
-async function openFile(file) {
-  const reads = await page.evaluate(() => Number(document.body.dataset.reads || 0));
-  const input = await page.$('#file');
-  await input.uploadFile(file);
-  await page.waitForFunction((count) => Number(document.body.dataset.reads || 0) > count, {}, reads);
-}
-
-async function setOption(selector, value) {
-  if (selector === '#syntax' || selector === '#from') {
-    await page.select(selector, value);
-  } else {
-    await page.$eval(selector, (element, text) => {
-      element.value = text;
-      element.dispatchEvent(new Event('change'));
-    }, value);
-  }
-}
-
-// A button pressed from the keyboard, as a user without a mouse would.
-async function press(selector) {
-  await page.focus(selector);
-  await page.keyboard.press('Enter');
-}
-
-// Every choice back to the command's defaults, so that each test starts
-// from them whatever the one before it chose.
-async function defaults() {
-  await setOption('#syntax', 'gnu');
-  await setOption('#from', '');
-  for (const id of ['#label', '#index', '#block', '#columns']) await setOption(id, '');
-  if (await page.$eval('#invert', (box) => box.checked)) await page.click('#invert');
-}
-
-async function downloadPacked() {
-  return downloads.take(() => press('#save-packed'));
-}
-
-async function shownCounts() {
-  return page.$$eval('[data-class]', (cells) =>
-    Object.fromEntries(cells.map((cell) => [cell.dataset.class, Number(cell.textContent)])));
-}
-
-async function message() {
-  return page.$eval('#message', (element) => (element.hidden ? '' : element.textContent));
-}
+const write = (name, bytes) => {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, bytes);
+  return file;
+};
 
 describe('the corpus', () => {
   const syntaxes = [
@@ -182,15 +52,16 @@ describe('the corpus', () => {
   ];
   for (const file of corpus) {
     test(path.basename(file), async () => {
-      await defaults();
-      await openFile(file);
-      assert.equal(await message(), '');
+      await drive.defaults();
+      await drive.openFile(file);
+      assert.equal(await drive.message(), '');
       const expected = quilloPack(file);
-      assert.deepEqual(await shownCounts(), classCounts(expected.stderr));
+      assert.deepEqual(await drive.counts(), classCounts(expected.stderr));
+      assert.equal(await drive.text('#report'), expected.stderr);
       for (const options of syntaxes) {
-        await setOption('#syntax', options.syntax);
-        await setOption('#label', options.label);
-        const download = await downloadPacked();
+        await drive.setOption('#syntax', options.syntax);
+        await drive.setOption('#label', options.label);
+        const download = await drive.download('#save-packed');
         assert.ok(download.bytes.equals(quilloPack(file, options).stdout),
           `${options.syntax} ${options.label}: the download differs from quillo pack's output`);
       }
@@ -202,7 +73,7 @@ describe('each kind of file', () => {
   const sample = corpus[0];
   const made = (verb, name) => {
     const file = path.join(work, name);
-    execFileSync(quillo, [verb, sample, '-o', file, '-f', '-q']);
+    execFileSync(env.quillo, [verb, sample, '-o', file, '-f', '-q']);
     return file;
   };
   const kinds = [
@@ -213,28 +84,30 @@ describe('each kind of file', () => {
   for (const { kind, file } of kinds) {
     test(kind, async () => {
       const input = file();
-      await defaults();
-      await openFile(input);
-      assert.equal(await message(), '');
-      assert.ok((await downloadPacked()).bytes.equals(quilloPack(input).stdout));
+      await drive.defaults();
+      await drive.openFile(input);
+      assert.equal(await drive.message(), '');
+      assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(input).stdout));
     });
   }
 
   test('the binary download gives the tiles back', async () => {
-    await defaults();
-    await openFile(sample);
-    const download = await downloads.take(() => press('#save-bin'));
+    await drive.defaults();
+    await drive.openFile(sample);
+    const download = await drive.download('#save-bin');
     assert.ok(download.bytes.equals(runQuillo(['bin'], sample).stdout));
   });
 });
 
 test('the Z80 routines download as the release ships them', async () => {
-  const links = await page.$$eval('#routines a[download]', (all) => all.map((link) => link.getAttribute('href')));
+  const links = await drive.page.$$eval('#routines a[download]', (all) => all.map((link) => link.getAttribute('href')));
   assert.ok(links.some((href) => href.endsWith('decode_tiles.asm')), links.join(' '));
   for (const href of links) {
-    const download = await downloads.take(() => press(`#routines a[href="${href}"]`));
-    const shipped = path.join(routinesDir, path.basename(href));
-    assert.ok(download.bytes.equals(fs.readFileSync(shipped)), href);
+    const download = await site.downloads.take(async () => {
+      await drive.page.focus(`#routines a[href="${href}"]`);
+      await drive.page.keyboard.press('Enter');
+    });
+    assert.ok(download.bytes.equals(fs.readFileSync(path.join(env.routines, path.basename(href)))), href);
   }
 });
 
@@ -248,32 +121,31 @@ describe('a bad file', () => {
   ];
   for (const { name, bytes } of bad) {
     test(`${name}: the command's message, and the rest as it was`, async () => {
-      await defaults();
-      await openFile(corpus[0]);
-      const packedBefore = await page.$eval('#packed-text', (element) => element.textContent);
-      const countsBefore = await shownCounts();
-      const file = path.join(work, name);
-      fs.writeFileSync(file, bytes);
+      await drive.defaults();
+      await drive.openFile(corpus[0]);
+      const packedBefore = await drive.text('#packed-text');
+      const countsBefore = await drive.counts();
+      const file = write(name, bytes);
       const expected = runQuillo(['pack'], file);
       assert.equal(expected.status, 1, expected.stderr);
-      await openFile(file);
-      assert.equal(await message(), expected.stderr.trim());
-      assert.equal(await page.$eval('#packed-text', (element) => element.textContent), packedBefore);
-      assert.deepEqual(await shownCounts(), countsBefore);
+      await drive.openFile(file);
+      assert.equal(await drive.message(), expected.stderr.trim());
+      assert.equal(await drive.text('#packed-text'), packedBefore);
+      assert.deepEqual(await drive.counts(), countsBefore);
+      assert.equal(await drive.text('#file-name'), path.basename(corpus[0]));
       // The file still shown is the one the next choice packs.
-      await setOption('#syntax', 'z80asm');
-      assert.equal(await message(), '');
-      assert.ok((await downloadPacked()).bytes.equals(quilloPack(corpus[0], { syntax: 'z80asm' }).stdout));
+      await drive.setOption('#syntax', 'z80asm');
+      assert.equal(await drive.message(), '');
+      assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(corpus[0], { syntax: 'z80asm' }).stdout));
     });
   }
 
   test('a good picture after it clears the message', async () => {
-    await defaults();
-    const file = path.join(work, 'sheet.png');
-    fs.writeFileSync(file, sheet);
-    await openFile(file);
-    assert.equal(await message(), '');
-    assert.ok((await downloadPacked()).bytes.equals(quilloPack(file).stdout));
+    await drive.defaults();
+    const file = write('sheet.png', sheet);
+    await drive.openFile(file);
+    assert.equal(await drive.message(), '');
+    assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(file).stdout));
   });
 });
 
@@ -281,90 +153,271 @@ describe('pictures', () => {
   // Four 16x16 sprites side by side, light ink on dark: the block order and
   // the ink rule each change the tiles.
   const sprites = greyPng(64, 16, (x, y) => !((x >> 4) === y % 4 || (x + 2 * y) % 7 === 0));
-  const file = path.join(work, 'sprites.png');
 
   test('ink and block order as the command takes them', async () => {
-    await defaults();
-    fs.writeFileSync(file, sprites);
-    await openFile(file);
-    await page.click('#invert');
-    await setOption('#block', '16x16');
-    await page.waitForFunction(() => document.getElementById('message').hidden);
-    assert.ok((await downloadPacked()).bytes.equals(quilloPack(file, { invert: true, block: '16x16' }).stdout));
-    assert.deepEqual(await shownCounts(), classCounts(quilloPack(file, { invert: true, block: '16x16' }).stderr));
+    await drive.defaults();
+    const file = write('sprites.png', sprites);
+    await drive.openFile(file);
+    await drive.setInvert(true);
+    await drive.setOption('#block', '16x16');
+    assert.equal(await drive.message(), '');
+    const expected = quilloPack(file, { invert: true, block: '16x16' });
+    assert.ok((await drive.download('#save-packed')).bytes.equals(expected.stdout));
+    assert.deepEqual(await drive.counts(), classCounts(expected.stderr));
   });
 
   test('the sheet download is what quillo png draws', async () => {
-    await defaults();
-    fs.writeFileSync(file, sprites);
-    await openFile(file);
-    await setOption('#columns', '3');
-    const download = await downloads.take(() => press('#save-png'));
+    await drive.defaults();
+    const file = write('sprites.png', sprites);
+    await drive.openFile(file);
+    await drive.setOption('#columns', '3');
+    const download = await drive.download('#save-png');
     assert.ok(download.bytes.equals(runQuillo(['png', '--columns', '3'], file).stdout));
   });
 });
 
-describe('the page itself', () => {
-  test('loads nothing from outside its folder', () => {
-    assert.deepEqual(outside, []);
+describe('downloads that match the form', () => {
+  const every = ['#save-packed', '#copy-packed', '#save-bin', '#save-png'];
+  const allOff = async () => {
+    for (const id of every) assert.ok(await drive.disabled(id), `${id} is on`);
+    assert.match(await drive.text('#packed-why'), /off until quillo takes the options shown/);
+  };
+
+  test('a refused label turns every download off, whatever else is chosen, until it is right', async () => {
+    await drive.defaults();
+    const file = corpus[1];
+    await drive.openFile(file);
+    await drive.setOption('#syntax', 'pasmo');
+    await drive.setOption('#label', '1abc');
+    const refused = runQuillo(['pack', '--syntax', 'pasmo', '--label', '1abc'], file);
+    assert.equal(refused.status, 2);
+    assert.equal(await drive.message(), refused.stderr.split('\n')[0]);
+    await allOff();
+    // The syntax changes; the label is still refused.
+    await drive.setOption('#syntax', 'c');
+    await allOff();
+    await drive.setOption('#label', 'abc');
+    assert.equal(await drive.message(), '');
+    const download = await drive.download('#save-packed');
+    assert.equal(download.name, `${path.basename(file, path.extname(file))}.packed.h`);
+    assert.ok(download.bytes.equals(quilloPack(file, { syntax: 'c', label: 'abc' }).stdout));
   });
 
-  test('reads at 320 and at 1920 pixels wide', async () => {
-    await defaults();
-    await openFile(corpus[0]);
-    fs.mkdirSync(artefacts, { recursive: true });
+  test('a source too long to index is not handed over without its index', async () => {
+    await drive.defaults();
+    const file = write('noise.bin', noise(16000));
+    await drive.openFile(file);
+    await drive.setOption('#syntax', 'c');
+    await drive.setOption('#index', '4');
+    const refused = runQuillo(['pack', '--syntax', 'c', '--index=4'], file);
+    assert.equal(refused.status, 1);
+    assert.equal(await drive.message(), refused.stderr.trim());
+    await allOff();
+    await drive.setOption('#index', '');
+    assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(file, { syntax: 'c' }).stdout));
+  });
+
+  test('names come from the user\'s file, each tag once', async () => {
+    await drive.defaults();
+    const packed = path.join(work, 'compress_tiles.packed.asm');
+    execFileSync(env.quillo, ['pack', corpus[0], '-o', packed, '-f', '-q']);
+    const art = write('art.png', greyPng(16, 8, (x, y) => (x * y) % 3 === 0));
+    const sheet = write('art.sheet.png', fs.readFileSync(art));
+    const cases = [
+      { file: packed, button: '#save-packed', name: 'compress_tiles.packed.asm' },
+      { file: packed, syntax: 'c', button: '#save-packed', name: 'compress_tiles.packed.h' },
+      { file: art, button: '#save-packed', name: 'art.packed.asm' },
+      { file: art, button: '#save-png', name: 'art.sheet.png' },
+      { file: art, button: '#save-bin', name: 'art.bin' },
+      { file: art, button: '#save-picture', name: 'art.edited.png' },
+      { file: sheet, button: '#save-png', name: 'art.sheet.png' },
+    ];
+    for (const { file, syntax = 'gnu', button, name } of cases) {
+      await drive.setOption('#syntax', syntax);
+      await drive.openFile(file);
+      assert.equal((await drive.download(button)).name, name, `${path.basename(file)} ${button}`);
+    }
+  });
+
+  test('a sheet that cannot be drawn says so of the user\'s file, and leaves the rest on', async () => {
+    await drive.defaults();
+    const file = write('nothing.z80', '; no tiles in here\r\n');
+    await drive.openFile(file);
+    const expected = runQuillo(['png'], file);
+    assert.equal(expected.status, 1);
+    assert.equal(await drive.message(), expected.stderr.trim());
+    assert.ok(await drive.disabled('#save-png'));
+    assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(file).stdout));
+  });
+
+  test('a picture wider than a sheet\'s row: Save picture off, saying why, and the rest on', async () => {
+    await drive.defaults();
+    const file = write('wide.png', greyPng(8200, 8, (x, y) => (x + y) % 5 === 0));
+    await drive.openFile(file);
+    assert.match(await drive.message(), /^Save picture is off: quillo: --columns takes a number from 1 to 1024, not '1025'$/);
+    assert.ok(await drive.disabled('#save-picture'));
+    assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(file).stdout));
+    assert.ok((await drive.download('#save-png')).bytes.equals(runQuillo(['png'], file).stdout));
+  });
+
+  test('a refused number of columns turns the downloads off too', async () => {
+    await drive.defaults();
+    await drive.openFile(corpus[0]);
+    await drive.setOption('#columns', '0');
+    assert.equal(await drive.message(), runQuillo(['png', '--columns', '0'], corpus[0]).stderr.split('\n')[0]);
+    await allOff();
+  });
+});
+
+describe('the page as people read it', () => {
+  test('one paragraph beside the counts says what the classes and the ratio are', async () => {
+    await drive.defaults();
+    await drive.openFile(corpus[0]);
+    const help = await drive.page.$eval('.classes', (box) => ({
+      counts: Boolean(box.querySelector('table.counts')),
+      text: box.querySelector('p').textContent,
+    }));
+    assert.ok(help.counts);
+    for (const word of ['raw', '0-sim', '1-sim', '2-sim', '4-sim', 'ratio']) assert.ok(help.text.includes(word), word);
+  });
+
+  // Colours as the browser computes them: every piece of text against what
+  // lies behind it, the borders of inputs against theirs, and the colours
+  // the tiles view draws its words in against its paper.
+  async function contrasts(page) {
+    return page.evaluate(() => {
+      const canvas = document.createElement('canvas').getContext('2d');
+      const rgb = (colour) => {
+        canvas.fillStyle = '#000';
+        canvas.fillStyle = colour;
+        canvas.fillRect(0, 0, 1, 1);
+        return [...canvas.getImageData(0, 0, 1, 1).data];
+      };
+      const lum = ([r, g, b]) => [r, g, b].map((c) => c / 255)
+        .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
+        .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+      const ratio = (a, b) => {
+        const [high, low] = [lum(rgb(a)), lum(rgb(b))].sort((x, y) => y - x);
+        return (high + 0.05) / (low + 0.05);
+      };
+      const behind = (element) => {
+        for (let at = element; at; at = at.parentElement) {
+          const colour = getComputedStyle(at).backgroundColor;
+          if (colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent') return colour;
+        }
+        return getComputedStyle(document.documentElement).getPropertyValue('--paper');
+      };
+      const low = [];
+      const visible = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+      for (const element of document.querySelectorAll('body *')) {
+        if (!visible(element) || element.matches(':disabled')) continue;
+        const text = [...element.childNodes].some((node) => node.nodeType === 3 && node.textContent.trim());
+        const style = getComputedStyle(element);
+        if (text && ratio(style.color, behind(element)) < 4.5) low.push(`text of ${element.outerHTML.slice(0, 60)}`);
+        if (element.matches('input[type=text], input[type=number], select')
+            && ratio(style.borderTopColor, behind(element.parentElement)) < 3) low.push(`border of #${element.id}`);
+      }
+      const root = getComputedStyle(document.documentElement);
+      for (const name of ['--ink', '--muted', '--c0', '--c1', '--c2', '--c3', '--c4']) {
+        if (ratio(root.getPropertyValue(name), root.getPropertyValue('--paper')) < 4.5) low.push(`canvas ${name}`);
+      }
+      return low;
+    });
+  }
+
+  test('text at 4.5:1 and input borders at 3:1, in the light scheme and the dark', async () => {
+    await drive.defaults();
+    await drive.openFile(corpus[0]);
+    for (const scheme of ['light', 'dark']) {
+      await drive.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      assert.deepEqual(await contrasts(drive.page), [], scheme);
+    }
+    await drive.page.emulateMediaFeatures([]);
+  });
+
+  test('every labelled element has a role that takes a label', async () => {
+    const bare = await drive.page.$$eval('[aria-label], [aria-labelledby]', (all) => all
+      .filter((element) => !element.getAttribute('role') && !['INPUT', 'SELECT', 'TEXTAREA', 'BUTTON', 'A',
+        'SECTION', 'FORM', 'NAV', 'MAIN', 'IMG', 'TABLE', 'FIELDSET'].includes(element.tagName))
+      .map((element) => element.outerHTML.slice(0, 80)));
+    assert.deepEqual(bare, []);
+  });
+
+  test('at 320 pixels the answer, good or bad, comes into view and the live region says it', async () => {
+    const narrow = driver(await openPage(site, { width: 320, height: 640 }), site.downloads);
+    try {
+      const inView = (selector) => narrow.page.$eval(selector, (element) => {
+        const box = element.getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= window.innerHeight;
+      });
+      await narrow.openFile(corpus[0]);
+      assert.ok(await inView('#tiles-heading'));
+      // The totals: the line before the class counts (a note may come first).
+      const totals = quilloPack(corpus[0]).stderr.trim().split('\n').at(-2).trim();
+      assert.equal(await narrow.page.$eval('#status', (element) => element.getAttribute('role')), 'status');
+      assert.equal(await narrow.text('#status'), `${path.basename(corpus[0])}: ${totals}`);
+      await narrow.page.evaluate(() => window.scrollTo(0, 0));
+      const bad = write('short.png', greyPng(12, 8, () => true));
+      await narrow.openFile(bad);
+      assert.ok(await inView('#message'));
+      assert.equal(await narrow.page.$eval('#message', (element) => element.getAttribute('role')), 'alert');
+    } finally {
+      await narrow.page.close();
+    }
+  });
+
+  test('reads at 320, 1280 and 1920 pixels wide, a screenshot of each kept', async () => {
+    await drive.defaults();
+    // Real tiles, as a picture: a sheet quillo png draws of a corpus file.
+    const sheet = path.join(work, 'images.png');
+    execFileSync(env.quillo, ['png', corpus[1], '--columns', '11', '-o', sheet, '-f']);
+    await drive.openFile(sheet);
+    fs.mkdirSync(env.artefacts, { recursive: true });
     for (const width of [320, 1280, 1920]) {
       // The page draws the tiles again for the new width, and says so.
-      const draws = await page.evaluate(() => Number(document.body.dataset.draws));
-      await page.setViewport({ width, height: 1000 });
-      await page.waitForFunction((count) => Number(document.body.dataset.draws) > count, {}, draws);
+      const draws = await drive.page.evaluate(() => Number(document.body.dataset.draws));
+      await drive.page.setViewport({ width, height: 1000 });
+      await drive.page.waitForFunction((count) => Number(document.body.dataset.draws) > count, {}, draws);
       // Nothing wider than the window, so nothing to scroll sideways for.
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      const overflow = await drive.page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${overflow} pixels wider than a ${width}-pixel window`);
-      await page.screenshot({ path: path.join(artefacts, `page-${width}.png`), fullPage: true });
+      await drive.page.screenshot({ path: path.join(env.artefacts, `page-${width}.png`), fullPage: true });
     }
-    await page.setViewport({ width: 1280, height: 900 });
+    await drive.page.setViewport({ width: 1280, height: 900 });
   });
+});
 
-  test('opened from disk, it asks for quillo.wasm where the browser will not read it, then works', async () => {
-    const fromDisk = await browser.newPage();
-    fromDisk.setDefaultTimeout(0);
-    try {
-      await fromDisk.goto(`file://${path.resolve(pageDir, 'index.html')}`);
-      await fromDisk.waitForSelector('#wasm-missing:not([hidden])');
-      await (await fromDisk.$('#wasm-file')).uploadFile(path.join(pageDir, 'quillo.wasm'));
-      await fromDisk.waitForSelector('body[data-ready="true"]');
-      await (await fromDisk.$('#file')).uploadFile(corpus[0]);
-      await fromDisk.waitForSelector('body[data-reads="1"]');
-      const text = await fromDisk.$eval('#packed-text', (element) => element.textContent);
-      assert.equal(text, quilloPack(corpus[0]).stdout.toString());
-    } finally {
-      await fromDisk.close();
-    }
-  });
-
+describe('the page itself', () => {
   test('a file dropped anywhere on the page is read as one opened', async () => {
-    await defaults();
+    await drive.defaults();
     const file = corpus[corpus.length - 1];
-    const reads = await page.evaluate(() => Number(document.body.dataset.reads || 0));
-    await page.evaluate((name, bytes) => {
-      const dropped = new DataTransfer();
-      dropped.items.add(new File([new Uint8Array(bytes)], name));
-      document.querySelector('h1').dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true }));
-    }, path.basename(file), [...fs.readFileSync(file)]);
-    await page.waitForFunction((count) => Number(document.body.dataset.reads || 0) > count, {}, reads);
-    assert.equal(await page.$eval('#file-name', (element) => element.textContent), path.basename(file));
-    assert.ok((await downloadPacked()).bytes.equals(quilloPack(file).stdout));
+    await drive.drop([{ name: path.basename(file), bytes: fs.readFileSync(file) }]);
+    assert.equal(await drive.text('#file-name'), path.basename(file));
+    assert.equal(await drive.text('#drop-note'), '');
+    assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(file).stdout));
+  });
+
+  test('of two files dropped, the first is read and a note says so', async () => {
+    await drive.defaults();
+    const [first, second] = corpus;
+    await drive.drop([first, second].map((file) => ({ name: path.basename(file), bytes: fs.readFileSync(file) })));
+    assert.equal(await drive.text('#file-name'), path.basename(first));
+    assert.match(await drive.text('#drop-note'), new RegExp(`2 files were dropped.*${path.basename(first)}`));
+    assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(first).stdout));
   });
 
   test('the syntax can be chosen from the keyboard', async () => {
-    await defaults();
-    await openFile(corpus[0]);
-    await page.focus('#syntax');
-    await page.keyboard.press('ArrowDown');
-    await page.waitForFunction(() => document.getElementById('syntax').value !== 'gnu');
-    const syntax = await page.$eval('#syntax', (element) => element.value);
-    const download = await downloadPacked();
-    assert.ok(download.bytes.equals(quilloPack(corpus[0], { syntax }).stdout));
+    await drive.defaults();
+    await drive.openFile(corpus[0]);
+    await drive.page.focus('#syntax');
+    await drive.page.keyboard.press('ArrowDown');
+    await drive.settle();
+    const syntax = await drive.page.$eval('#syntax', (element) => element.value);
+    assert.notEqual(syntax, 'gnu');
+    assert.ok((await drive.download('#save-packed')).bytes.equals(quilloPack(corpus[0], { syntax }).stdout));
+  });
+
+  test('loads nothing from outside its folder', () => {
+    assert.deepEqual(site.outside, []);
   });
 });

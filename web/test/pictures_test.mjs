@@ -4,7 +4,7 @@
 // core as the other options do.
 //
 //   ctest --preset web -R web.pictures
-// (node --no-experimental-fetch, with QUILLO_PAGE and QUILLO set as for
+// (node --no-experimental-fetch, with QUILLO_CORE and QUILLO set as for
 // core_test.mjs; python3 writes the pictures).
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -18,16 +18,16 @@ import { after, describe, test } from 'node:test';
 import { grey16Png } from './png.mjs';
 import { needs } from './quillo_command.mjs';
 
-const pageDir = process.env.QUILLO_PAGE;
+const coreDir = process.env.QUILLO_CORE;
 const quillo = process.env.QUILLO;
 const writer = fileURLToPath(new URL('../../pictures/make_hostile_pngs.py', import.meta.url));
-needs(`the page's core (${pageDir}/quillo.js)`, pageDir && fs.existsSync(path.join(pageDir, 'quillo.js')));
+needs(`the page's core (${coreDir}/quillo.js)`, coreDir && fs.existsSync(path.join(coreDir, 'quillo.js')));
 needs(`the quillo command (${quillo})`, quillo && fs.existsSync(quillo));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillo-pictures-'));
 after(() => fs.rmSync(work, { recursive: true, force: true }));
 execFileSync('python3', [writer, work]);
 
-const core = await createRequire(import.meta.url)(path.resolve(pageDir, 'quillo.js'))();
+const core = await createRequire(import.meta.url)(path.resolve(coreDir, 'quillo.js'))();
 
 // quillo run on `file` by the page's core; the exit status and what it
 // left. The heap is read only after the input's room is made, which may
@@ -39,12 +39,14 @@ function run(args, file) {
   const encoded = Buffer.from([...args, '--', path.basename(file)].map((arg) => `${arg}\0`).join(''));
   const pointer = core._malloc(encoded.length);
   core.HEAPU8.set(encoded, pointer);
+  // The output comes in pieces as it is written, as the page's worker takes it.
+  const pieces = [];
+  core.quilloOutput = (view) => pieces.push(Buffer.from(view));
   const status = core._quillo_web_run(pointer, encoded.length);
   core._free(pointer);
-  const output = core._quillo_web_output();
   return {
     status,
-    output: Buffer.from(core.HEAPU8.slice(output, output + core._quillo_web_output_size())),
+    output: Buffer.concat(pieces),
     error: core.UTF8ToString(core._quillo_web_error()),
   };
 }

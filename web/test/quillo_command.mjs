@@ -4,9 +4,10 @@ import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 
 // Run in the file's folder on its bare name, so that the names in its
-// messages are the names the page was given.
+// messages are the names the page was given; its output taken whole, the
+// largest a packed source of the largest picture.
 export function runQuillo(quillo, args, file) {
-  const result = spawnSync(quillo, [...args, path.basename(file)], { cwd: path.dirname(file) });
+  const result = spawnSync(quillo, [...args, path.basename(file)], { cwd: path.dirname(file), maxBuffer: 2 ** 30 });
   return { status: result.status, stdout: result.stdout, stderr: result.stderr.toString() };
 }
 

@@ -1,0 +1,317 @@
+// The page's core in a worker of its own, so that reading, packing and
+// drawing even the largest file never holds up the page.
+//
+// The build puts quillo.js, the core's glue, where the marker below stands,
+// and the page starts the worker from this function's own text: a page
+// opened from disk may start a worker from nothing else.
+//
+// The page says what it wants shown (a "want"): a file, how it is read,
+// the tiles edited since, how they are packed and drawn, with a key for the
+// inputs of each step. The worker runs only the steps whose key changed,
+// answers after each, and takes the newest want between steps, so that a
+// slider dragged across its range costs one run, not one a step.
+'use strict';
+
+function quilloWorker() {
+  // @QUILLO_JS@
+
+  // Files go into the core's memory a piece at a time.
+  const PIECE = 1 << 20;
+  // The largest input the core is asked to make room for.
+  const MOST = 2 ** 31 - 1;
+  // The packed source's first lines, for the page to show.
+  const PREVIEW_LINES = 400;
+
+  let core = null;
+  let wanted = null;
+  let working = false;
+  // The key of what each step last did, and of what the core's input holds.
+  let done = {};
+  let held = null;
+  // The tiles as read, and as edited since, with each tile's class and code
+  // length; the tiles that differ from the ones read.
+  let have = null;
+
+  const post = (message, transfer = []) => self.postMessage(message, transfer);
+
+  // Runs quillo with `args` on what the input holds: its exit status, and
+  // its output in pieces or its message.
+  function run(args) {
+    const parts = [];
+    core.quilloOutput = (view) => parts.push(view.slice());
+    const encoded = new TextEncoder().encode(args.map((arg) => `${arg}\0`).join(''));
+    const pointer = core._malloc(encoded.length);
+    // The memory may have grown: its view is taken after every allocation.
+    core.HEAPU8.set(encoded, pointer);
+    const status = core._quillo_web_run(pointer, encoded.length);
+    core._free(pointer);
+    if (status !== 0) return { status, error: core.UTF8ToString(core._quillo_web_error()) };
+    return { status, parts };
+  }
+
+  function copyOut(pointer, size) {
+    return core.HEAPU8.slice(pointer, pointer + size);
+  }
+
+  function joined(parts) {
+    const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
+
+  // Puts `fill`'s bytes in the core's input unless it holds them already
+  // (`key`); `size` bytes, filled by pieces. The core's message when its
+  // memory cannot grow to them, else null.
+  async function hold(key, size, fill) {
+    if (held === key) return null;
+    held = null;
+    // The core's memory ends at 2 GiB, and a size past it would not reach
+    // the core whole: its own word for what it cannot hold.
+    if (size > MOST) return 'quillo: Out of memory';
+    const pointer = core._quillo_web_input(size);
+    if (pointer === 0 && size > 0) return core.UTF8ToString(core._quillo_web_error());
+    await fill((bytes, at) => core.HEAPU8.set(bytes, pointer + at));
+    held = key;
+    return null;
+  }
+
+  // The user's file; a message when it cannot be held, or the browser
+  // cannot read it (it was moved or changed since it was given, say).
+  async function holdFile(job) {
+    const file = job.file.blob;
+    try {
+      return await hold(`file ${job.file.id}`, file.size, async (put) => {
+        for (let at = 0; at < file.size; at += PIECE) {
+          put(new Uint8Array(await file.slice(at, at + PIECE).arrayBuffer()), at);
+        }
+      });
+    } catch (error) {
+      held = null;
+      return `quillo: ${job.name}: the browser could not read the file (${error.message})`;
+    }
+  }
+
+  function holdBytes(key, bytes) {
+    return hold(key, bytes.length, async (put) => put(bytes, 0));
+  }
+
+  // `status` is the command's: 2 for a usage error (an option refused).
+  function refuse(step, job, error, status = 1) {
+    post({ type: 'refused', step, status, key: job.keys[step], fileId: job.file.id, message: error });
+    return false;
+  }
+
+  // ---- the steps: each returns false when the core refused it ----
+
+  async function read(job) {
+    if (done.read === job.keys.read) return true;
+    const unread = await holdFile(job);
+    if (unread) return refuse('read', job, unread);
+    const result = run(['bin', ...job.readArgs, '--', job.name]);
+    if (result.status !== 0) return refuse('read', job, result.error, result.status);
+    const tiles = joined(result.parts);
+    const count = tiles.length / 8;
+    const layoutAt = core._quillo_web_layout() >> 2;
+    const [width, height, blockWidth, blockHeight] = core.HEAPU32.slice(layoutAt, layoutAt + 4);
+    have = {
+      original: tiles,
+      tiles: tiles.slice(),
+      classes: copyOut(core._quillo_web_classes(), count),
+      bits: copyOut(core._quillo_web_tile_bits(), count),
+      layout: width ? { width, height, blockWidth, blockHeight } : null,
+      differing: new Set(),
+    };
+    done = { read: job.keys.read, tiles: `${job.keys.read} unedited` };
+    const shown = { tiles: have.tiles.slice(), classes: have.classes.slice(), bits: have.bits.slice() };
+    post({ type: 'tiles', key: job.keys.read, fileId: job.file.id, name: job.name, layout: have.layout, ...shown },
+      [shown.tiles.buffer, shown.classes.buffer, shown.bits.buffer]);
+    return true;
+  }
+
+  // The tiles take the rows the page gives them (a tile it no longer
+  // lists takes back its rows as read); their classes and code lengths are
+  // the core's, as for any tiles it reads.
+  async function edit(job) {
+    if (done.tiles === job.keys.tiles) return true;
+    const rowsOf = new Map(job.edits);
+    for (const tile of have.differing) {
+      if (!rowsOf.has(tile)) rowsOf.set(tile, have.original.subarray(tile * 8, tile * 8 + 8));
+    }
+    const changed = [];
+    for (const [tile, rows] of rowsOf) {
+      const at = tile * 8;
+      if (have.tiles.subarray(at, at + 8).every((row, index) => row === rows[index])) continue;
+      have.tiles.set(rows, at);
+      changed.push(tile);
+      const same = have.original.subarray(at, at + 8).every((row, index) => row === rows[index]);
+      if (same) have.differing.delete(tile); else have.differing.add(tile);
+    }
+    if (changed.length > 0 && !(await cost(job, changed))) return false;
+    done = { read: done.read, tiles: job.keys.tiles };
+    return true;
+  }
+
+  async function cost(job, changed) {
+    const bytes = new Uint8Array(changed.length * 8);
+    changed.forEach((tile, index) => bytes.set(have.tiles.subarray(tile * 8, tile * 8 + 8), index * 8));
+    const full = await holdBytes(`changed ${job.keys.tiles}`, bytes);
+    if (full) return refuse('tiles', job, full);
+    const result = run(['bin', '--from', 'bin', '--', job.name]);
+    if (result.status !== 0) return refuse('tiles', job, result.error, result.status);
+    const classes = copyOut(core._quillo_web_classes(), changed.length);
+    const bits = copyOut(core._quillo_web_tile_bits(), changed.length);
+    changed.forEach((tile, index) => {
+      have.classes[tile] = classes[index];
+      have.bits[tile] = bits[index];
+    });
+    post({ type: 'costs', key: job.keys.tiles, changed, classes, bits });
+    return true;
+  }
+
+  // Tiles as edited go back through the core as binary tiles; tiles as read
+  // are packed from the file itself, so that the report is the command's
+  // for that file.
+  async function pack(job) {
+    if (done.pack === job.keys.pack) return true;
+    let args;
+    if (have.differing.size > 0) {
+      const full = await holdBytes(`tiles ${job.keys.tiles}`, have.tiles);
+      if (full) return refuse('pack', job, full);
+      args = ['pack', '--from', 'bin', ...job.packArgs, '--', job.name];
+    } else {
+      const unread = await holdFile(job);
+      if (unread) return refuse('pack', job, unread);
+      args = ['pack', ...job.readArgs, ...job.packArgs, '--', job.name];
+    }
+    const result = run(args);
+    if (result.status !== 0) return refuse('pack', job, result.error, result.status);
+    const blob = new Blob(result.parts, { type: 'text/plain' });
+    post({
+      type: 'packed',
+      key: job.keys.pack,
+      blob,
+      ...preview(result.parts),
+      report: core.UTF8ToString(core._quillo_web_report()),
+      counts: [0, 1, 2, 3, 4].map((tileClass) => core._quillo_web_class_count(tileClass)),
+    });
+    done.pack = job.keys.pack;
+    return true;
+  }
+
+  // The first lines as text, and how many lines there are.
+  function preview(parts) {
+    let lines = 0;
+    let end = null;
+    parts.forEach((part, index) => {
+      for (let at = part.indexOf(10); at >= 0; at = part.indexOf(10, at + 1)) {
+        if (++lines === PREVIEW_LINES) end = { index, at };
+      }
+    });
+    const head = end === null ? parts : [...parts.slice(0, end.index), parts[end.index].subarray(0, end.at + 1)];
+    return { preview: new TextDecoder().decode(joined(head)), lines, previewLines: Math.min(lines, PREVIEW_LINES) };
+  }
+
+  async function sheet(job) {
+    if (done.sheet === job.keys.sheet) return true;
+    const full = await holdBytes(`tiles ${job.keys.tiles}`, have.tiles);
+    if (full) return refuse('sheet', job, full) || true;
+    const result = run(['png', '--from', 'bin', ...job.sheetArgs, '--', job.name]);
+    // The sheet and the picture stand apart: either may fail and the other not.
+    if (result.status !== 0) return refuse('sheet', job, result.error, result.status) || true;
+    post({ type: 'sheet', key: job.keys.sheet, blob: new Blob(result.parts, { type: 'image/png' }) });
+    done.sheet = job.keys.sheet;
+    return true;
+  }
+
+  // A picture is its tiles in reading order, as many a row as it is wide.
+  async function picture(job) {
+    if (!have.layout || done.picture === job.keys.tiles) return true;
+    const { width, height } = have.layout;
+    const full = await holdBytes(`picture ${job.keys.tiles}`, readingOrder(have.tiles, have.layout));
+    if (full) return refuse('picture', job, full) || true;
+    const result = run(['png', '--from', 'bin', '--columns', String(width / 8), '--', job.name]);
+    // Its arguments are the page's, not the user's: said so.
+    if (result.status !== 0) return refuse('picture', job, `Save picture is off: ${result.error}`, 1) || true;
+    post({ type: 'picture', key: job.keys.tiles, width, height, blob: new Blob(result.parts, { type: 'image/png' }) });
+    done.picture = job.keys.tiles;
+    return true;
+  }
+
+  function readingOrder(tiles, layout) {
+    const across = layout.width / 8;
+    const down = layout.height / 8;
+    // A sheet that records fewer tiles than it has cells is in reading order.
+    if (tiles.length / 8 < across * down) return tiles;
+    const blockAcross = layout.blockWidth / 8;
+    const blockDown = layout.blockHeight / 8;
+    const blocksAcross = layout.width / layout.blockWidth;
+    const ordered = new Uint8Array(tiles.length);
+    for (let y = 0; y < down; ++y) {
+      for (let x = 0; x < across; ++x) {
+        const block = Math.floor(y / blockDown) * blocksAcross + Math.floor(x / blockAcross);
+        const tile = block * blockAcross * blockDown + (y % blockDown) * blockAcross + (x % blockAcross);
+        ordered.set(tiles.subarray(tile * 8, tile * 8 + 8), (y * across + x) * 8);
+      }
+    }
+    return ordered;
+  }
+
+  // ---- the work, want by want ----
+
+  // One turn of the worker's loop, for a newer want to come in.
+  const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  async function workThrough(job) {
+    for (const step of [read, edit, pack, sheet, picture]) {
+      if (!(await step(job))) break;
+      await nextTurn();
+      if (wanted) return false;
+    }
+    return true;
+  }
+
+  async function work() {
+    working = true;
+    while (wanted && core) {
+      const job = wanted;
+      wanted = null;
+      try {
+        if (await workThrough(job)) post({ type: 'done', generation: job.generation });
+      } catch (error) {
+        // The core itself broke (a fault of its own, not the file's: the
+        // file's faults are refusals): nothing it holds can be trusted now.
+        core = null;
+        post({ type: 'broken', message: String(error && error.message ? error.message : error) });
+      }
+    }
+    working = false;
+  }
+
+  // Served, the glue fetches quillo.wasm from `wasmUrl`; from disk the user
+  // hands it over (`wasmFile`).
+  async function start(message) {
+    const options = { locateFile: () => message.wasmUrl };
+    try {
+      if (message.wasmFile) options.wasmBinary = await message.wasmFile.arrayBuffer();
+      core = await createQuillo(options);
+    } catch (error) {
+      post({ type: 'not-started', picked: Boolean(message.wasmFile), name: message.name, detail: String(error) });
+      return;
+    }
+    post({ type: 'started' });
+    if (!working) work();
+  }
+
+  self.onmessage = (event) => {
+    const message = event.data;
+    if (message.type === 'start') start(message);
+    if (message.type === 'want') {
+      wanted = message.job;
+      if (!working) work();
+    }
+  };
+}

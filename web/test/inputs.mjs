@@ -1,0 +1,53 @@
+// Large inputs the page's tests make, the same each run, in `folder`.
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { chunk } from './png.mjs';
+
+// A tile source of `mebibytes` MiB, each MiB one tile and comment lines:
+// a first file that grows the core's memory to take it.
+export function paddedSource(folder, name, mebibytes) {
+  const tile = Array.from({ length: 8 }, (_, row) => ` .db %${((row * 37 + 11) & 0xff).toString(2).padStart(8, '0')}\r\n`);
+  const comment = (size) => `;${'-'.repeat(size - 3)}\r\n`;
+  const rest = (1 << 20) - tile.join('').length;
+  const block = [...tile, ...Array(Math.floor(rest / 1024)).fill(comment(1024)), comment(rest % 1024)].join('');
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, block.repeat(mebibytes));
+  return file;
+}
+
+// An 8-bit grey PNG of `width` x `height`, each pixel black or white at
+// random (the same each run), so that nearly every tile is raw: the
+// largest packed source a picture gives.
+export function noisePicture(folder, name, width, height) {
+  const line = width + 1;
+  const lines = Buffer.alloc(line * height);
+  let state = 0x9e3779b9;
+  for (let at = 0; at < lines.length; ++at) {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    lines[at] = at % line === 0 ? 0 : (state >>> 31) * 255;
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(lines, { level: 1 })), chunk('IEND', Buffer.alloc(0))]));
+  return file;
+}
+
+// A tile source of about `size` bytes: rows at random, as a converter
+// writes them.
+export function noiseSource(folder, name, size) {
+  const rows = [];
+  let state = 12345;
+  for (let written = 0; written < size; written += 16) {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    rows.push(` .db %${(state >>> 24).toString(2).padStart(8, '0')}\r\n`);
+  }
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, rows.join(''));
+  return file;
+}
