@@ -15,7 +15,7 @@
 ;      BC = the tile's number, from 0
 ;      DE = destination, 8 bytes, top row first
 ; Out: the tile's 8 bytes at DE, DE advanced by 8; AF, BC, HL, IX changed.
-; Uses 16 bytes of stack with K = 1, 30 with more, and no other memory; no
+; Uses 16 bytes of stack with K = 1, 28 with more, and no other memory; no
 ; alternate registers, no IY, and nothing is written into the routine, so
 ; it runs from ROM. Every label starts with DTS_ (or is DecodeTileAtSmall).
 ; A number at or past the tile count reads on as DecodeTileAt does.
@@ -55,7 +55,7 @@ DTS_Entry:
 ; DecodeTiles keeps in C the bits of the byte still to read, then a
 ; marker bit, and in IX the next byte.
         ld c,80h                ; on a byte: the first read loads it
-        or e
+        or a
         jr z,DTS_Start
         ld b,a
         ld a,(hl)

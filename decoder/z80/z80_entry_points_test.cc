@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -156,12 +157,15 @@ class EntryPointTest : public ::testing::TestWithParam<EntryPoint> {
       sent.push_back(w.value);
     }
     EXPECT_EQ(sent, e.out) << what;
+    for (size_t i = 1; i < out.ports.size(); ++i)
+      shortest_gap_ = std::min(shortest_gap_, out.ports[i].tstates - out.ports[i - 1].tstates);
     if (!job.tiles.empty()) {
       EXPECT_TRUE(out.read[kStreamAt + job.stream_bytes - 1]) << what << ": the last byte was not read";
     }
     return out;
   }
 
+  int64_t shortest_gap_ = INT64_MAX;  // between two OUTs, from the start of one to the next
   z80::Image image_ = z80::LoadImage(GetParam().image);
   z80::Image fast_ = z80::LoadImage(kFast.image);
   z80::Machine machine_;
@@ -226,6 +230,10 @@ TEST_P(EntryPointTest, EveryStreamComesBackWithinTheSpeedOfDecodeTilesFast) {
             << static_cast<double>(fast_tstates) / static_cast<double>(bytes) << "), at most " << worst_ratio
             << " x DecodeTilesFast on a stream, " << stack << " bytes of stack\n";
   EXPECT_LE(stack, 12) << "update the routine's comment too";
+  if (GetParam().writes == Writes::kPort) {
+    std::cout << "DecodeTilesToPort: two OUTs at least " << shortest_gap_ << " T-states apart\n";
+    EXPECT_GE(shortest_gap_, 38) << "update docs/z80.md and the routine's comment too";
+  }
 }
 
 // Any bytes are codes: the reference reads them as tiles, and the routine
@@ -239,12 +247,14 @@ TEST_P(EntryPointTest, ArbitraryBytesComeBackAsTheCodeReadsThem) {
   }
 }
 
-// Counts that take each part of the count: rounds of 256 and what is left.
+// Counts that take each part of the count: rounds of 256 and what is left,
+// and a whole Spectrum screen, which DecodeTilesZX fills from 4000h,
+// returning 5800h.
 TEST_P(EntryPointTest, EveryPartOfTheCountIsDecoded) {
   std::mt19937 random(63);
-  std::vector<Tile> tiles(513);
+  std::vector<Tile> tiles(768);
   for (Tile& tile : tiles) tile = testing::RandomTile(random);
-  for (size_t count : {0, 1, 255, 256, 257, 513}) {
+  for (size_t count : {0, 1, 255, 256, 257, 513, 768}) {
     Job job =
         JobOfTiles(std::to_string(count) + " tiles", std::vector<Tile>(tiles.begin(), tiles.begin() + count));
     if (GetParam().writes == Writes::kCells) job.dest = 0x4000;
