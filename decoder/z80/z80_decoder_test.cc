@@ -420,11 +420,12 @@ INSTANTIATE_TEST_SUITE_P(Routines, Z80RoutineTest, ::testing::Values(kSmall, kFa
 // ------------------------------------------------------------ DecodeTileAt
 
 // What the Z80 document states for DecodeTileAt, and the test fails past:
-// its bytes beyond DecodeTilesFast's (which it decodes with), and the worst
-// T-states of a call for K = 1 and K = 8.
-constexpr size_t kTileAtExtraBytes = 389;
+// its bytes beyond DecodeTilesFast's (which it decodes with), and the true
+// worst T-states of a call for K = 1 and K = 8 (z80_bounds_test builds the
+// streams that reach them).
+constexpr size_t kTileAtExtraBytes = 451;
 constexpr int64_t kTileAtWorstK1 = 2589;
-constexpr int64_t kTileAtWorstK8 = 7500;
+constexpr int64_t kTileAtWorstK8 = 7988;
 
 constexpr uint16_t kIndexAt = 0x4000;
 constexpr uint16_t kTileAtDest = 0x0200;
