@@ -22,6 +22,9 @@ for routine in "$source_dir"/decoder/z80/*.asm "$source_dir"/decoder/z80/*_c.s \
   "$source_dir"/decoder/z80/quillo_tiles.h "$source_dir"/decoder/z80/sdas_form.py; do
   [ -e "$routine" ] && expected+=("share/quillo-tiles/$(basename "$routine")")
 done
+# The C header, and the SDCC library where SDCC built it.
+expected+=(include/quillo_tiles.h)
+if command -v sdar > /dev/null; then expected+=(lib/quillo_tiles.lib); fi
 for f in "${expected[@]}"; do
   [ -e "$prefix/$f" ] || { echo "FAIL $prefix: no $f"; exit 1; }
 done
