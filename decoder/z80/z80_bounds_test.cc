@@ -13,6 +13,7 @@
 // states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iostream>
@@ -299,11 +300,24 @@ TEST_P(StreamBoundsTest, TheWorstTileOfEachClassIsBuiltAndTakesNoMoreThanStated)
   const Timed& r = GetParam().timed;
   const z80::Image image = z80::LoadImage(r.image);
   std::mt19937 random(81);
+  int64_t fixed = -1;  // a call's time beyond its tiles' costs
   for (int call = 0; call < 60; ++call) {
     const IndexedStream s =
         z80::StreamOfTiles("random shapes", z80::AfterBlanks(RandomShapes(100, random), call % 8));
-    ASSERT_EQ(model_.Learn(r, image, StreamPlan(s), RunStream(r, image, s)), "") << r.name;
+    const z80::Outcome out = RunStream(r, image, s);
+    const Plan plan = StreamPlan(s);
+    ASSERT_EQ(model_.Learn(r, image, plan, out), "") << r.name;
+    // The last tile timed as if another came after it, where it can be.
+    int64_t tiles = 0;
+    bool known = true;
+    for (const PlanCode& code : plan.codes) {
+      const std::optional<int64_t> cost = model_.Cost(r, {code.shape, code.start, false, kMid});
+      known = known && cost.has_value();
+      tiles += cost.value_or(0);
+    }
+    if (known) fixed = std::max(fixed, out.tstates - tiles);
   }
+  std::cout << r.name << ": a call takes its tiles' costs and at most " << fixed << " T-states more\n";
   for (int c = 0; c < kTileClassCount; ++c) {
     std::string missing;
     const Slot slot = WorstCodes(model_, r, false, kMid, missing, static_cast<TileClass>(c));
@@ -448,6 +462,16 @@ TEST_P(TileAtBoundsTest, TheWorstCallAtEveryKIsBuiltAndTakesNoMoreThanStated) {
   const Slot last = WorstCodes(model_, r, !GetParam().decodes_passed, kPassLast, missing);
   const Slot end = WorstCodes(model_, r, false, kEnd, missing);
   ASSERT_EQ(missing, "") << "no time for a piece of this class";
+  for (int c = 0; c < kTileClassCount && !GetParam().decodes_passed; ++c) {
+    std::string none;
+    const Slot passes = WorstCodes(model_, r, true, kPassMid, none, static_cast<TileClass>(c));
+    int64_t worst = 0;
+    for (const std::array<Best, 8>& from : passes) {
+      for (const Best& best : from) worst = std::max(worst, best.cost);
+    }
+    std::cout << r.name << ": passing a " << z80::ClassName(static_cast<TileClass>(c))
+              << " code takes at most " << worst << " T-states\n";
+  }
   for (int log2 = 0; log2 <= kLargestIndexSpacingLog2; ++log2) {
     const int k = 1 << log2;
     const Worst worst = WorstBlock(log2, mid, last, end);
