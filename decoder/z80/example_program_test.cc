@@ -182,7 +182,8 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatXorsSpritesOnAndOffAgain) {
   const std::string background = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
   const std::vector<TileRow> sprites =
       testing::ReferenceRows(ReadFile(QUILLO_SOURCE_DIR "/examples/sprites.z80"));
-  ASSERT_LE(sprites.size() + 4 * 8, background.size());
+  constexpr size_t kSpriteAt = size_t{4} * 8;  // sprite.asm's SPRITE_AT, in bytes
+  ASSERT_LE(sprites.size() + kSpriteAt, background.size());
 
   z80::Machine machine;
   machine.Load(0, program);
@@ -190,7 +191,7 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatXorsSpritesOnAndOffAgain) {
   const std::vector<uint8_t>& memory = machine.memory();
   std::string shown = background;
   for (size_t i = 0; i < sprites.size(); ++i)
-    shown[4 * 8 + i] = static_cast<char>(shown[4 * 8 + i] ^ sprites[i]);
+    shown[kSpriteAt + i] = static_cast<char>(shown[kSpriteAt + i] ^ sprites[i]);
   const auto bytes_at = [&](uint16_t at) {
     return std::string(memory.begin() + at,
                        memory.begin() + at + static_cast<std::ptrdiff_t>(background.size()));

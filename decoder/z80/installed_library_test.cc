@@ -83,7 +83,7 @@ class InstalledLibraryTest : public ::testing::Test {
     testing::WriteFile(b.dir.File("main.c"), kMain);
     const std::vector<std::vector<std::string>> steps = {
         {QUILLO_QUILLO_BINARY, "pack", "-q", "--syntax", "c", "--label", "tiles", "--index=4", "-o",
-         "tiles.c", QUILLO_SOURCE_DIR "/examples/tiles.bin"},
+         "tiles.c", std::string(QUILLO_SOURCE_DIR) + "/examples/tiles.bin"},
         {"sdasz80", "-o", "crt0.rel", "crt0.s"},
         {"sdcc", "-mz80", "-I", b.Prefix() + "/include", "-c", "-o", "main.rel", "main.c"},
         {"sdcc", "-mz80", "--no-std-crt0", "--code-loc", "0x0100", "--data-loc", "0x8000", "-o",

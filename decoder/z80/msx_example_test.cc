@@ -24,7 +24,7 @@ namespace {
 
 using testing::ReadFile;
 
-constexpr int kWidth = 256, kHeight = 192;
+constexpr size_t kWidth = 256, kHeight = 192;
 using Screen = std::vector<uint8_t>;  // a colour number (1 to 15) a pixel
 
 struct Vdp {
@@ -43,15 +43,15 @@ Screen DrawGraphic2(const Vdp& vdp) {
   const uint8_t backdrop = r[7] & 0x0F;
   Screen screen(kWidth * kHeight, backdrop);
   if ((r[1] & 0x40) == 0) return screen;  // the display blanked
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const size_t cell = static_cast<size_t>(y / 8 * 32 + x / 8);
+  for (size_t y = 0; y < kHeight; ++y) {
+    for (size_t x = 0; x < kWidth; ++x) {
+      const size_t cell = y / 8 * 32 + x / 8;
       const size_t row = (cell >> 8) << 8 | static_cast<uint8_t>(vdp.vram[names + cell]);  // third, name
-      const size_t at = row * 8 + static_cast<size_t>(y % 8);
+      const size_t at = row * 8 + y % 8;
       const auto bits = static_cast<uint8_t>(vdp.vram[patterns | (at & pattern_mask)]);
       const auto colour = static_cast<uint8_t>(vdp.vram[colours | (at & colour_mask)]);
       const uint8_t pixel = (bits >> (7 - x % 8)) & 1 ? colour >> 4 : colour & 0x0F;
-      screen[static_cast<size_t>(y * kWidth + x)] = pixel == 0 ? backdrop : pixel;
+      screen[y * kWidth + x] = pixel == 0 ? backdrop : pixel;
     }
   }
   return screen;
@@ -60,19 +60,18 @@ Screen DrawGraphic2(const Vdp& vdp) {
 // What the ROM is given: the tiles, where they go, the colours and the
 // backdrop (screen.asm's FIRST_ROW, FIRST_COLUMN and BACKDROP).
 Screen Given(const std::string& tiles, const std::string& row_colours) {
-  constexpr int kFirstRow = 3, kFirstColumn = 7;
+  constexpr size_t kFirstRow = 3, kFirstColumn = 7;
   constexpr uint8_t kBackdrop = 4;
-  const int count = static_cast<int>(tiles.size() / 8);
+  const size_t count = tiles.size() / 8;
   Screen screen(kWidth * kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const int column = x / 8 - kFirstColumn;
-      const bool tile = y / 8 % 8 == kFirstRow && column >= 0 && column < count;
-      const auto bits =
-          tile ? static_cast<uint8_t>(tiles[static_cast<size_t>(column * 8 + y % 8)]) : uint8_t{0};
-      const auto colour = static_cast<uint8_t>(row_colours[static_cast<size_t>(y % 8)]);
+  for (size_t y = 0; y < kHeight; ++y) {
+    for (size_t x = 0; x < kWidth; ++x) {
+      const size_t column = x / 8 - kFirstColumn;  // wraps below the first column
+      const bool tile = y / 8 % 8 == kFirstRow && x / 8 >= kFirstColumn && column < count;
+      const auto bits = tile ? static_cast<uint8_t>(tiles[column * 8 + y % 8]) : uint8_t{0};
+      const auto colour = static_cast<uint8_t>(row_colours[y % 8]);
       const uint8_t pixel = (bits >> (7 - x % 8)) & 1 ? colour >> 4 : colour & 0x0F;
-      screen[static_cast<size_t>(y * kWidth + x)] = pixel == 0 ? kBackdrop : pixel;
+      screen[y * kWidth + x] = pixel == 0 ? kBackdrop : pixel;
     }
   }
   return screen;

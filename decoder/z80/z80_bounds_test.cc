@@ -89,7 +89,7 @@ size_t Key(Piece piece, bool passed, Role role, TileClass c, char kind, int bit,
              2 +
          head;
 }
-constexpr size_t kKeys = 8 * 2 * kRoles * 8 * 8 * 8 * 2;
+constexpr size_t kKeys = size_t{8} * 2 * kRoles * 8 * 8 * 8 * 2;
 
 // The kind as DecodeTileAt's passing tells them apart: the solid rows alike,
 // and in 2-sim every row code that names a row.
@@ -154,8 +154,7 @@ class Model {
       }
     }
     if (out.arrivals.size() != expected.size()) return "the trace is not the plan's";
-    const std::string broken = z80::BrokenPromise(out);
-    if (!broken.empty()) return broken;
+    if (std::string broken = z80::BrokenPromise(out); !broken.empty()) return broken;
     for (size_t i = 0; i < expected.size(); ++i) {
       if (out.arrivals[i].address != expected[i].first)
         return "the trace is not the plan's at " + std::to_string(i);

@@ -130,7 +130,7 @@ class EntryPointTest : public ::testing::TestWithParam<EntryPoint> {
   // The call's result and everything it promises besides: what it writes,
   // sends and reads, and the registers it keeps.
   Outcome Check(const Job& job) {
-    const Outcome out = Run(GetParam(), job);
+    Outcome out = Run(GetParam(), job);
     const std::string what = std::string(GetParam().name) + ", " + job.name;
     const std::string broken = z80::BrokenPromise(out);
     EXPECT_EQ(broken, "") << what;
@@ -256,7 +256,8 @@ TEST_P(EntryPointTest, EveryPartOfTheCountIsDecoded) {
   for (Tile& tile : tiles) tile = testing::RandomTile(random);
   for (size_t count : {0, 1, 255, 256, 257, 513, 768}) {
     Job job =
-        JobOfTiles(std::to_string(count) + " tiles", std::vector<Tile>(tiles.begin(), tiles.begin() + count));
+        JobOfTiles(std::to_string(count) + " tiles",
+                   std::vector<Tile>(tiles.begin(), tiles.begin() + static_cast<std::ptrdiff_t>(count)));
     if (GetParam().writes == Writes::kCells) job.dest = 0x4000;
     const Outcome out = Check(job);
     if (count == 0) {

@@ -113,6 +113,7 @@ inline Shape ShapeOf(const Tile& tile) {
                    : code.tile_class == kSim4 ? 4
                                               : 0;
   std::vector<TileRow> ref_rows;
+  ref_rows.reserve(static_cast<size_t>(refs));
   for (int i = 0; i < refs; ++i)
     ref_rows.push_back(
         testing::RowOfText(std::string_view(code.bits).substr(3 + 8 * static_cast<size_t>(i), 8)));
