@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,15 +56,17 @@ testing::Result RunIn(const std::filesystem::path& dir, const std::string& progr
   return testing::RunProcess({.program = program, .args = std::move(args), .dir = dir});
 }
 
-// "_name" and its address, from the linker's map.
+// "_name" and its address, from the linker's map ("  ADDRESS  _name  module"
+// lines).
 std::map<std::string, uint16_t> MapSymbols(const std::string& map) {
   std::map<std::string, uint16_t> symbols;
-  const std::regex line(R"(^\s*([0-9A-F]{8})\s+_([A-Za-z0-9_]+)\s)");
   std::istringstream lines(map);
   for (std::string text; std::getline(lines, text);) {
-    std::smatch m;
-    if (std::regex_search(text, m, line))
-      symbols[m[2]] = static_cast<uint16_t>(std::stoul(m[1], nullptr, 16));
+    std::istringstream fields(text);
+    std::string address, name;
+    if (!(fields >> address >> name) || address.size() != 8 || name.size() < 2 || name[0] != '_') continue;
+    if (address.find_first_not_of("0123456789ABCDEF") != std::string::npos) continue;
+    symbols[name.substr(1)] = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
   }
   return symbols;
 }

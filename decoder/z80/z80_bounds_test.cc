@@ -488,6 +488,8 @@ TEST_P(TileAtBoundsTest, TheWorstCallAtEveryKIsBuiltAndTakesNoMoreThanStated) {
     std::cout << r.name << ", K = " << k << ": at most " << out.tstates << " T-states a call (" << classes
               << ", from bit " << worst.bit << ")\n";
     EXPECT_EQ(out.tstates, worst.cost) << "the model's worst is not what the routine takes";
+    EXPECT_TRUE(std::equal(s.tiles[t].begin(), s.tiles[t].end(), out.memory.begin() + kDest))
+        << "K = " << k << ": the worst call's tile is not the tile";
     EXPECT_LE(out.tstates, GetParam().stated[static_cast<size_t>(log2)])
         << "K = " << k << "; update docs/z80.md too";
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "decoder/z80/z80_call.h"
+#include "decoder/z80/z80_shapes.h"
 #include "testing/random_tiles.h"
 #include "testing/reference_scan.h"
 #include "testing/reference_tile_code.h"
@@ -274,6 +275,27 @@ TEST_P(EntryPointTest, InterruptsDuringTheCallChangeNothing) {
     Job job = JobOfTiles("an interrupt every " + std::to_string(every) + " instructions", tiles);
     job.interrupt_every = every;
     Check(job);
+  }
+}
+
+// A tile of every shape the encoder writes (the kinds of its rows' codes:
+// literal, 00h, 0FFh, each reference), one after the other so that they
+// start on every bit: the worst tiles z80_bounds_test finds among them.
+TEST_P(EntryPointTest, EveryShapeTheEncoderWritesComesBack) {
+  std::vector<Tile> tiles;
+  for (int c = 0; c < kTileClassCount; ++c) {
+    for (const z80::Shape& shape : z80::WrittenShapes(static_cast<TileClass>(c)))
+      tiles.push_back(z80::TileOf(shape));
+  }
+  constexpr size_t kRun = 768;  // a Spectrum screen's cells
+  for (size_t first = 0; first < tiles.size(); first += kRun) {
+    const size_t end = std::min(tiles.size(), first + kRun);
+    Job job = JobOfTiles("shapes " + std::to_string(first) + " on",
+                         std::vector<Tile>(tiles.begin() + static_cast<std::ptrdiff_t>(first),
+                                           tiles.begin() + static_cast<std::ptrdiff_t>(end)));
+    if (GetParam().writes == Writes::kCells) job.dest = 0x4000;
+    Check(job);
+    if (HasFailure()) return;
   }
 }
 
