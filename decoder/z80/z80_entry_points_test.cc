@@ -197,7 +197,8 @@ std::vector<Job> CorpusJobs() {
 }
 
 // The streams the speed is held against DecodeTilesFast's on: the corpus,
-// and for each class 100 random tiles of it.
+// for each class 100 random tiles of it, and 100 tiles of solid ink (each
+// row XORed through A) and of blank paper.
 std::vector<Job> SpeedJobs() {
   std::vector<Job> jobs = CorpusJobs();
   std::mt19937 random(61);
@@ -206,6 +207,10 @@ std::vector<Job> SpeedJobs() {
     jobs.push_back(JobOfTiles(std::string("random ") + kClassNames[c] + " tiles",
                               TilesOf(static_cast<TileClass>(c), 100, random)));
   }
+  Tile ink;
+  ink.fill(0xFF);
+  jobs.push_back(JobOfTiles("random solid ink tiles", std::vector<Tile>(100, ink)));
+  jobs.push_back(JobOfTiles("random blank tiles", std::vector<Tile>(100, Tile{})));
   return jobs;
 }
 
