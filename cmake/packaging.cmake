@@ -1,7 +1,9 @@
 # Install and packages.
 #   cmake --install build --prefix DIR    tools in DIR/bin, man pages in
 #                                         DIR/share/man/man1, the Z80 routine
-#                                         and the examples in DIR/share/quillo-tiles
+#                                         and the examples in DIR/share/quillo-tiles,
+#                                         the C header in DIR/include and the
+#                                         SDCC library in DIR/lib
 #   cpack --config build/CPackConfig.cmake   a .deb and a .tar.gz (a .zip for Windows)
 #
 # Installed, the tools carry a prefix: Debian's ncompress already has a
@@ -49,6 +51,8 @@ endif()
 install(DIRECTORY decoder/z80/ DESTINATION ${QUILLO_DATA_DIR} OPTIONAL FILES_MATCHING PATTERN "*.asm"
         PATTERN "*_c.s" PATTERN "quillo_tiles.h" PATTERN "sdas_form.py")
 install(DIRECTORY examples DESTINATION ${QUILLO_DATA_DIR} PATTERN out EXCLUDE)  # not what make left in the example
+# The header and the SDCC library for C programs.
+include(cmake/sdcc_library.cmake)
 configure_file(cmake/changelog.in ${CMAKE_BINARY_DIR}/dist/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/changelog.gz
                    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_BINARY_DIR}/dist/changelog

@@ -45,11 +45,20 @@ TEST_P(SdasFormTest, AssemblesToTheBytesOfTheOneSource) {
   EXPECT_EQ(routine, gnu);
 }
 
+// The images built from a routine's file name.
+#define IMAGE_PAIR(name, file) \
+  SdasForm { name, Z80_IMAGE_DIR "/" file ".bin", Z80_IMAGE_DIR "/" file ".sdas.bin" }
 INSTANTIATE_TEST_SUITE_P(Routines, SdasFormTest,
                          ::testing::Values(SdasForm{"DecodeTiles", Z80_SMALL_BINARY, Z80_SMALL_SDAS_IMAGE},
                                            SdasForm{"DecodeTilesFast", Z80_FAST_BINARY, Z80_FAST_SDAS_IMAGE},
                                            SdasForm{"DecodeTileAt", Z80_TILE_AT_BINARY,
-                                                    Z80_TILE_AT_SDAS_IMAGE}),
+                                                    Z80_TILE_AT_SDAS_IMAGE},
+                                           IMAGE_PAIR("DecodeTileAtSmall", "decode_tile_at_small"),
+                                           IMAGE_PAIR("DecodeTilesFrom", "decode_tiles_from"),
+                                           IMAGE_PAIR("DecodeTilesZX", "decode_tiles_zx"),
+                                           IMAGE_PAIR("DecodeTilesToPort", "decode_tiles_to_port"),
+                                           IMAGE_PAIR("DecodeTilesOr", "decode_tiles_or"),
+                                           IMAGE_PAIR("DecodeTilesXor", "decode_tiles_xor")),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A line the converter has no spelling for stops it, naming the line, and

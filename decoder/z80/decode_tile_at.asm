@@ -255,12 +255,13 @@ DTA_P2Wrap:
         jr DTA_P2Row
 
 ; The bits from the tile's first bit on, as DecodeTilesFast keeps them,
-; from A the mask of that bit.
+; from A the mask of that bit: its bits and a marker after them, shifted
+; up by 4, 2 and 1 until the 1 put above them goes out at the top.
 DTA_Found:
         cp 80h
         jp z,DTA_Decode
-        add a,a                 ; a 1 just above the tile's bits, to stop
-        ld c,a                  ; the shifting where they reach the top
+        add a,a                 ; a 1 just above the tile's bits
+        ld c,a
         dec a
         and (hl)
         or c
@@ -268,65 +269,119 @@ DTA_Found:
         scf
         rla
         jp c,DTA_Decode
-DTA_Align:
+        cp 10h
+        jr nc,DTA_Top4
         add a,a
-        jr nc,DTA_Align
+        add a,a
+        add a,a
+        add a,a
+DTA_Top4:
+        cp 40h
+        jr nc,DTA_Top2
+        add a,a
+        add a,a
+DTA_Top2:
+        add a,a
+        jp c,DTA_Decode
+        add a,a
         jp DTA_Decode
 
+; "101": 1-sim, a pair of rows a round: the first row of a pair goes on into the
+; second without a jump where it can, and the byte is kept in C, tested
+; there, and loaded again where the mask leaves it.
 DTA_Pass1:
         inc hl                  ; the reference
-        ld b,8
+        ld b,4
         rrca
         jr c,DTA_P1Wrap
-DTA_P1Row:
+DTA_P1Load:
+        ld c,(hl)
+DTA_P1RowA:
         ld e,a
-        and (hl)
-        jr z,DTA_P1Literal
+        and c
+        jr z,DTA_P1LitA
         rrca                    ; the second bit's mask
-        jr c,DTA_P1Across
-        and (hl)
-        jr z,DTA_P1Solid
-        rrca                    ; "11"
-        jr c,DTA_P1Leave
-        djnz DTA_P1Row
-        dec d
-        jp nz,DTA_PassCode
-        jr DTA_Found
-DTA_P1Solid:
+        jr c,DTA_P1AcrossA
+        and c
+        jr nz,DTA_P1RefA
         ld a,e                  ; "10" and a bit
         rrca
         rrca
         rrca
         cp e
-        jr nc,DTA_P1Leave
-        djnz DTA_P1Row
-        dec d
-        jp nz,DTA_PassCode
-        jr DTA_Found
-DTA_P1Literal:
-        inc hl                  ; "0" and the row
+        jr nc,DTA_P1LeaveA
+DTA_P1RowB:
+        ld e,a
+        and c
+        jr z,DTA_P1LitB
+        rrca
+        jr c,DTA_P1AcrossB
+        and c
+        jr nz,DTA_P1RefB
         ld a,e
         rrca
-        jr c,DTA_P1Leave
-        djnz DTA_P1Row
+        rrca
+        rrca
+        cp e
+        jr nc,DTA_P1LeaveB
+        djnz DTA_P1RowA
         dec d
         jp nz,DTA_PassCode
-        jr DTA_Found
-DTA_P1Leave:
+        jp DTA_Found
+DTA_P1RefA:
+        rrca                    ; "11"
+        jr nc,DTA_P1RowB
+DTA_P1LeaveA:
         inc hl
-        djnz DTA_P1Row
+        ld c,(hl)
+        jr DTA_P1RowB
+DTA_P1LitA:
+        inc hl                  ; "0" and the row
+        ld c,(hl)
+        ld a,e
+        rrca
+        jr nc,DTA_P1RowB
+        jr DTA_P1LeaveA
+DTA_P1AcrossA:
+        inc hl                  ; the second bit is the next byte's first
+        ld c,(hl)
+        and c
+        ld a,40h
+        jr nz,DTA_P1RowB        ; "11"
+        rrca                    ; "10" and a bit
+        jr DTA_P1RowB
+DTA_P1RefB:
+        rrca
+        jr c,DTA_P1LeaveB
+        djnz DTA_P1RowA
         dec d
         jp nz,DTA_PassCode
-        jr DTA_Found
+        jp DTA_Found
+DTA_P1LitB:
+        inc hl
+        ld c,(hl)
+        ld a,e
+        rrca
+        jr c,DTA_P1LeaveB
+        djnz DTA_P1RowA
+        dec d
+        jp nz,DTA_PassCode
+        jp DTA_Found
+DTA_P1LeaveB:
+        inc hl
+        ld c,(hl)
+        djnz DTA_P1RowA
+        jp DTA_Passed
+DTA_P1AcrossB:
+        inc hl
+        ld c,(hl)
+        and c
+        ld a,40h
+        jr nz,DTA_P1TwoB
+        rrca
+DTA_P1TwoB:
+        djnz DTA_P1RowA
+        jp DTA_Passed
 DTA_P1Wrap:
         inc hl
-        jr DTA_P1Row
-DTA_P1Across:
-        inc hl                  ; the second bit is the next byte's first
-        and (hl)
-        ld a,40h
-        jr nz,DTA_P1Two         ; "11"
-        rrca                    ; "10" and a bit
-DTA_P1Two:
-        djnz DTA_P1Row
-        jp DTA_Passed
+        jr DTA_P1Load

@@ -3,7 +3,8 @@
 // assembles the program with both routines; run in the emulator, the
 // program unpacks the art twice, byte for byte. examples/font-text: quillo
 // packs its font with an index, and the program prints its line of text
-// glyph by glyph with DecodeTileAt.
+// glyph by glyph with DecodeTileAtSmall. examples/xor-sprite: sprites XORed
+// over a background and off again.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "decoder/z80/example_build.h"
 #include "decoder/z80/z80_machine.h"
 #include "testing/process_runner.h"
+#include "testing/reference_scan.h"
 #include "testing/temp_dir.h"
 
 namespace quillo {
@@ -151,7 +153,7 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatPrintsItsTextFromThePackedFont) {
 
     z80::Machine machine;
     machine.Load(0, program);
-    ASSERT_TRUE(machine.Run({}, z80::Machine::kHalt, 10'000'000));
+    ASSERT_TRUE(machine.Run({}, z80::Machine::kHalt, 50'000'000));  // K = 128: up to 127 codes a glyph
     const std::vector<uint8_t>& memory = machine.memory();
     std::string text;
     for (size_t a = symbols.at("text"); memory[a] != 0; ++a) text.push_back(static_cast<char>(memory[a]));
@@ -167,6 +169,35 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatPrintsItsTextFromThePackedFont) {
     for (size_t i = 0; i < got.size(); ++i) got[i] = static_cast<char>(memory[symbols.at("screen") + i]);
     EXPECT_EQ(got, want) << "K = " << k << ", \"" << text << "\"";
   }
+}
+
+// What the program shows is the background with the sprites XORed over it
+// from tile 4 on, and what it leaves is the background as it was.
+TEST(ExampleProgramTest, MakeBuildsAProgramThatXorsSpritesOnAndOffAgain) {
+  const z80::ExampleBuild example("xor-sprite", {{"QUILLO", QUILLO_QUILLO_BINARY}});
+  ASSERT_EQ(example.status, 0) << example.log;
+  const std::vector<uint8_t> program = z80::LoadBinary(example.Out("sprite.bin"));
+  const std::map<std::string, uint16_t> symbols = Symbols(ReadFile(example.Out("sprite.sym").string()));
+  ASSERT_TRUE(symbols.count("screen") && symbols.count("shown")) << example.log;
+  const std::string background = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
+  const std::vector<TileRow> sprites =
+      testing::ReferenceRows(ReadFile(QUILLO_SOURCE_DIR "/examples/sprites.z80"));
+  constexpr size_t kSpriteAt = size_t{4} * 8;  // sprite.asm's SPRITE_AT, in bytes
+  ASSERT_LE(sprites.size() + kSpriteAt, background.size());
+
+  z80::Machine machine;
+  machine.Load(0, program);
+  ASSERT_TRUE(machine.Run({}, z80::Machine::kHalt, 10'000'000));
+  const std::vector<uint8_t>& memory = machine.memory();
+  std::string shown = background;
+  for (size_t i = 0; i < sprites.size(); ++i)
+    shown[kSpriteAt + i] = static_cast<char>(shown[kSpriteAt + i] ^ sprites[i]);
+  const auto bytes_at = [&](uint16_t at) {
+    return std::string(memory.begin() + at,
+                       memory.begin() + at + static_cast<std::ptrdiff_t>(background.size()));
+  };
+  EXPECT_EQ(bytes_at(symbols.at("shown")), shown) << "the sprites over the background";
+  EXPECT_EQ(bytes_at(symbols.at("screen")), background) << "the background after the sprites went";
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // at BASIC's prompt, and the tape's loader runs the program. Fuse records
 // its screen as a movie and leaves through its own debugger when the program
 // reaches `shown`; the movie's last frame, converted to a screen file by
-// fmfconv, must show the tiles in their grid and nothing else.
+// fmfconv, must show the tiles in their cells and nothing else, and the
+// attributes the program leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,11 +23,11 @@ namespace {
 
 using testing::ReadFile;
 
-// Where show.asm puts the tiles: tile t in cell (row, column)
-// (kRow + t / kColumns, kColumn + t % kColumns).
-constexpr int kRow = 7, kColumn = 11, kColumns = 9;
-constexpr size_t kBitmapBytes = 6144;
-constexpr uint8_t kInkOnPaper = 0x38;
+// Where show.asm puts the tiles: tile t in the cell kFirstCell + t, the
+// cells counted row by row (DecodeTilesZX fills them in that order).
+constexpr int kFirstCell = 8 * 32 + 7;
+constexpr size_t kBitmapBytes = 6144, kCells = 768;
+constexpr uint8_t kInkOnPaper = 0x38;  // what CLS leaves in every cell
 
 // The bitmap's byte for pixel row `line` (0..7) of a cell: the screen keeps
 // its thirds of eight text rows apart, and in each the pixel rows of all its
@@ -53,7 +54,7 @@ std::string TypeLoad() {
   return commands;
 }
 
-TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirGridAfterLoadingTheTape) {
+TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirCellsAfterLoadingTheTape) {
   const z80::ExampleBuild example("zx-spectrum", {{"QUILLO", QUILLO_QUILLO_BINARY}});
   ASSERT_EQ(example.status, 0) << example.log;
   const auto symbols = z80::Symbols(ReadFile(example.Out("show.sym").string()));
@@ -87,19 +88,21 @@ TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirGridAfterLoadingTheTape) {
   const std::string screen = ReadFile(std::max_element(frames.begin(), frames.end())->string());
   ASSERT_EQ(screen.size(), kBitmapBytes + 768);
 
-  std::string expected(kBitmapBytes, '\0');
+  // The screen the program is given: the bitmap and the attributes.
+  std::string expected(kBitmapBytes, '\0'), attributes(kCells, static_cast<char>(kInkOnPaper));
   for (size_t tile = 0; tile < art.size() / 8; ++tile) {
-    const int row = kRow + static_cast<int>(tile) / kColumns,
-              column = kColumn + static_cast<int>(tile) % kColumns;
-    for (int line = 0; line < 8; ++line) expected[BitmapOffset(row, column, line)] = art[tile * 8 + line];
-    EXPECT_EQ(static_cast<uint8_t>(screen[kBitmapBytes + static_cast<size_t>(row * 32 + column)]),
-              kInkOnPaper)
-        << "tile " << tile;
+    const int cell = kFirstCell + static_cast<int>(tile);
+    for (int line = 0; line < 8; ++line)
+      expected[BitmapOffset(cell / 32, cell % 32, line)] = art[tile * 8 + line];
   }
   const std::string bitmap = screen.substr(0, kBitmapBytes);
   for (size_t at = 0; at < kBitmapBytes; ++at) {
     ASSERT_EQ(static_cast<uint8_t>(bitmap[at]), static_cast<uint8_t>(expected[at]))
         << "the first wrong byte of the screen is at " << 0x4000 + at;
+  }
+  for (size_t cell = 0; cell < kCells; ++cell) {
+    ASSERT_EQ(static_cast<uint8_t>(screen[kBitmapBytes + cell]), static_cast<uint8_t>(attributes[cell]))
+        << "the attribute of cell " << cell;
   }
 }
 

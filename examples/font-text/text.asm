@@ -1,7 +1,7 @@
 ; Prints a line of text into a screen buffer, straight from the packed
-; font: each character's glyph is unpacked on its own by DecodeTileAt, by
-; the font's index, with no room for the whole font. Loaded and started at
-; 0000h; halts with the line in the screen's top text row.
+; font: each character's glyph is unpacked on its own by DecodeTileAtSmall,
+; by the font's index, with no room for the whole font. Loaded and started
+; at 0000h; halts with the line in the screen's top text row.
 
 screen = 0C000h                 ; 32 bytes a pixel row: 32 characters of 8 pixels
 columns = 32
@@ -25,7 +25,7 @@ next_character:
         ld hl,font
         ld ix,font_INDEX
         ld de,glyph
-        call DecodeTileAt
+        call DecodeTileAtSmall
         pop de
         push de
         ld hl,glyph             ; its 8 rows down the screen's column
@@ -51,7 +51,7 @@ done:
 text:
  .asciz "HELLO! GLYPH BY GLYPH, 8X8."
 
- .include "decode_tile_at.asm"
- .include "decode_tiles_fast.asm"
+ .include "decode_tile_at_small.asm"
+ .include "decode_tiles.asm"
 
  .include "font.packed.z80"     ; font, font_TILES and font_INDEX, made by the Makefile

@@ -22,6 +22,9 @@ for routine in "$source_dir"/decoder/z80/*.asm "$source_dir"/decoder/z80/*_c.s \
   "$source_dir"/decoder/z80/quillo_tiles.h "$source_dir"/decoder/z80/sdas_form.py; do
   [ -e "$routine" ] && expected+=("share/quillo-tiles/$(basename "$routine")")
 done
+# The C header, and the SDCC library where SDCC built it.
+expected+=(include/quillo_tiles.h)
+if command -v sdar > /dev/null; then expected+=(lib/quillo_tiles.lib); fi
 for f in "${expected[@]}"; do
   [ -e "$prefix/$f" ] || { echo "FAIL $prefix: no $f"; exit 1; }
 done
@@ -72,7 +75,7 @@ if command -v z80-unknown-coff-as > /dev/null; then
     { cat "$work/font-text.log"; echo "FAIL the installed font example does not build from a copy"; exit 1; }
   [ -s "$work/font-text/out/text.bin" ] || { echo "FAIL the font example's copy made no out/text.bin"; exit 1; }
   # The machines' examples, which need no more than the tools set either.
-  for made in zx-spectrum/out/show.tap ti83plus/out/TILES.8xp; do
+  for made in zx-spectrum/out/show.tap ti83plus/out/TILES.8xp xor-sprite/out/sprite.bin msx/out/screen.rom; do
     example=${made%%/*}
     cp -r "$data/examples/$example" "$work/$example"
     PATH=$prefix/bin:$PATH make -C "$work/$example" ROOT="$data" > "$work/$example.log" 2>&1 ||
