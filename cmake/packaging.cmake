@@ -83,6 +83,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # GNU as for the Z80, which the installed example assembles with.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS binutils-z80)
+# What loads quillo's bash completion when quillo is first completed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_PACKAGE_DESCRIPTION "Console tools for Z80 assembler programs that keep monochrome 8x8 tiles
 as .db lines: quillo-compress packs them, quillo-talven turns binary tiles
 into source, quillo-decompress turns packed source back. With a Z80 routine

@@ -15,6 +15,8 @@ tgz=$(ls "$work"/out/quillo-tiles-*.tar.gz)
 dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "FAIL no dependency on libc6"; exit 1; }
 # The example's assembler, which the tools themselves do not need.
 dpkg-deb -f "$deb" Suggests | grep -qw binutils-z80 || { echo "FAIL the .deb does not suggest binutils-z80"; exit 1; }
+# What loads the bash completion it installs.
+dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || { echo "FAIL the .deb does not recommend bash-completion"; exit 1; }
 mkdir "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
 bash "$source_dir/tests/dist/installed_tree.sh" "$work/deb/usr" "$source_dir"
