@@ -4,7 +4,10 @@
 #                                         and the examples in DIR/share/quillo-tiles,
 #                                         the C header in DIR/include and the
 #                                         SDCC library in DIR/lib
-#   cpack --config build/CPackConfig.cmake   a .deb and a .tar.gz (a .zip for Windows)
+#   cmake --install build --strip         the same, the binaries stripped of
+#                                         their debugging information
+#   cpack --config build/CPackConfig.cmake   a .deb and a .tar.gz (a .zip for
+#                                         Windows), the binaries stripped
 #
 # Installed, the tools carry a prefix: Debian's ncompress already has a
 # /usr/bin/compress and its man page, and a bare "decompress" beside it
