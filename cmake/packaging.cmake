@@ -8,6 +8,8 @@
 #                                         their debugging information
 #   cpack --config build/CPackConfig.cmake   a .deb and a .tar.gz (a .zip for
 #                                         Windows), the binaries stripped
+#   cmake --build build --target source_package   build/quillo-tiles-VERSION.tar.gz,
+#                                         the files git tracks in the last commit
 #
 # Installed, the tools carry a prefix: Debian's ncompress already has a
 # /usr/bin/compress and its man page, and a bare "decompress" beside it
@@ -108,3 +110,18 @@ else()
 endif()
 
 include(CPack)
+
+# The source package: what git tracks, made by git itself, so that no build
+# folder, cache or file of one's own can slip in as it does into CPack's
+# copy of the whole source folder. CPack's source configuration says so
+# instead of packing (cpack --config build/CPackSourceConfig.cmake, and the
+# package_source target).
+set(QUILLO_SOURCE_PACKAGE ${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz)
+add_custom_target(source_package
+                  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                          -DNAME=${CPACK_PACKAGE_NAME}-${PROJECT_VERSION} -DOUTPUT=${QUILLO_SOURCE_PACKAGE}
+                          -P ${PROJECT_SOURCE_DIR}/cmake/source_package.cmake
+                  VERBATIM)
+file(WRITE ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake
+     "message(FATAL_ERROR \"The source package holds what git tracks: \"\n"
+     "                    \"cmake --build ${CMAKE_BINARY_DIR} --target source_package\")\n")
