@@ -118,6 +118,8 @@ EOF
     fi
   done
   printf 'exit\n' >&3
+  for _ in $(seq 200); do kill -0 "$shell" 2> /dev/null || break; sleep 0.05; done
+  kill "$shell" 2> /dev/null && { echo "FAIL $name: bash did not exit"; failed=1; }
   wait "$shell"
   shell=
   exec 3>&-
