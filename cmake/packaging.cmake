@@ -4,7 +4,12 @@
 #                                         and the examples in DIR/share/quillo-tiles,
 #                                         the C header in DIR/include and the
 #                                         SDCC library in DIR/lib
-#   cpack --config build/CPackConfig.cmake   a .deb and a .tar.gz (a .zip for Windows)
+#   cmake --install build --strip         the same, the binaries stripped of
+#                                         their debugging information
+#   cpack --config build/CPackConfig.cmake   a .deb and a .tar.gz (a .zip for
+#                                         Windows), the binaries stripped
+#   cmake --build build --target source_package   build/quillo-tiles-VERSION.tar.gz,
+#                                         the files git tracks in the last commit
 #
 # Installed, the tools carry a prefix: Debian's ncompress already has a
 # /usr/bin/compress and its man page, and a bare "decompress" beside it
@@ -66,7 +71,7 @@ install(DIRECTORY docs DESTINATION ${QUILLO_DOC_DIR} FILES_MATCHING PATTERN "*.m
 
 set(CPACK_PACKAGE_NAME quillo-tiles)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Compress 8x8 tiles of Z80 assembler sources; binary tiles to source and back")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Pack monochrome 8x8 tiles for Z80 programs, with routines that unpack them")
 set(CPACK_PACKAGE_CONTACT ${QUILLO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILLO_MAINTAINER})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
@@ -81,12 +86,21 @@ endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-# GNU as for the Z80, which the installed example assembles with.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS binutils-z80)
-set(CPACK_PACKAGE_DESCRIPTION "Console tools for Z80 assembler programs that keep monochrome 8x8 tiles
-as .db lines: quillo-compress packs them, quillo-talven turns binary tiles
-into source, quillo-decompress turns packed source back. With a Z80 routine
-that unpacks the tiles at run time.")
+# GNU as for the Z80, which the installed examples assemble with, and SDCC
+# for C programs, which the SDCC library and the C example are for.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "binutils-z80, sdcc")
+# What loads quillo's bash completion when quillo is first completed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+set(CPACK_PACKAGE_DESCRIPTION "Tools for Z80 programs (calculator and home-computer games) whose
+monochrome 8x8 tiles live in the assembler source as .db lines:
+quillo-compress packs them into fewer bytes, quillo-talven turns binary
+tiles into source and quillo-decompress turns packed source back.
+quillo does the same for scripts and makefiles, asking nothing: it reads
+tiles from source, binary or PNG pictures, writes them packed, as source,
+binary or a PNG sheet, shows them in the terminal, and writes the lines of
+GNU as, pasmo, z80asm, sjasmplus, spasm-ng, ASM80 or C (SDCC, gcc).
+The Z80 routines that unpack the tiles at run time come as assembler
+source, with a C header and an SDCC library to call them from C.")
 # The library versions the tools need, as dpkg-shlibdeps reads them.
 find_program(QUILLO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUILLO_DPKG_SHLIBDEPS)
@@ -96,3 +110,18 @@ else()
 endif()
 
 include(CPack)
+
+# The source package: what git tracks, made by git itself, so that no build
+# folder, cache or file of one's own can slip in as it does into CPack's
+# copy of the whole source folder. CPack's source configuration says so
+# instead of packing (cpack --config build/CPackSourceConfig.cmake, and the
+# package_source target).
+set(QUILLO_SOURCE_PACKAGE ${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz)
+add_custom_target(source_package
+                  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                          -DNAME=${CPACK_PACKAGE_NAME}-${PROJECT_VERSION} -DOUTPUT=${QUILLO_SOURCE_PACKAGE}
+                          -P ${PROJECT_SOURCE_DIR}/cmake/source_package.cmake
+                  VERBATIM)
+file(WRITE ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake
+     "message(FATAL_ERROR \"The source package holds what git tracks: \"\n"
+     "                    \"cmake --build ${CMAKE_BINARY_DIR} --target source_package\")\n")

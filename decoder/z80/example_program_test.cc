@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,59 +65,108 @@ TEST(ExampleProgramTest, MakeBuildsAProgramThatUnpacksTheArtWithBothRoutines) {
 }
 
 // The README's walk from tile art to a running program, as a newcomer
-// follows it: its shell lines run from the top of a tree (the built quillo,
-// the sample art and the routines where the README says), its program in
-// unpack.asm beside them. The sheet it draws is the one in examples/, what
-// it shows is what the README shows, and the program it makes,
-// art/unpack.bin, run in the emulator, leaves the art at 8000h, as the
-// README says it does.
-TEST(ExampleProgramTest, TheReadmeWalkGivesAProgramThatUnpacksTheArt) {
+// follows it: its shell lines in order, its program saved as unpack.asm
+// where the lines before it left the reader.
+struct ReadmeWalk {
+  std::string script;  // the shell lines, with the program's saving between them
+  std::string shown;   // what the README shows quillo show drawing
+};
+
+ReadmeWalk WalkOfTheReadme() {
   const std::string readme = ReadFile(QUILLO_SOURCE_DIR "/README.md");
   const size_t start = readme.find("\n## From tile art to a running program\n");
-  ASSERT_NE(start, std::string::npos) << "no such section in the README";
+  if (start == std::string::npos) return {};
   const size_t end = readme.find("\n## ", start + 1);
   std::istringstream section(readme.substr(start, end - start));
-  std::string script, program, shown, line, block;
+  ReadmeWalk walk;
+  std::string line, block;
   while (std::getline(section, line)) {
     if (line.starts_with("```")) {
+      if (block == "asm") walk.script += "QUILLO_PROGRAM\n";
       block = block.empty() ? line.substr(3) : "";
-    } else if (block == "sh") {
-      script += line + "\n";
-    } else if (block == "asm") {
-      program += line + "\n";
+      if (block == "asm") walk.script += "cat > unpack.asm << 'QUILLO_PROGRAM'\n";
+    } else if (block == "sh" || block == "asm") {
+      walk.script += line + "\n";
     } else if (block == "text") {
-      shown += line + "\n";
+      walk.shown += line + "\n";
     }
   }
-  ASSERT_FALSE(script.empty());
-  ASSERT_FALSE(program.empty());
-  ASSERT_FALSE(shown.empty());
+  return walk;
+}
 
-  ScopedTempDir dir;
+// The source tree without its build folders, its package cache and git's
+// folder, with the built quillo where a build puts it.
+void CopyTheTree(const std::filesystem::path& copy) {
   namespace fs = std::filesystem;
-  for (const char* folder : {"build/quillo", "examples", "decoder/z80"})
-    fs::create_directories(dir.path() / folder);
-  fs::create_symlink(QUILLO_QUILLO_BINARY, dir.path() / "build/quillo/quillo");
-  for (const char* example : {"tiles.bin", "sheet.png"})
-    fs::copy_file(fs::path(QUILLO_SOURCE_DIR "/examples") / example, dir.path() / "examples" / example);
-  for (const char* routine : {"decode_tiles.asm", "decode_tiles_fast.asm"})
-    fs::copy_file(fs::path(QUILLO_SOURCE_DIR "/decoder/z80") / routine, dir.path() / "decoder/z80" / routine);
-  testing::WriteFile(dir.File("unpack.asm"), program);
-  const testing::Result run =
-      testing::RunProcess({.program = "bash", .args = {"-e", "-c", script}, .dir = dir.path()});
-  ASSERT_EQ(run.status, 0) << script << run.output << run.errors;
-  EXPECT_EQ(run.output, shown) << "what quillo show draws";
-  EXPECT_EQ(ReadFile(dir.File("art/sheet.png")), ReadFile(QUILLO_SOURCE_DIR "/examples/sheet.png"))
-      << "examples/sheet.png is not what quillo png draws from examples/tiles.bin";
+  for (const fs::directory_entry& entry : fs::directory_iterator(QUILLO_SOURCE_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("build") || name == ".cache" || name == ".git") continue;
+    fs::copy(entry.path(), copy / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  fs::create_directories(copy / "build/quillo");
+  fs::create_symlink(QUILLO_QUILLO_BINARY, copy / "build/quillo/quillo");
+}
 
-  const std::vector<uint8_t> binary = z80::LoadBinary(dir.path() / "art/unpack.bin");
-  const std::string art = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
+// Every path under `dir` with its size and time, to show that nothing was
+// added, changed or taken away.
+std::set<std::string> TreeState(const std::filesystem::path& dir) {
+  std::set<std::string> state;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const bool file = entry.symlink_status().type() == std::filesystem::file_type::regular;
+    state.insert(entry.path().lexically_relative(dir).string() +
+                 (file ? " " + std::to_string(entry.file_size()) + " " +
+                             std::to_string(entry.last_write_time().time_since_epoch().count())
+                       : ""));
+  }
+  return state;
+}
+
+// What is in one state and not the other, a line each: "+ path" added or
+// changed, "- path" gone or changed.
+std::string Changes(const std::set<std::string>& before, const std::set<std::string>& after) {
+  std::string changes;
+  for (const std::string& each : after)
+    if (!before.contains(each)) changes += "+ " + each + "\n";
+  for (const std::string& each : before)
+    if (!after.contains(each)) changes += "- " + each + "\n";
+  return changes;
+}
+
+// The walk runs from the top of a copy of the tree, with a home of its own.
+// The sheet it draws is the one in examples/, what it shows is what the
+// README shows, the program it makes, run in the emulator, leaves the art
+// at 8000h, as the README says, and it writes nothing into the tree.
+TEST(ExampleProgramTest, TheReadmeWalkGivesAProgramThatUnpacksTheArt) {
+  const ReadmeWalk walk = WalkOfTheReadme();
+  ASSERT_NE(walk.script.find("QUILLO_PROGRAM\n"), std::string::npos) << "no program in the README's walk";
+  ASSERT_FALSE(walk.shown.empty());
+
+  namespace fs = std::filesystem;
+  ScopedTempDir dir;
+  const fs::path tree = dir.path() / "tree", home = dir.path() / "home";
+  fs::create_directories(tree);
+  fs::create_directories(home);
+  CopyTheTree(tree);
+  const std::set<std::string> before = TreeState(tree);
+  const testing::Result run = testing::RunProcess(
+      {.program = "bash", .args = {"-e", "-c", walk.script}, .dir = tree, .env = {{"HOME", home.string()}}});
+  ASSERT_EQ(run.status, 0) << walk.script << run.output << run.errors;
+  EXPECT_EQ(run.output, walk.shown) << "what quillo show draws";
+  EXPECT_EQ(Changes(before, TreeState(tree)), "") << "the walk wrote into the tree";
+
+  // Where the walk left its files: the folder its program was saved in.
+  const fs::path art = home / "tile-art";
+  ASSERT_TRUE(fs::exists(art / "unpack.asm")) << "the walk's folder is not " << art;
+  EXPECT_EQ(ReadFile((art / "sheet.png").string()), ReadFile(QUILLO_SOURCE_DIR "/examples/sheet.png"))
+      << "examples/sheet.png is not what quillo png draws from examples/tiles.bin";
+  const std::vector<uint8_t> binary = z80::LoadBinary(art / "unpack.bin");
+  const std::string bytes = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
   ASSERT_FALSE(binary.empty());
   z80::Machine machine;
   machine.Load(0, binary);
   ASSERT_TRUE(machine.Run({}, z80::Machine::kHalt, 10'000'000));
   const auto at = machine.memory().begin() + 0x8000;
-  EXPECT_EQ(std::string(at, at + static_cast<std::ptrdiff_t>(art.size())), art);
+  EXPECT_EQ(std::string(at, at + static_cast<std::ptrdiff_t>(bytes.size())), bytes);
 }
 
 // The line of text the program leaves in its screen, 32 bytes a pixel row,

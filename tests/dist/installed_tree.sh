@@ -4,6 +4,7 @@
 # the Z80 routine, and the tools in it work: the sample tiles go through
 # quillo-talven, quillo-compress (keys piped) and quillo-decompress and come
 # back. Each tool's --help names the command and the man page installed.
+# The binaries are stripped.
 # The example builds from a copy and writes nothing into the installed tree.
 #   installed_tree.sh PREFIX SOURCE_DIR
 set -euo pipefail
@@ -27,6 +28,14 @@ expected+=(include/quillo_tiles.h)
 if command -v sdar > /dev/null; then expected+=(lib/quillo_tiles.lib); fi
 for f in "${expected[@]}"; do
   [ -e "$prefix/$f" ] || { echo "FAIL $prefix: no $f"; exit 1; }
+done
+# The binaries stripped (cmake --install --strip, and CPack's packages):
+# no symbol table and no debugging information.
+for tool in "${!installed[@]}"; do
+  if readelf -S "$prefix/bin/${installed[$tool]}" | grep -qE '\.(symtab|debug_[a-z]+)'; then
+    echo "FAIL $prefix: bin/${installed[$tool]} is not stripped"
+    exit 1
+  fi
 done
 # No command by a short name that another package may have.
 for tool in "${!installed[@]}"; do
