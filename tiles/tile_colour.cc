@@ -145,8 +145,9 @@ TileColours ColourNumbersOf(ColourMachine machine, const ColourTile& tile) {
     if (machine == ColourMachine::kZxSpectrum) {
       const uint32_t attribute = tile.colours[0];
       const uint32_t bright = (attribute & 0x40U) != 0 ? 8 : 0;
-      ink = bright | (attribute & 7U);
-      paper = bright | (attribute >> 3 & 7U);
+      // Bright black is black, 0, the number a black pixel has.
+      ink = (attribute & 7U) == 0 ? 0 : bright | (attribute & 7U);
+      paper = (attribute >> 3 & 7U) == 0 ? 0 : bright | (attribute >> 3 & 7U);
     } else {
       ink = tile.colours[row] >> 4;
       paper = tile.colours[row] & 15U;

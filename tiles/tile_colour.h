@@ -102,8 +102,8 @@ struct ColourCell {
 
 ColourCell ColourCellOf(ColourMachine machine, const TileColours& pixels);
 
-// The colour number of each pixel of `tile` (on the Spectrum, bright
-// black is 8), and the colour of each.
+// The colour number of each pixel of `tile`, as a pixel of that colour has
+// it (so black is 0 on the Spectrum, bright or not), and the colour of each.
 TileColours ColourNumbersOf(ColourMachine machine, const ColourTile& tile);
 std::array<Rgba, kTilePixelCount> DrawColourTile(ColourMachine machine, const ColourTile& tile);
 

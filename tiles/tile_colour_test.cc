@@ -345,7 +345,7 @@ TEST(ColourCellTest, CellsThatLookTheSameGiveTheSameBytes) {
       const ColourCell cell = ColourCellOf(machine, pixels);
       ASSERT_EQ(cell.faults, 0U);
       // Drawn back, the bytes give the same picture, and the other form the same bytes.
-      ASSERT_EQ(look(ColourNumbersOf(machine, cell.tile)), look(pixels));
+      ASSERT_EQ(ColourNumbersOf(machine, cell.tile), look(pixels));
       const ColourCell again = ColourCellOf(machine, ColourNumbersOf(machine, other));
       ASSERT_EQ(again.tile, cell.tile) << "trial " << trial;
     }
@@ -363,7 +363,8 @@ TEST(ColourCellTest, DrawsATileBackInItsColours) {
   tile.colours = {0x42};  // bright, paper black, ink red
   EXPECT_EQ(Hex(DrawColourTile(kZx, tile)[0]), "FF0000");
   EXPECT_EQ(DrawColourTile(kZx, tile)[1], (Rgba{0, 0, 0, 255}));
-  EXPECT_EQ(ColourNumbersOf(kZx, tile)[1], 8);
+  EXPECT_EQ(ColourNumbersOf(kZx, tile)[0], 10);
+  EXPECT_EQ(ColourNumbersOf(kZx, tile)[1], 0);  // as a black pixel has it, bright or not
 
   tile.colours = {0xF0, 0, 0, 0, 0, 0, 0, 0x1E};
   const auto msx = DrawColourTile(kMsx, tile);
