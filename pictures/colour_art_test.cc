@@ -48,7 +48,7 @@ ColourPicture ReadColourPicture(const std::string& path, ColourMachine machine) 
         std::vector<uint8_t> colours(row.pixels);
         ASSERT_TRUE(rows->Convert(row, colours));
         for (uint32_t i = 0; i < row.pixels; ++i)
-          picture.colours[size_t{row.y} * picture.width + row.first_x + i * row.x_step] = colours[i];
+          picture.colours[size_t{row.y} * picture.width + row.first_x + size_t{i} * row.x_step] = colours[i];
       });
   return picture;
 }
