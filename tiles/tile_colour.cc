@@ -1,5 +1,6 @@
 #include "tiles/tile_colour.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace quillo {
@@ -53,70 +54,112 @@ ColourCell Faulty(ColourFaultKind kind, uint8_t row, uint32_t colours) {
   return cell;
 }
 
-// A Spectrum colour as it looks: bright black is black.
-uint32_t ZxLook(uint8_t colour) {
-  const uint32_t number = colour & 15U;
-  return (number & 7U) == 0 ? 0 : number;
+// A row's eight pixels are worked on at once, a byte each, pixel 0 the low
+// byte, so that a cell costs a few operations a row.
+constexpr uint64_t kEachByte = 0x0101010101010101;
+
+uint64_t EightPixels(const uint8_t* at) {
+  uint64_t pixels = 0;
+  for (size_t x = kTileRowPixels; x-- > 0;) pixels = pixels << 8 | (at[x] & 15U);
+  return pixels;
+}
+
+// Bit 7 of each byte of `pixels` that holds `colour`, and no other bit.
+uint64_t PixelsOf(uint64_t pixels, uint64_t colour) {
+  const uint64_t differ = pixels ^ colour * kEachByte;
+  const uint64_t low7 = 0x7F * kEachByte;
+  return ~(((differ & low7) + low7) | differ | low7);
+}
+
+// Those bits as a pattern row: pixel 0 in bit 7.
+TileRow RowOf(uint64_t marked) { return static_cast<TileRow>(((marked >> 7) * 0x8040201008040201) >> 56); }
+
+// The colour of the first pixel not `colour`, or `colour` when there is none.
+uint64_t OtherColour(uint64_t pixels, uint64_t colour) {
+  const uint64_t differ = pixels ^ colour * kEachByte;
+  return differ == 0 ? colour : pixels >> (std::countr_zero(differ) & ~7) & 0xFF;
+}
+
+// The colours of pixels, bit n for colour n.
+uint32_t ColoursOf(const uint8_t* pixels, size_t count) {
+  uint32_t held = 0;
+  for (size_t at = 0; at < count; ++at) held |= 1U << (pixels[at] & 15U);
+  return held;
+}
+
+// The Spectrum's eight pixels as they look: bright black is black.
+uint64_t ZxLooks(uint64_t pixels) {
+  const uint64_t coloured = (pixels | pixels >> 1 | pixels >> 2) & kEachByte;
+  return pixels & (coloured << 3 | 7 * kEachByte);
 }
 
 ColourCell ZxCell(const TileColours& pixels) {
-  uint32_t held = 0;
-  for (const uint8_t pixel : pixels) held |= 1U << ZxLook(pixel);
+  std::array<uint64_t, kTileBytes> rows{};
+  for (size_t row = 0; row < kTileBytes; ++row)
+    rows[row] = ZxLooks(EightPixels(&pixels[row * kTileRowPixels]));
+  const uint64_t first = rows[0] & 0xFF;
+  uint64_t second = first;
+  for (size_t row = 0; row < kTileBytes && second == first; ++row) second = OtherColour(rows[row], first);
+  const uint64_t low = std::min(first, second);
+  Tile low_pattern{};
+  bool third = false;
+  for (size_t row = 0; row < kTileBytes; ++row) {
+    const uint64_t marked = PixelsOf(rows[row], first) | PixelsOf(rows[row], second);
+    third = third || marked != 0x80 * kEachByte;
+    low_pattern[row] = RowOf(PixelsOf(rows[row], low));
+  }
+  if (third) {
+    uint32_t held = 0;
+    for (const uint8_t pixel : pixels) held |= 1U << ((pixel & 7U) == 0 ? 0 : pixel & 15U);
+    return Faulty(ColourFaultKind::kThirdColour, 0, held);
+  }
+  const uint32_t held = 1U << first | 1U << second;
   const bool bright = (held & 0xFF00U) != 0;
-  if (std::popcount(held) > 2) return Faulty(ColourFaultKind::kThirdColour, 0, held);
   if (bright && (held & 0x00FEU) != 0) return Faulty(ColourFaultKind::kBrightBesideNormal, 0, held);
   // The higher number is paper; the lower, if there are two, ink.
-  const uint32_t paper = static_cast<uint32_t>(std::bit_width(held)) - 1;
-  const bool two = std::popcount(held) == 2;
-  const uint32_t ink = two ? static_cast<uint32_t>(std::countr_zero(held)) : 0;
+  const uint64_t paper = std::max(first, second);
+  const uint64_t ink = first == second ? 0 : low;
   ColourCell cell;
-  for (size_t row = 0; row < kTileBytes; ++row) {
-    uint32_t bits = 0;
-    for (size_t x = 0; x < kTileRowPixels; ++x)
-      bits = bits << 1 | static_cast<uint32_t>(two && ZxLook(pixels[row * kTileRowPixels + x]) == ink);
-    cell.tile.pattern[row] = static_cast<TileRow>(bits);
-  }
+  if (first != second) cell.tile.pattern = low_pattern;
   cell.tile.colours[0] = static_cast<uint8_t>((bright ? 0x40U : 0U) | (paper & 7U) << 3 | (ink & 7U));
   return cell;
 }
 
-// Each row's colours, bit n for colour n.
-std::array<uint32_t, kTileBytes> RowColours(const TileColours& pixels) {
-  std::array<uint32_t, kTileBytes> held{};
-  for (size_t at = 0; at < pixels.size(); ++at) held[at / kTileRowPixels] |= 1U << (pixels[at] & 15U);
-  return held;
+// One MSX row: its pattern and colour byte, the higher colour the
+// foreground; false for a row of more than two colours. A row of one
+// colour C is left C on C, pattern 0, to borrow a byte later.
+bool MsxRow(const uint8_t* pixels, TileRow& pattern, uint8_t& colours) {
+  const uint64_t row = EightPixels(pixels);
+  const uint64_t first = row & 0xFF;
+  const uint64_t second = OtherColour(row, first);
+  if ((PixelsOf(row, first) | PixelsOf(row, second)) != 0x80 * kEachByte) return false;
+  const uint64_t foreground = std::max(first, second);
+  pattern = first == second ? 0 : RowOf(PixelsOf(row, foreground));
+  colours = static_cast<uint8_t>(foreground << 4 | std::min(first, second));
+  return true;
 }
 
 ColourCell MsxCell(const TileColours& pixels) {
-  const std::array<uint32_t, kTileBytes> held = RowColours(pixels);
   ColourCell cell;
   for (size_t row = 0; row < kTileBytes; ++row) {
-    if (std::popcount(held[row]) <= 2) continue;
+    const uint8_t* at = &pixels[row * kTileRowPixels];
+    if (MsxRow(at, cell.tile.pattern[row], cell.tile.colours[row])) continue;
     if (cell.faults++ == 0)
       cell.first = ColourFault{ColourFaultKind::kThirdColour, static_cast<uint8_t>(row),
-                               static_cast<uint16_t>(held[row])};
+                               static_cast<uint16_t>(ColoursOf(at, kTileRowPixels))};
   }
   if (cell.faults != 0) return cell;
-  // Rows of two colours first, the higher the foreground; then each row of
-  // one colour borrows the first of them that has its colour.
+  // Each row of one colour borrows the byte of the first row of two colours
+  // that has its colour (rows of two, as they were: none has borrowed).
+  const Tile own = cell.tile.colours;
   for (size_t row = 0; row < kTileBytes; ++row) {
-    if (std::popcount(held[row]) != 2) continue;
-    const uint32_t foreground = static_cast<uint32_t>(std::bit_width(held[row])) - 1;
-    const uint32_t background = static_cast<uint32_t>(std::countr_zero(held[row]));
-    uint32_t bits = 0;
-    for (size_t x = 0; x < kTileRowPixels; ++x)
-      bits = bits << 1 | static_cast<uint32_t>((pixels[row * kTileRowPixels + x] & 15U) == foreground);
-    cell.tile.pattern[row] = static_cast<TileRow>(bits);
-    cell.tile.colours[row] = static_cast<uint8_t>(foreground << 4 | background);
-  }
-  for (size_t row = 0; row < kTileBytes; ++row) {
-    if (std::popcount(held[row]) != 1) continue;
-    const uint32_t colour = static_cast<uint32_t>(std::countr_zero(held[row]));
-    cell.tile.colours[row] = static_cast<uint8_t>(colour << 4 | colour);
-    for (size_t other = 0; other < kTileBytes; ++other) {
-      if (std::popcount(held[other]) != 2 || (held[other] & held[row]) == 0) continue;
-      cell.tile.colours[row] = cell.tile.colours[other];
-      cell.tile.pattern[row] = cell.tile.colours[other] >> 4 == colour ? 0xFF : 0x00;
+    const uint32_t colour = own[row] & 15U;
+    if (own[row] >> 4 != colour) continue;
+    for (const uint8_t other : own) {
+      const uint32_t foreground = other >> 4;
+      if (foreground == (other & 15U) || (foreground != colour && (other & 15U) != colour)) continue;
+      cell.tile.colours[row] = other;
+      cell.tile.pattern[row] = foreground == colour ? 0xFF : 0x00;
       break;
     }
   }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -348,6 +351,57 @@ TEST(ColourCellTest, CellsThatLookTheSameGiveTheSameBytes) {
       ASSERT_EQ(ColourNumbersOf(machine, cell.tile), look(pixels));
       const ColourCell again = ColourCellOf(machine, ColourNumbersOf(machine, other));
       ASSERT_EQ(again.tile, cell.tile) << "trial " << trial;
+    }
+  }
+}
+
+// Random cells of one to three colours, any of the sixteen, each row taking
+// one to three of them: a rule's refusals and its tiles against a plain
+// count of colours.
+TEST(ColourCellTest, RefusesJustTheCellsThatBreakTheRule) {
+  std::mt19937 random(27);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const std::array<uint8_t, 3> palette{static_cast<uint8_t>(random() % 16),
+                                         static_cast<uint8_t>(random() % 16),
+                                         static_cast<uint8_t>(random() % 16)};
+    const uint32_t colours = 1 + random() % 3;
+    TileColours pixels{};
+    for (size_t row = 0; row < kTileBytes; ++row) {
+      const uint32_t first = random() % colours;
+      const uint32_t across = 1 + random() % colours;
+      for (size_t x = 0; x < kTileRowPixels; ++x)
+        pixels[row * kTileRowPixels + x] = palette[(first + random() % across) % colours];
+    }
+    const TileColours zx_look = ZxLook(pixels);
+    const std::set<uint8_t> held(zx_look.begin(), zx_look.end());
+    const bool bright = std::any_of(held.begin(), held.end(), [](uint8_t colour) { return colour > 8; });
+    const bool normal =
+        std::any_of(held.begin(), held.end(), [](uint8_t colour) { return colour > 0 && colour < 8; });
+    const ColourCell zx = ColourCellOf(kZx, pixels);
+    if (held.size() > 2) {
+      ASSERT_EQ(zx.faults, 1U);
+      ASSERT_EQ(zx.first.kind, ColourFaultKind::kThirdColour);
+    } else if (bright && normal) {
+      ASSERT_EQ(zx.faults, 1U);
+      ASSERT_EQ(zx.first.kind, ColourFaultKind::kBrightBesideNormal);
+    } else {
+      ASSERT_EQ(zx.faults, 0U);
+      ASSERT_EQ(ColourNumbersOf(kZx, zx.tile), zx_look);
+    }
+    uint32_t bad_rows = 0;
+    std::optional<uint8_t> first_bad;
+    for (size_t row = 0; row < kTileBytes; ++row) {
+      const auto begin = pixels.begin() + static_cast<ptrdiff_t>(row * kTileRowPixels);
+      if (std::set<uint8_t>(begin, begin + kTileRowPixels).size() <= 2) continue;
+      ++bad_rows;
+      if (!first_bad) first_bad = static_cast<uint8_t>(row);
+    }
+    const ColourCell msx = ColourCellOf(kMsx, pixels);
+    ASSERT_EQ(msx.faults, bad_rows);
+    if (bad_rows != 0) {
+      ASSERT_EQ(msx.first.row, *first_bad);
+    } else {
+      ASSERT_EQ(ColourNumbersOf(kMsx, msx.tile), pixels);
     }
   }
 }
