@@ -1,8 +1,8 @@
 // Tiles in colour, for the two machines that keep our kind of tile with its
 // colours beside it: the ZX Spectrum (one attribute byte an 8x8 cell) and
 // the MSX1's TMS9918 (two colours an 8x1 row). A tile's pixels come as
-// colour numbers and leave as its pattern (1 = ink) and its colour data;
-// both are drawn back the same way.
+// colour numbers and leave as its pattern (1 = ink) and its colour data,
+// which draw back to the same numbers.
 //
 // Colour numbers. Spectrum: bits 0-2 the colour (0 black, 1 blue, 2 red,
 // 3 magenta, 4 green, 5 cyan, 6 yellow, 7 white), bit 3 bright; 8, bright
