@@ -1,3 +1,6 @@
+// How a failure is told: the report on the console, the one line for
+// standard error, and names shown so that a terminal cannot be driven by
+// them.
 #pragma once
 
 #include <string>

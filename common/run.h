@@ -1,3 +1,5 @@
+// The one way out of a tool's run: its body on the console, every failure
+// reported once and every end given its exit status.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,5 @@
 // The work of a quillo verb, on bytes from anywhere and to anywhere: the
-// command runs it on files (quillo_main.cc), the web page on memory.
+// command runs it on files (quillo_command.h), the web page on memory.
 //
 // Every verb reads tiles from any form and writes one form:
 //   pack     packed source (tiles/tile_text.h), byte for byte what compress
