@@ -19,7 +19,6 @@ namespace quillo {
 namespace {
 
 constexpr std::string_view kTool = "quillo";
-constexpr int kExitUsage = 2;
 // The names reports give the standard streams.
 constexpr std::string_view kStandardInput = "standard input";
 constexpr std::string_view kStandardOutput = "standard output";

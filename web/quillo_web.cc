@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/error_report.h"
+#include "common/exit_status.h"
 #include "common/failure.h"
 #include "compressor/tile_encoder.h"
 #include "quillo/options.h"
@@ -67,7 +68,7 @@ int Run(const std::vector<std::string>& args) {
   if (parsed.kind != ParsedCommandLine::kRun) {
     state.error = std::string(kTool) + ": " +
                   (parsed.kind == ParsedCommandLine::kUsageError ? parsed.error : "no run asked for");
-    return 2;
+    return kExitUsage;
   }
   const Options& options = parsed.options;
   try {
@@ -83,10 +84,10 @@ int Run(const std::vector<std::string>& args) {
       state.result = std::move(result);
       state.error.clear();
     });
-    return 0;
+    return kExitSuccess;
   } catch (const RunFailure& failure) {
     state.error = ErrorLine(kTool, failure);
-    return 1;
+    return kExitFailure;
   }
 }
 
