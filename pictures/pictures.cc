@@ -1,7 +1,6 @@
 #include "pictures/pictures.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -129,19 +128,6 @@ class InkPicture {
 }  // namespace
 
 bool StartsLikePng(std::string_view first_bytes) { return first_bytes.starts_with(kPngSignature); }
-
-std::optional<BlockSize> ParseBlockSize(std::string_view text) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return std::nullopt;
-  BlockSize block;
-  const auto whole = [](std::string_view digits, uint32_t& value) {
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() && end == digits.data() + digits.size() && value > 0 &&
-           value % kTilePixels == 0;
-  };
-  if (!whole(text.substr(0, x), block.width) || !whole(text.substr(x + 1), block.height)) return std::nullopt;
-  return block;
-}
 
 void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
                   const PictureTiles& on_tiles) {

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,9 +41,6 @@ struct PictureReading {
 inline constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
 bool StartsLikePng(std::string_view first_bytes);
-
-// "WxH" with both multiples of 8 (e.g. "16x16"); nothing for anything else.
-std::optional<BlockSize> ParseBlockSize(std::string_view text);
 
 // Reads the PNG from `read` and hands its tiles to `on_tiles`, a band at a
 // time. Fails, naming `name`, for a picture whose size is no whole number

@@ -262,12 +262,5 @@ TEST(SheetTest, TheMostTilesASheetHoldsFillItsPixels) {
       "most 67108864 pixels)");
 }
 
-TEST(BlockSizeTest, TakesMultiplesOfEightOnly) {
-  EXPECT_EQ(ParseBlockSize("16x16")->width, 16U);
-  EXPECT_EQ(ParseBlockSize("8X24")->height, 24U);
-  for (const char* bad : {"", "16", "16x", "x16", "12x16", "16x0", "0x8", "16x16x", "-8x8", "16 x16"})
-    EXPECT_FALSE(ParseBlockSize(bad).has_value()) << bad;
-}
-
 }  // namespace
 }  // namespace quillo
