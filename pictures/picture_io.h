@@ -20,6 +20,9 @@ using PictureTiles = OnTiles;
 
 inline constexpr uint32_t kTilePixels = 8;
 
+// The tiles a row of a sheet, and a band of show, holds when nothing says.
+inline constexpr uint32_t kDefaultColumns = 16;
+
 // The most pixels a picture may have, read or written. A header that claims
 // more is refused before any pixel is decoded, so that a small file that
 // states a huge size costs nothing. At the limit a picture holds a million

@@ -49,7 +49,7 @@ void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureR
                   const PictureTiles& on_tiles);
 
 struct SheetLayout {
-  uint32_t columns = 16;
+  uint32_t columns = kDefaultColumns;
   uint32_t scale = 1;
 };
 

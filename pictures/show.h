@@ -17,7 +17,7 @@
 namespace quillo {
 
 struct ShowLayout {
-  uint32_t columns = 16;
+  uint32_t columns = kDefaultColumns;
   bool numbers = false;
   bool ascii = false;
 };
