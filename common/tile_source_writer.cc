@@ -4,10 +4,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <system_error>
 #include <utility>
 
-#include "common/process.h"
 #include "common/text.h"
 
 namespace quillo {
@@ -35,10 +33,6 @@ char* CopyLines(const RowLineTable& table, char* out, const uint8_t* rows, size_
   return kCopies[table.length](table, out, rows, count);
 }
 
-// What a block holds past its output: the rest of a "; Tile N" line's room,
-// which is copied whole (TileHead::CopyTo).
-constexpr size_t kSlack = 64;
-
 }  // namespace
 
 TileSourceWriter::TileHead::TileHead(std::string_view head, int64_t tile) {
@@ -65,16 +59,14 @@ void TileSourceWriter::TileHead::Carry() {
   ++size_;
 }
 
-size_t TileSourceWriter::WritingThreadsBeside(int busy) { return UsableProcessors() - busy >= 2 ? 2 : 1; }
-
 TileSourceWriter::TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, Write write,
                                    size_t writing_threads)
     : rows_(rows),
       tile_head_(tile_head),
-      write_(std::move(write)),
-      writing_threads_(std::clamp<size_t>(writing_threads, 1, 2)),
       // The head, NumberText's space, one digit and the line end.
-      tile_head_length_(tile_head.size() + 2 + kLineEnd.size()) {}
+      tile_head_length_(tile_head.size() + 2 + kLineEnd.size()),
+      blocks_([this](const Job& job, char* out) { return Format(job, out); }, std::move(write),
+              writing_threads) {}
 
 void TileSourceWriter::Line(std::string_view text) {
   AddBytes(text);
@@ -85,11 +77,11 @@ void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
   const size_t length = rows_.length;
   while (!rows.empty()) {
     // Up to the block size, the last line running past it.
-    const size_t fit = (kBlockSize - job_.output_size + length - 1) / length;
+    const size_t fit = (blocks_.Room() + length - 1) / length;
     const size_t count = std::min(fit, rows.size());
     Add(Piece::kRows, rows.data(), count, count * length);
     rows = rows.subspan(count);
-    HandOverIfFull();
+    blocks_.HandOverIfFull();
   }
 }
 
@@ -99,7 +91,7 @@ void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
     // Up to the block size, and up to the next tile whose "; Tile N" line
     // is longer: each piece's tiles are all of one size.
     const size_t length = tile_head_length_ + row_lines;
-    const size_t fit = (kBlockSize - job_.output_size + length - 1) / length;
+    const size_t fit = (blocks_.Room() + length - 1) / length;
     const size_t count = std::min({tiles, fit, static_cast<size_t>(longer_from_ - next_tile_)});
     Add(Piece::kTiles, rows.data(), 8 * count, count * length);
     rows = rows.subspan(8 * count);
@@ -110,75 +102,34 @@ void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
       constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
       longer_from_ = longer_from_ > kMost / 10 ? kMost : 10 * longer_from_;
     }
-    HandOverIfFull();
+    blocks_.HandOverIfFull();
   }
-}
-
-void TileSourceWriter::Finish() {
-  if (!workers_) {
-    if (job_.output_size > 0) write_(Format(job_, blocks_[0]));
-    job_.clear();
-    return;
-  }
-  if (job_.output_size > 0) HandOver();
-  workers_->Finish();
 }
 
 void TileSourceWriter::Add(Piece::Kind kind, const uint8_t* data, size_t size, size_t output_size) {
-  if (kind == Piece::kBytes && !job_.pieces.empty() && job_.pieces.back().kind == Piece::kBytes) {
-    job_.pieces.back().size += size;
+  Job& job = blocks_.Current();
+  if (kind == Piece::kBytes && !job.pieces.empty() && job.pieces.back().kind == Piece::kBytes) {
+    job.pieces.back().size += size;
   } else {
-    job_.pieces.push_back({kind, job_.bytes.size(), size, next_tile_});
+    job.pieces.push_back({kind, job.bytes.size(), size, next_tile_});
   }
-  job_.bytes.insert(job_.bytes.end(), data, data + size);
-  job_.output_size += output_size;
+  job.bytes.insert(job.bytes.end(), data, data + size);
+  job.output_size += output_size;
 }
 
 void TileSourceWriter::AddBytes(std::string_view bytes) {
   while (!bytes.empty()) {
-    const size_t count = std::min(bytes.size(), kBlockSize - job_.output_size);
+    const size_t count = std::min(bytes.size(), blocks_.Room());
     Add(Piece::kBytes, reinterpret_cast<const uint8_t*>(bytes.data()), count, count);
     bytes.remove_prefix(count);
-    HandOverIfFull();
+    blocks_.HandOverIfFull();
   }
 }
 
-void TileSourceWriter::HandOverIfFull() {
-  if (job_.output_size >= kBlockSize) HandOver();
-}
-
-void TileSourceWriter::HandOver() {
-  // Threads only while memory is left for them and the rest of the run.
-  if (!workers_ && writing_threads_ > 0 && !MemoryToSpare(kRoomToGoFaster)) writing_threads_ = 0;
-  if (!workers_ && writing_threads_ > 0) {
-    try {
-      workers_.emplace(
-          [this](Job& job, size_t worker, TakingTurns<Job>::Turn& turn) {
-            const std::string_view lines = Format(job, blocks_[worker]);
-            if (turn.Wait()) write_(lines);
-          },
-          writing_threads_, 2);
-    } catch (const std::system_error&) {
-      writing_threads_ = 0;  // no thread to be had: this one writes
-    }
-  }
-  if (!workers_) {
-    write_(Format(job_, blocks_[0]));
-    job_.clear();
-    return;
-  }
-  workers_->Push(std::move(job_));
-  job_ = workers_->Spare();
-}
-
-std::string_view TileSourceWriter::Format(const Job& job, Block& block) const {
-  if (block.capacity < job.output_size + kSlack) {
-    // Whole pages: a job runs past the block size by less than a tile, so
-    // the first block of a writing thread is all it allocates.
-    block.capacity = (job.output_size + kSlack + 4095) / 4096 * 4096;
-    block.bytes.reset(new char[block.capacity]);
-  }
-  char* out = block.bytes.get();
+char* TileSourceWriter::Format(const Job& job, char* out) const {
+  // The room past the output takes the rest of a "; Tile N" line's room,
+  // which is copied whole.
+  static_assert(TileHead::kRoom <= BlockWriter<Job>::kSlack);
   for (const Piece& piece : job.pieces) {
     const uint8_t* const data = job.bytes.data() + piece.offset;
     switch (piece.kind) {
@@ -198,7 +149,7 @@ std::string_view TileSourceWriter::Format(const Job& job, Block& block) const {
       }
     }
   }
-  return {block.bytes.get(), static_cast<size_t>(out - block.bytes.get())};
+  return out;
 }
 
 }  // namespace quillo

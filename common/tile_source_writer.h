@@ -1,23 +1,10 @@
-// Lines of tile source written in blocks: the caller's own lines, row lines
-// (taken whole from a table of all 256, in the syntax and layout the
-// caller chose: tiles/tile_text.h) and tiles, each tile's eight row lines
-// after its "; Tile N" line (N from 0, counted on from one call to the
-// next).
-//
-// The caller's lines, rows and tiles are noted down in jobs of about 1 MiB
-// of output each, which writing threads format into blocks and write, in
-// order. Each block is so written from the cache of the core that filled
-// it: a block handed to another core to be written costs the write a third
-// more. Two threads take the jobs in turn, each formatting its job while
-// the other writes (common/taking_turns.h), where the run may use a
-// processor for each beside those the caller keeps busy itself; else one
-// does both, so that no thread waits for a processor (two taking turns on
-// one processor, or beside a busy caller on two, are slower than one).
-// Memory stays at a few blocks whatever the size. The threads start with
-// the first full job: an output smaller than a job is formatted and written
-// by Finish() itself. A failure of `write` (a full disk, say) reaches the
-// caller at a later call or at Finish(); without Finish() (the run is
-// failing) what still waits is dropped.
+// Lines of tile source written in blocks (common/block_writer.h): the
+// caller's own lines, row lines (taken whole from a table of all 256, in
+// the syntax and layout the caller chose: tiles/tile_text.h) and tiles, each
+// tile's eight row lines after its "; Tile N" line (N from 0, counted on
+// from one call to the next). The caller's lines, rows and tiles are noted
+// down in jobs of about 1 MiB of output each, which the writing threads
+// format into blocks and write, in order.
 #pragma once
 
 #include <array>
@@ -32,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/taking_turns.h"
+#include "common/block_writer.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -53,10 +40,6 @@ class TileSourceWriter {
                    size_t writing_threads = WritingThreadsBeside(0))
       : TileSourceWriter(RowLines(syntax, layout), TileHeadText(syntax), std::move(write), writing_threads) {}
 
-  // Two where the run may use a processor for each beside the `busy` ones
-  // that its caller keeps busy itself while the lines are written, else one.
-  static size_t WritingThreadsBeside(int busy);
-
   // `text` and the line end.
   void Line(std::string_view text);
   // Lines as they are, line ends included.
@@ -68,13 +51,9 @@ class TileSourceWriter {
   void Tiles(std::span<const uint8_t> rows);
   // Hands over the last job and returns once everything is written;
   // rethrows a failure of `write`.
-  void Finish();
+  void Finish() { blocks_.Finish(); }
 
  private:
-  // As large as the output file's buffer, so that a block goes to the system
-  // without being copied into that buffer first.
-  static constexpr size_t kBlockSize = size_t{1} << 20;
-
   // A stretch of a job's output, from `size` bytes of the job's `bytes`
   // at `offset`: the bytes as they are, a row line for each byte, or the
   // tiles of each eight bytes numbered from `first_tile`.
@@ -127,32 +106,20 @@ class TileSourceWriter {
     size_t first_digit_ = 0;  // after the head and NumberText's space
   };
 
-  struct Block {
-    std::unique_ptr<char[]> bytes;
-    size_t capacity = 0;
-  };
-
   void Add(Piece::Kind kind, const uint8_t* data, size_t size, size_t output_size);
   // Bytes that go out as they are.
   void AddBytes(std::string_view bytes);
-  void HandOverIfFull();
-  void HandOver();
-  // Formats `job` into `block`; returns its output.
-  std::string_view Format(const Job& job, Block& block) const;
+  // Formats `job` at `out`; returns the end of its output.
+  char* Format(const Job& job, char* out) const;
 
   const RowLineTable& rows_;
   const std::string tile_head_;
-  const Write write_;
-  size_t writing_threads_;  // 0 once the system gave none: the caller's thread writes
   // The next tile's number, the length of its "; Tile N" line, and the
   // first number whose line is a character longer.
   int64_t next_tile_ = 0;
   size_t tile_head_length_;
   int64_t longer_from_ = 10;
-  Job job_;
-  // One block for each writing thread (at most two).
-  std::array<Block, 2> blocks_;
-  std::optional<TakingTurns<Job>> workers_;
+  BlockWriter<Job> blocks_;
 };
 
 }  // namespace quillo

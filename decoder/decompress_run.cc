@@ -24,7 +24,7 @@ void Decompress(InputFile& input, std::string_view output_name) {
   // Decoding keeps this thread busy.
   TileSourceWriter writer(
       Syntax::kGnu, RowLayout::kTile, [&](std::string_view lines) { output.WriteLines(lines); },
-      TileSourceWriter::WritingThreadsBeside(1));
+      WritingThreadsBeside(1));
   WriteTileSource(source, writer);
   writer.Finish();
   input.Close();
