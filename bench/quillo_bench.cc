@@ -16,7 +16,7 @@
 
 #include "bench/tile_inputs.h"
 #include "common/command_line.h"
-#include "common/tile_source_writer.h"
+#include "tiles/tile_source_writer.h"
 #include "compressor/scanner.h"
 #include "converter/talven_run.h"
 #include "decoder/decompress_run.h"

@@ -4,7 +4,7 @@
 
 #include "common/files.h"
 #include "common/text.h"
-#include "common/tile_source_writer.h"
+#include "tiles/tile_source_writer.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"
 #include "tiles/tile_text.h"

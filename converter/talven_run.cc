@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/files.h"
-#include "common/tile_source_writer.h"
+#include "tiles/tile_source_writer.h"
 
 namespace quillo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/error_report.h"
 #include "common/failure.h"
-#include "common/tile_source_writer.h"
+#include "tiles/tile_source_writer.h"
 #include "decoder/tile_index.h"
 #include "quillo/picture_output.h"
 #include "quillo/tile_input.h"

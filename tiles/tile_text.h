@@ -43,7 +43,7 @@
 #include <string>
 #include <string_view>
 
-#include "tiles/number_text.h"
+#include "common/text.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {

@@ -1,4 +1,4 @@
-#include "common/tile_source_writer.h"
+#include "tiles/tile_source_writer.h"
 
 #include <algorithm>
 #include <array>
