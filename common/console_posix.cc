@@ -27,7 +27,7 @@
 #include <string>
 #include <utility>
 
-#include "common/console.h"
+#include "common/console_device.h"
 #include "common/cp437.h"
 #include "common/keyboard_posix.h"
 #include "common/utf8.h"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "common/console.h"
+#include "common/console_device.h"
 #include "common/cp437.h"
 #include "common/failure.h"
 #include "common/key_stream.h"

@@ -3,8 +3,8 @@
 // is stopped and goes on, and the hold of those signals across the final
 // move of an output; and the processors the run may use. The handlers clean
 // up through the console's and the file layer's async-signal-safe hooks
-// (RestoreTerminal and TerminalResumed in console.h, RemoveUnfinishedOutput
-// in files.h).
+// (RestoreTerminal and TerminalResumed in console_device.h,
+// RemoveUnfinishedOutput in files.h).
 #pragma once
 
 #include <cstddef>

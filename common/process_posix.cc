@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-#include "common/console.h"
+#include "common/console_device.h"
 #include "common/files.h"
 #include "common/process.h"
 #include "common/thread.h"

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <system_error>
 
-#include "common/console.h"
+#include "common/console_device.h"
 #include "common/exit_status.h"
 #include "common/files.h"
 #include "common/process.h"

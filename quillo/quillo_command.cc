@@ -4,7 +4,7 @@
 #include <new>
 #include <optional>
 
-#include "common/console.h"
+#include "common/console_device.h"
 #include "common/error_report.h"
 #include "common/exit_status.h"
 #include "common/failure.h"
