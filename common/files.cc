@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "common/failure.h"
-#include "common/text.h"
 
 namespace quillo {
 
@@ -82,13 +81,6 @@ void OutputFile::Append(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
-void OutputFile::PutText(std::string_view text) { Append(text); }
-
-void OutputFile::PutLine(std::string_view text) {
-  Append(text);
-  Append(kLineEnd);
-}
-
-void OutputFile::WriteLines(std::string_view lines) { Append(lines); }
+void OutputFile::Write(std::string_view bytes) { Append(bytes); }
 
 }  // namespace quillo

@@ -1,5 +1,5 @@
 // Files as the tools use them: an input read front to back in large blocks
-// (a regular file also in pieces at their places), and a text output that
+// (a regular file also in pieces at their places), and an output that
 // replaces its target only once it is complete.
 // Every refusal of the system ends the run through Fail() with the message
 // the user is shown (one table, in the platform file).
@@ -140,12 +140,9 @@ class OutputFile {
   // as it was.
   ~OutputFile();
 
-  // Text through the buffer.
-  void PutText(std::string_view text);
-  void PutLine(std::string_view text);
-  // Whole lines (ending in a line end); a block of 1 MiB or more goes to
-  // the system without being copied into the buffer.
-  void WriteLines(std::string_view lines);
+  // Writes `bytes` after what went before, through the buffer; a block of
+  // 1 MiB or more goes to the system without being copied into it.
+  void Write(std::string_view bytes);
   // Moves the complete file into place. When it replaces an existing file,
   // its data reaches the disk before the move and the move before Commit()
   // returns, so that after a power loss the name holds the old file or the

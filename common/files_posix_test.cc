@@ -139,15 +139,15 @@ TEST_F(FilesTest, OutputReplacesTargetOnlyWhenCommitted) {
   chmod(Path("out.z80").c_str(), 0640);
   {
     OutputFile out = OutputFile::Create(Path("out.z80"));
-    out.PutLine("new");
+    out.Write("new\r\n");
     EXPECT_EQ(ReadFile(Path("out.z80")), "old");
   }  // dropped without Commit: as if it never was
   EXPECT_EQ(ReadFile(Path("out.z80")), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
   {
     OutputFile out = OutputFile::Create(Path("out.z80"));
-    out.PutText("a");
-    out.PutLine("b");
+    out.Write("a");
+    out.Write("b\r\n");
     out.Commit();
   }
   EXPECT_EQ(ReadFile(Path("out.z80")), "ab\r\n");
@@ -166,9 +166,9 @@ TEST_F(FilesTest, LargeOutputHoldsWhatWasWrittenAndNoMoreSpace) {
   const int blocks = 45;
   {
     OutputFile out = OutputFile::Create(Path("big.z80"));
-    out.PutLine("head");
-    for (int i = 0; i < blocks; ++i) out.WriteLines(block);
-    out.PutText("tail");
+    out.Write("head\r\n");
+    for (int i = 0; i < blocks; ++i) out.Write(block);
+    out.Write("tail");
     out.Commit();
   }
   const std::string written = ReadFile(Path("big.z80"));
@@ -181,14 +181,14 @@ TEST_F(FilesTest, LargeOutputHoldsWhatWasWrittenAndNoMoreSpace) {
   EXPECT_LE(st.st_blocks * 512, (st.st_size + 4095) / 4096 * 4096 + (64 << 10)) << "space past the end kept";
   {
     OutputFile out = OutputFile::Create(Path("dropped.z80"));
-    for (int i = 0; i < blocks; ++i) out.WriteLines(block);
+    for (int i = 0; i < blocks; ++i) out.Write(block);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
 TEST_F(FilesTest, FullDeviceIsDiskFull) {
   OutputFile out = OutputFile::Create("/dev/full");
-  out.PutLine("x");
+  out.Write("x\r\n");
   EXPECT_EQ(FailureOf([&] { out.Commit(); }), Failure::kDiskFull);
 }
 

@@ -81,7 +81,7 @@ TEST(OutputFileTest, AnOutputThatKeepsExistingFilesNeverReplacesOne) {
   for (const ExistingFile existing : {ExistingFile::kKept, ExistingFile::kReplaced}) {
     {
       OutputFile out = OutputFile::Create(target, NameRules::kExact, existing);
-      out.PutText("ours");
+      out.Write("ours");
       testing::WriteFile(target, "theirs");  // meanwhile
       if (existing == ExistingFile::kKept) {
         const RunFailure failure = testing::RunFailureOf([&] { out.Commit(); });
@@ -97,7 +97,7 @@ TEST(OutputFileTest, AnOutputThatKeepsExistingFilesNeverReplacesOne) {
   }
   // Nothing in the way: the file is written as any other.
   OutputFile out = OutputFile::Create(target, NameRules::kExact, ExistingFile::kKept);
-  out.PutText("ours");
+  out.Write("ours");
   out.Commit();
   EXPECT_EQ(testing::ReadFile(target), "ours");
 }
@@ -118,7 +118,7 @@ TEST(OutputFileTest, WhatANameStandsFor) {
   // A device is written where it stands: nothing to keep or replace.
   OutputFile out = OutputFile::Create(device, NameRules::kExact, ExistingFile::kKept);
   EXPECT_FALSE(out.MovedIntoPlace());
-  out.PutText("gone");
+  out.Write("gone");
   out.Commit();
 }
 

@@ -105,7 +105,7 @@ TEST_F(FilesWin32Test, OutputReplacesTheFileStillBeingReadKeepingItsSpelling) {
   InputFile in = InputFile::Open(Path("TILES.Z80"));
   in.ReleaseLock();
   OutputFile out = OutputFile::Create(Path("TILES.Z80"));
-  out.PutLine("new");
+  out.Write("new\r\n");
   char buffer[8];
   EXPECT_EQ(in.Read(buffer, sizeof buffer), 3u);  // the input reads on unchanged
   EXPECT_EQ(ReadFile(Path("Tiles.z80")), "old");
@@ -119,7 +119,7 @@ TEST_F(FilesWin32Test, OutputReplacesTheFileStillBeingReadKeepingItsSpelling) {
 TEST_F(FilesWin32Test, UncommittedOutputAndScratchLeaveNothing) {
   {
     OutputFile out = OutputFile::Create(Path("new.z80"));
-    out.PutLine("x");
+    out.Write("x\r\n");
     ScratchFile scratch = ScratchFile::Create(Path("new.z80"));
     scratch.Write("abc", 3);
     scratch.Rewind();

@@ -4,9 +4,9 @@
 
 #include "common/files.h"
 #include "common/text.h"
-#include "tiles/tile_source_writer.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"
+#include "tiles/tile_source_writer.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -56,7 +56,7 @@ void WriteConsoleReport(Console& console, const TileStats& stats, int64_t bit_co
 
 void WriteDataLines(OutputFile& output, BitStream& stream) {
   TileSourceWriter writer(Syntax::kGnu, RowLayout::kData,
-                          [&](std::string_view lines) { output.WriteLines(lines); });
+                          [&](std::string_view lines) { output.Write(lines); });
   stream.ReadBytes([&](const uint8_t* bytes, size_t size) { writer.Rows({bytes, size}); });
   writer.Finish();
 }
@@ -66,9 +66,7 @@ void FinishRun(Console& console, std::string_view output_name, BitStream& stream
   stream.PadToByte();
   const int64_t bit_count = stream.Size();
   OutputFile output = OutputFile::Create(output_name);
-  const StatisticsPieces pieces = PiecesOf(stats, bit_count);
-  output.PutLine(PackedTitle(Syntax::kGnu));
-  output.PutLine(CommentLine(Syntax::kGnu, pieces.totals + pieces.saved + pieces.ratio));
+  output.Write(PackedHeader(Syntax::kGnu, stats.tiles, bit_count));
   WriteConsoleReport(console, stats, bit_count);
   console.Sync();
   WriteDataLines(output, stream);

@@ -52,7 +52,7 @@ void RunTalven(const CommandLine& command_line) {
 
   OutputFile output = OutputFile::Create(typed.second);
   TileSourceWriter writer(Syntax::kGnu, RowLayout::kTile,
-                          [&](std::string_view lines) { output.WriteLines(lines); });
+                          [&](std::string_view lines) { output.Write(lines); });
   writer.Bytes(ConvertedHeader(Syntax::kGnu, names.first));
   // The length is what the input delivered: the file's length, unless the
   // file is a pipe or changed while it was read.

@@ -23,7 +23,7 @@ void Decompress(InputFile& input, std::string_view output_name) {
   OutputFile output = OutputFile::Create(output_name);
   // Decoding keeps this thread busy.
   TileSourceWriter writer(
-      Syntax::kGnu, RowLayout::kTile, [&](std::string_view lines) { output.WriteLines(lines); },
+      Syntax::kGnu, RowLayout::kTile, [&](std::string_view lines) { output.Write(lines); },
       WritingThreadsBeside(1));
   WriteTileSource(source, writer);
   writer.Finish();

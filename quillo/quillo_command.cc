@@ -92,7 +92,7 @@ void Run(Options options) {
   RunSummary summary;
   try {
     RunVerb(
-        options, BytesOf(input, options), [&](std::string_view bytes) { output.WriteLines(bytes); }, summary,
+        options, BytesOf(input, options), [&](std::string_view bytes) { output.Write(bytes); }, summary,
         output.MovedIntoPlace() ? options.output : std::string());
   } catch (const RunFailure& failure) {
     // An input found wrong may have been written while it was read, which
