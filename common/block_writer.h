@@ -28,7 +28,7 @@
 #include <system_error>
 #include <utility>
 
-#include "common/process.h"
+#include "platform/process.h"
 #include "common/taking_turns.h"
 
 namespace quillo {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/console_device.h"
+#include "platform/console_device.h"
 
 namespace quillo {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/console.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 
 namespace quillo {
 

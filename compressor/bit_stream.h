@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "common/bits.h"
-#include "common/files.h"
+#include "platform/files.h"
 
 namespace quillo {
 

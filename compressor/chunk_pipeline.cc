@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/process.h"
-#include "common/thread.h"
+#include "platform/process.h"
+#include "platform/thread.h"
 #include "compressor/scan_chunk.h"
 
 namespace quillo {

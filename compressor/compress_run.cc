@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/files.h"
+#include "platform/files.h"
 #include "common/text.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "compressor/bit_stream.h"
 #include "compressor/scanner.h"
 #include "compressor/tile_encoder.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "common/files.h"
-#include "common/process.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "compressor/chunk_pipeline.h"
 #include "compressor/scan_chunk.h"
 

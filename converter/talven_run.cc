@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/files.h"
+#include "platform/files.h"
 #include "tiles/tile_source_writer.h"
 
 namespace quillo {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "decoder/packed_tiles.h"
 #include "tiles/tile_text.h"
 

@@ -1,7 +1,7 @@
 #include "decoder/decompress_run.h"
 
-#include "common/failure.h"
-#include "common/files.h"
+#include "platform/failure.h"
+#include "platform/files.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {

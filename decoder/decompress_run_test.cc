@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "common/run.h"
 #include "testing/compress_transcripts.h"
 #include "testing/help_text.h"

@@ -1,5 +1,5 @@
 #include "common/command_line.h"
-#include "common/process.h"
+#include "platform/process.h"
 #include "common/run.h"
 #include "common/usage.h"
 #include "decoder/decompress_run.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "decoder/tile_decoder.h"
 #include "tiles/tile_format.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "common/text.h"
 #include "decoder/decompress_run.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/console.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "compressor/file_name_prompt.h"
 
 namespace {

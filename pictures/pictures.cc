@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "pictures/ink.h"
 #include "pictures/png_codec.h"
 

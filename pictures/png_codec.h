@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "pictures/picture_io.h"
 #include "pictures/pixel_format.h"
 

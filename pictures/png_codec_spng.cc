@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "pictures/png_codec.h"
 
 namespace quillo {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "pictures/pictures.h"
 #include "pictures/png_codec.h"
 

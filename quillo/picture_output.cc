@@ -1,6 +1,6 @@
 #include "quillo/picture_output.h"
 
-#include "common/terminal.h"
+#include "platform/terminal.h"
 
 namespace quillo {
 namespace {

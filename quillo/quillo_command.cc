@@ -4,13 +4,13 @@
 #include <new>
 #include <optional>
 
-#include "common/console_device.h"
+#include "platform/console_device.h"
 #include "common/error_report.h"
-#include "common/exit_status.h"
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/process.h"
-#include "common/terminal.h"
+#include "platform/exit_status.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 #include "quillo/options.h"
 #include "quillo/picture_output.h"
 #include "quillo/quillo_run.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/error_report.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "tiles/tile_source_writer.h"
 #include "decoder/tile_index.h"
 #include "quillo/picture_output.h"

@@ -55,7 +55,7 @@ InputForm DetectForm(std::string_view name, std::string_view start);
 // Runs `options.verb` on `input`, its output through `write`; `beside`
 // names the output file, whose folder takes the scratch file for a large
 // packed stream (else the temporary folders do). Failures end it through
-// Fail() (common/failure.h).
+// Fail() (platform/failure.h).
 void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& write, RunSummary& summary,
              const std::string& beside = "");
 

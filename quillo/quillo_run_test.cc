@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "testing/compress_transcripts.h"
 #include "testing/random_tiles.h"
 #include "testing/reference_scan.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/bits.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "compressor/tile_encoder.h"
 #include "decoder/line_reader.h"
 #include "decoder/packed_tiles.h"

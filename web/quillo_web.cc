@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/error_report.h"
-#include "common/exit_status.h"
-#include "common/failure.h"
+#include "platform/exit_status.h"
+#include "platform/failure.h"
 #include "compressor/tile_encoder.h"
 #include "quillo/options.h"
 #include "quillo/quillo_run.h"

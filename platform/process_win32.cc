@@ -6,12 +6,12 @@
 #include <csignal>
 #include <system_error>
 
-#include "common/console_device.h"
-#include "common/exit_status.h"
-#include "common/files.h"
-#include "common/process.h"
-#include "common/terminal.h"
-#include "common/thread.h"
+#include "platform/console_device.h"
+#include "platform/exit_status.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "platform/thread.h"
 
 namespace quillo {
 namespace {

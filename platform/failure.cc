@@ -1,8 +1,8 @@
-#include "common/failure.h"
+#include "platform/failure.h"
 
 #include <new>
 
-#include "common/exit_status.h"
+#include "platform/exit_status.h"
 
 namespace quillo {
 

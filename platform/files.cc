@@ -1,8 +1,8 @@
-#include "common/files.h"
+#include "platform/files.h"
 
 #include <utility>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 
 namespace quillo {
 

@@ -1,7 +1,8 @@
 // The system's console: the device an 80x25 screen is shown on and the
-// keys of a run come from (console_posix.cc, console_win32.cc). It shows
-// what the screen model (common/console.h) draws on a real terminal, writes
-// it as a transcript, or (in tests) does nothing, and delivers the keys.
+// keys of a run come from (console_device_posix.cc, console_device_win32.cc).
+// It shows what the screen model (common/console.h) draws on a real
+// terminal, writes it as a transcript, or (in tests) does nothing, and
+// delivers the keys.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "common/utf8.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 
 namespace quillo {
 namespace {

@@ -1,5 +1,6 @@
-// The keys of a run on POSIX, for the console (console_posix.cc): standard
-// input read in blocks, either as a terminal's keys or as a key stream.
+// The keys of a run on POSIX, for the console (console_device_posix.cc):
+// standard input read in blocks, either as a terminal's keys or as a key
+// stream.
 #pragma once
 
 #include <termios.h>
@@ -8,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "common/key_stream.h"
+#include "platform/key_stream.h"
 
 namespace quillo::posix {
 

@@ -27,10 +27,10 @@
 #include <string>
 #include <utility>
 
-#include "common/console_device.h"
-#include "common/cp437.h"
-#include "common/keyboard_posix.h"
-#include "common/utf8.h"
+#include "platform/console_device.h"
+#include "platform/cp437.h"
+#include "platform/keyboard_posix.h"
+#include "platform/utf8.h"
 
 namespace quillo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/terminal.h"
+#include "platform/terminal.h"
 
 namespace quillo {
 

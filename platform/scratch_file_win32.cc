@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/files_win32.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/files_win32.h"
 
 namespace quillo {
 

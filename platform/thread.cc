@@ -1,6 +1,6 @@
 // What a thread is on every system; starting and joining one is in the
 // platform's file (thread_posix.cc, thread_win32.cc).
-#include "common/thread.h"
+#include "platform/thread.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 // Keys on POSIX: a terminal's raw bytes turned into the keys of a PC
 // keyboard, or a pipe's or file's bytes as a key stream.
-#include "common/keyboard_posix.h"
+#include "platform/keyboard_posix.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/cp437.h"
-#include "common/failure.h"
-#include "common/utf8.h"
+#include "platform/cp437.h"
+#include "platform/failure.h"
+#include "platform/utf8.h"
 
 namespace quillo::posix {
 namespace {

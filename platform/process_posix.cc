@@ -14,10 +14,10 @@
 #include <system_error>
 #include <utility>
 
-#include "common/console_device.h"
-#include "common/files.h"
-#include "common/process.h"
-#include "common/thread.h"
+#include "platform/console_device.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/thread.h"
 
 namespace quillo {
 namespace {

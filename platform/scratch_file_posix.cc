@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/files_posix.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/files_posix.h"
 
 namespace quillo {
 namespace {

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/files_win32.h"
-#include "common/process.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/files_win32.h"
+#include "platform/process.h"
 
 namespace quillo {
 namespace win32 {

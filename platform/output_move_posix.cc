@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/files_posix.h"
-#include "common/process.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/files_posix.h"
+#include "platform/process.h"
 
 namespace quillo {
 namespace posix {

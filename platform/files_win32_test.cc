@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
-#include "common/files.h"
+#include "platform/failure.h"
+#include "platform/files.h"
 #include "testing/run_failure.h"
 #include "testing/temp_dir.h"
 

@@ -3,7 +3,7 @@
 // complete (scratch files: scratch_file_win32.cc). Names need no help here:
 // the file system ignores case and keeps the spelling a new file is created
 // with.
-#include "common/files_win32.h"
+#include "platform/files_win32.h"
 
 #include <windows.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "common/cp437.h"
-#include "common/failure.h"
-#include "common/files.h"
+#include "platform/cp437.h"
+#include "platform/failure.h"
+#include "platform/files.h"
 #include "common/text.h"
 
 namespace quillo {

@@ -10,9 +10,9 @@
 #include <climits>
 #include <vector>
 
-#include "common/cp437.h"
-#include "common/files_posix.h"
-#include "common/utf8.h"
+#include "platform/cp437.h"
+#include "platform/files_posix.h"
+#include "platform/utf8.h"
 
 namespace quillo::posix {
 namespace {

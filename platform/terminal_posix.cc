@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/terminal.h"
+#include "platform/terminal.h"
 
 namespace quillo {
 

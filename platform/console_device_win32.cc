@@ -18,10 +18,10 @@
 #include <optional>
 #include <string>
 
-#include "common/console_device.h"
-#include "common/cp437.h"
-#include "common/failure.h"
-#include "common/key_stream.h"
+#include "platform/console_device.h"
+#include "platform/cp437.h"
+#include "platform/failure.h"
+#include "platform/key_stream.h"
 
 namespace quillo {
 namespace {

@@ -1,5 +1,5 @@
 // The file layer's rules that are the same on every system.
-#include "common/files.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "testing/run_failure.h"
 #include "testing/temp_dir.h"
 

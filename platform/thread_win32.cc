@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "common/thread.h"
+#include "platform/thread.h"
 
 namespace quillo {
 namespace {

@@ -1,7 +1,7 @@
 // POSIX files: errno turned into the user's message in one table, and
 // outputs that replace their target only when complete (names are resolved
 // in file_names_posix.cc, the final move is made in output_move_posix.cc).
-#include "common/files_posix.h"
+#include "platform/files_posix.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "common/failure.h"
-#include "common/files.h"
+#include "platform/failure.h"
+#include "platform/files.h"
 #include "common/text.h"
 
 namespace quillo {
