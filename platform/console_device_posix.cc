@@ -12,7 +12,7 @@
 // Transcript: when standard output is not a terminal, the characters, CR LF
 // per line end, byte 7 per bell, whatever the screen does.
 //
-// Keys: read by posix::Keyboard (keyboard_posix.cc).
+// Keys: read by the Keyboard (keyboard_posix.cc).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -29,7 +29,7 @@
 
 #include "platform/console_device.h"
 #include "platform/cp437.h"
-#include "platform/keyboard_posix.h"
+#include "platform/keyboard.h"
 #include "platform/utf8.h"
 
 namespace quillo {
@@ -302,7 +302,7 @@ class PosixConsole final : public ConsoleDevice {
     term_column_ = column;
   }
 
-  posix::Keyboard keyboard_;
+  Keyboard keyboard_;
   bool stdout_terminal_ = false;
   bool transcript_ = false;
   Screen screen_ = kNone;
@@ -330,7 +330,7 @@ class PosixConsole final : public ConsoleDevice {
 
 void RestoreTerminal() noexcept {
   MoveBelowScreen();
-  posix::RestoreKeyboardModes();
+  RestoreKeyboardModes();
   const int fd = g_screen_fd;
   if (fd < 0) return;
   // The shape is only reset when the run changed it (the user's own shape

@@ -1,20 +1,23 @@
 // Keys on POSIX: a terminal's raw bytes turned into the keys of a PC
 // keyboard, or a pipe's or file's bytes as a key stream.
-#include "platform/keyboard_posix.h"
-
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/failure.h"
+#include "platform/key_stream.h"
+#include "platform/keyboard.h"
 #include "platform/utf8.h"
 
-namespace quillo::posix {
+namespace quillo {
 namespace {
 
 constexpr int kEscapeWaitMs = 50;
@@ -76,9 +79,38 @@ int ScanCodeForSequence(const std::string& seq) {
 
 }  // namespace
 
-Keyboard::Keyboard() : from_terminal_(isatty(STDIN_FILENO) == 1) {}
+// Standard input read in blocks, either as a terminal's keys or as a key
+// stream.
+struct Keyboard::State {
+  void Take(bool line_mode);
+  void Resume();
+  std::string PollKey();
+  void AwaitKey(int milliseconds);
+  void Fill(bool wait);
+  uint8_t TakeByte();
+  bool Have(size_t count);
+  std::string StreamKey();
+  std::string TerminalKey();
 
-void Keyboard::Take(bool line_mode) {
+  bool from_terminal_ = isatty(STDIN_FILENO) == 1;
+  bool taken_ = false;
+  bool raw_ = false;  // the terminal is in raw mode (not under a plain rendering)
+  termios raw_modes_{};
+  uint8_t erase_ = 127;
+  KeyStream stream_;
+  std::deque<uint8_t> pending_;
+};
+
+Keyboard::Keyboard() : state_(std::make_unique<State>()) {}
+Keyboard::~Keyboard() = default;
+bool Keyboard::FromTerminal() const { return state_->from_terminal_; }
+bool Keyboard::HasPending() const { return !state_->pending_.empty(); }
+void Keyboard::Take(bool line_mode) { state_->Take(line_mode); }
+void Keyboard::Resume() { state_->Resume(); }
+std::string Keyboard::PollKey() { return state_->PollKey(); }
+void Keyboard::AwaitKey(int milliseconds) { state_->AwaitKey(milliseconds); }
+
+void Keyboard::State::Take(bool line_mode) {
   if (!from_terminal_ || taken_) return;
   taken_ = true;
   if (line_mode) return;
@@ -94,19 +126,19 @@ void Keyboard::Take(bool line_mode) {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes_);
 }
 
-void Keyboard::Resume() {
+void Keyboard::State::Resume() {
   if (!raw_) return;
   g_termios_saved = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes_);  // in the background this stops again, until fg
 }
 
-std::string Keyboard::PollKey() {
+std::string Keyboard::State::PollKey() {
   Fill(false);
   if (pending_.empty()) return "";
   return from_terminal_ ? TerminalKey() : StreamKey();
 }
 
-void Keyboard::AwaitKey(int milliseconds) {
+void Keyboard::State::AwaitKey(int milliseconds) {
   if (!pending_.empty()) return;
   pollfd p{STDIN_FILENO, POLLIN, 0};
   poll(&p, 1, milliseconds);
@@ -114,7 +146,7 @@ void Keyboard::AwaitKey(int milliseconds) {
 
 // Takes what standard input has now; with `wait`, waits a short while for
 // more (the rest of an escape sequence or UTF-8 character).
-void Keyboard::Fill(bool wait) {
+void Keyboard::State::Fill(bool wait) {
   if (!pending_.empty() && !wait) return;
   pollfd p{STDIN_FILENO, POLLIN, 0};
   if (poll(&p, 1, wait ? kEscapeWaitMs : 0) <= 0) return;
@@ -130,19 +162,19 @@ void Keyboard::Fill(bool wait) {
   pending_.insert(pending_.end(), bytes, bytes + got);
 }
 
-uint8_t Keyboard::TakeByte() {
+uint8_t Keyboard::State::TakeByte() {
   uint8_t c = pending_.front();
   pending_.pop_front();
   return c;
 }
 
 // Waits briefly for the `count`-th pending byte; false when it does not come.
-bool Keyboard::Have(size_t count) {
+bool Keyboard::State::Have(size_t count) {
   for (int tries = 0; pending_.size() < count && tries < 2; ++tries) Fill(true);
   return pending_.size() >= count;
 }
 
-std::string Keyboard::StreamKey() {
+std::string Keyboard::State::StreamKey() {
   for (;;) {
     if (std::optional<char> key = stream_.Key(TakeByte())) return std::string(1, *key);
     Fill(false);
@@ -150,7 +182,7 @@ std::string Keyboard::StreamKey() {
   }
 }
 
-std::string Keyboard::TerminalKey() {
+std::string Keyboard::State::TerminalKey() {
   uint8_t c = TakeByte();
   if (c == 27) {
     if (!Have(1) || (pending_.front() != '[' && pending_.front() != 'O')) return "\x1b";
@@ -185,4 +217,4 @@ void RestoreKeyboardModes() noexcept {
   g_termios_saved = 0;
 }
 
-}  // namespace quillo::posix
+}  // namespace quillo
