@@ -13,9 +13,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/text.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "common/text.h"
+#include "platform/linux_calls.h"
 
 namespace quillo {
 namespace posix {
@@ -109,17 +110,11 @@ InputFile::Stamp StampOf(const struct stat& st) {
           .changed = static_cast<int64_t>(st.st_ctim.tv_sec) * kBillion + st.st_ctim.tv_nsec};
 }
 
-// The unfinished file without a name, where the file system makes one
-// (O_TMPFILE) and the file can be given a name later: by its descriptor
-// (AT_EMPTY_PATH, for a user who may) or through /proc. -1 elsewhere.
+// The unfinished file without a name, where the file system makes one and
+// the file can be given a name later (linux_calls.h); -1 elsewhere.
 int CreateUnnamed(int folder) {
-#ifdef O_TMPFILE
-  if (geteuid() != 0 && access("/proc/self/fd", X_OK) != 0) return -1;
-  return OpenAtRetrying(folder, ".", O_WRONLY | O_TMPFILE, 0666);
-#else
-  static_cast<void>(folder);
-  return -1;
-#endif
+  if (!CanNameUnnamed()) return -1;
+  return OpenAtRetrying(folder, ".", O_WRONLY | kOpenUnnamed, 0666);
 }
 
 // The folder an output goes to. One that may be entered and written but not
@@ -128,7 +123,7 @@ int OpenFolder(const std::string& path) {
   const std::string folder = FolderPart(path);
   const char* name = folder.empty() ? "." : folder.c_str();
   int fd = OpenRetrying(name, O_RDONLY | O_DIRECTORY);
-  if (fd < 0 && errno == EACCES) fd = OpenRetrying(name, O_PATH | O_DIRECTORY);
+  if (fd < 0 && errno == EACCES && kOpenToReach != 0) fd = OpenRetrying(name, kOpenToReach | O_DIRECTORY);
   return fd;
 }
 
@@ -224,7 +219,7 @@ InputFile InputFile::Open(std::string_view name, NameRules rules) {
   if (S_ISREG(st.st_mode)) {
     file.length_ = st.st_size;
     file.stamp_ = posix::StampOf(st);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    posix::AdviseSequential(fd);
   }
   return file;
 }
@@ -367,11 +362,10 @@ void OutputFile::Discard() noexcept {
 
 OutputFile::~OutputFile() { Discard(); }
 
-#ifdef __linux__
 namespace {
 
 // A large file written into space the disk has set aside for it ahead
-// (fallocate past its end, which leaves its size alone) is written a third
+// (past its end, its size left alone: linux_calls.h) is written a third
 // faster than one whose every block is found as it is written. Small files
 // take none; the space is taken in steps of up to 32 MiB, as steps of 2 MiB
 // or less make ext4 slower than taking none at all. Space set aside but
@@ -392,20 +386,18 @@ int64_t ReserveAhead(int fd, int64_t end) {
 }
 
 }  // namespace
-#endif
 
 void OutputFile::WriteThrough(std::string_view bytes) {
   const int64_t end = written_ + static_cast<int64_t>(bytes.size());
-#ifdef __linux__
   // Only the unfinished file is ours to grow ahead: a device or a pipe
   // refuses, and a full disk takes what it can; either way the writes go on
   // and meet the disk as it is.
-  if ((unnamed_ || !temp_path_.empty()) && reserved_ >= 0 && end > reserved_ && end >= kReserveFrom) {
+  if (posix::kReservesSpace && (unnamed_ || !temp_path_.empty()) && reserved_ >= 0 && end > reserved_ &&
+      end >= kReserveFrom) {
     const int64_t from = std::max(reserved_, written_);
     const int64_t until = end + ReserveAhead(posix::Fd(file_), end);
-    reserved_ = fallocate(posix::Fd(file_), FALLOC_FL_KEEP_SIZE, from, until - from) == 0 ? until : -1;
+    reserved_ = posix::ReserveSpace(posix::Fd(file_), from, until - from) ? until : -1;
   }
-#endif
   posix::WriteAll(posix::Fd(file_), bytes.data(), bytes.size(), kOpWriteOutput, name_);
   written_ = end;
 }

@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "common/text.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "common/text.h"
 
 namespace quillo {
 namespace win32 {

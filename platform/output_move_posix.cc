@@ -12,6 +12,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/files_posix.h"
+#include "platform/linux_calls.h"
 #include "platform/process.h"
 
 namespace quillo {
@@ -35,10 +36,9 @@ void MakeKnown(int folder, const std::string& temp) {
 // neither (vfat) has the name looked up just before the move: only that
 // instant is left open to another writer.
 int MoveKeepingExisting(int folder, const char* temp, const char* target) {
-#ifdef RENAME_NOREPLACE
-  if (renameat2(folder, temp, folder, target, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-#endif
+  const int error = RenameNoReplace(folder, temp, target);
+  if (error == 0) return 0;
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
   if (linkat(folder, temp, folder, target, 0) == 0) {
     unlinkat(folder, temp, 0);
     return 0;
@@ -71,11 +71,7 @@ int CreateUnfinished(int folder, const std::string& temp) {
 
 int NameUnnamed(int fd, int folder, const std::string& temp) {
   HoldSignals();
-  int linked = linkat(fd, "", folder, temp.c_str(), AT_EMPTY_PATH);
-  if (linked != 0 && errno != EEXIST) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    linked = linkat(AT_FDCWD, self.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW);
-  }
+  const int linked = LinkUnnamed(fd, folder, temp.c_str());
   const int error = errno;
   if (linked == 0) MakeKnown(folder, temp);
   ReleaseSignals();

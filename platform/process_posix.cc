@@ -2,7 +2,6 @@
 // Ctrl-Z and the resume after it, and the hold across the final move.
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include "platform/console_device.h"
 #include "platform/files.h"
+#include "platform/linux_calls.h"
 #include "platform/process.h"
 #include "platform/thread.h"
 
@@ -211,8 +211,7 @@ int RunOnItsOwnStack(const std::function<int()>& body) {
 
 bool MemoryToSpare(size_t bytes) {
   // Mapped and unmapped at once, so that the allocator keeps none of it.
-  void* room =
-      mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, posix::kMapAddressSpace, -1, 0);
   if (room == MAP_FAILED) return false;
   munmap(room, bytes);
   return true;
@@ -232,10 +231,7 @@ std::optional<int> ClosedPipeStatus() {
 }
 
 int UsableProcessors() {
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
+  if (const int processors = posix::AffinityProcessors(); processors > 0) return processors;
   return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 

@@ -13,18 +13,19 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/files_posix.h"
+#include "platform/linux_calls.h"
 
 namespace quillo {
 namespace {
 
 int OpenScratchIn(const std::string& folder) {
-#ifdef O_TMPFILE
-  int fd = posix::OpenRetrying(folder.c_str(), O_RDWR | O_TMPFILE | O_EXCL, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-#endif
+  if (posix::kOpenUnnamed != 0) {
+    const int fd = posix::OpenRetrying(folder.c_str(), O_RDWR | posix::kOpenUnnamed | O_EXCL, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  }
   // No unnamed files here: a fresh name, removed at once.
   std::string path = folder + "/.quillo-scratch-XXXXXX";
-  int fd_named = mkostemp(path.data(), O_CLOEXEC);
+  const int fd_named = posix::CreateFreshlyNamed(path.data());
   if (fd_named >= 0) unlink(path.c_str());
   return fd_named;
 }
