@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "common/text.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/linux_calls.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <utility>
 
-#include "common/text.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/files.h"
