@@ -1,7 +1,7 @@
 // What the files of the POSIX file layer share: the refusals turned into
-// the user's messages, names turned into the paths the system is asked for
-// (file_names_posix.cc), and the unfinished output's name and its final
-// move (output_move_posix.cc).
+// the user's messages and the retried opens (files_posix.cc), names turned
+// into the paths the system is asked for (file_names_posix.cc), and the
+// unfinished output's name and its final move (output_move_posix.cc).
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +30,13 @@ void WriteAll(int fd, const char* data, size_t size, uint16_t operation, std::st
 
 // open() with O_CLOEXEC, again when a signal cut it short.
 int OpenRetrying(const char* path, int flags, mode_t mode = 0);
+// The same for a name in `folder` (openat).
+int OpenAtRetrying(int folder, const char* name, int flags, mode_t mode = 0);
+
+// Another process's lock on the file keeps us off it: `how` (LOCK_SH or
+// LOCK_EX) is taken without waiting, and where it is refused `fd` is closed
+// and the run fails. A file system without locks goes on unlocked.
+void TakeLock(int fd, int how, uint16_t operation, std::string_view file);
 
 // A checked name (CheckFileName) as the file system spells it: UTF-8, and
 // each part that does not exist as given matched in its folder without

@@ -1,8 +1,8 @@
 // Windows files: the Win32 file API, its error codes turned into the user's
-// messages in one table, and outputs that replace their target only when
-// complete (scratch files: scratch_file_win32.cc). Names need no help here:
-// the file system ignores case and keeps the spelling a new file is created
-// with.
+// messages in one table, what the layer's files share, and the input
+// (outputs: output_file_win32.cc; scratch files: scratch_file_win32.cc).
+// Names need no help here: the file system ignores case and keeps the
+// spelling a new file is created with.
 #include "platform/files_win32.h"
 
 #include <windows.h>
@@ -21,9 +21,6 @@ namespace win32 {
 namespace {
 
 constexpr size_t kMaxNamePart = 255;
-// Readers may look at a file while the tools work on it, but no one else
-// may write it; the share-delete lets an output replace a file still read.
-constexpr DWORD kShareReaders = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 // The one table from the system's refusals to the messages users see.
 Failure FailureForError(DWORD error, uint16_t operation) {
@@ -65,6 +62,8 @@ bool IsValidUtf8(std::string_view s) {
                                           nullptr, 0) > 0;
 }
 
+}  // namespace
+
 // Typed characters above 127 arrive as code page 437 codes; names from the
 // command line that are UTF-8 pass as UTF-8, as on POSIX.
 std::wstring WidePath(const std::string& checked, uint16_t operation) {
@@ -87,12 +86,11 @@ std::wstring WidePath(const std::string& checked, uint16_t operation) {
   return wide;
 }
 
-HANDLE Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
+HANDLE Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags | FILE_ATTRIBUTE_NORMAL,
                      nullptr);
 }
 
-// An existing file keeps the spelling it has when it is replaced.
 std::wstring ExistingSpelling(const std::wstring& path) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(path.c_str(), &found);
@@ -100,8 +98,6 @@ std::wstring ExistingSpelling(const std::wstring& path) {
   FindClose(search);
   return FolderOf(path) + found.cFileName;
 }
-
-}  // namespace
 
 void Close(NativeHandle& handle) noexcept {
   if (handle != NativeHandle::kNone) CloseHandle(ToHandle(handle));
@@ -199,9 +195,8 @@ InputFile InputFile::Open(std::string_view name, NameRules rules) {
   return file;
 }
 
-namespace {
+namespace win32 {
 
-// A handle of our own on one of the standard ones.
 HANDLE DuplicateStandard(DWORD which, uint16_t operation, std::string_view name) {
   HANDLE copy = INVALID_HANDLE_VALUE;
   if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(which), GetCurrentProcess(), &copy, 0, FALSE,
@@ -211,6 +206,10 @@ HANDLE DuplicateStandard(DWORD which, uint16_t operation, std::string_view name)
   return copy;
 }
 
+}  // namespace win32
+
+namespace {
+
 // The volume and the file's index, which name one file whatever its path.
 bool FileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
   return GetFileInformationByHandle(handle, &info) != 0;
@@ -219,7 +218,7 @@ bool FileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 }  // namespace
 
 InputFile InputFile::StandardInput(std::string_view name) {
-  HANDLE handle = DuplicateStandard(STD_INPUT_HANDLE, kOpOpenInput, name);
+  HANDLE handle = win32::DuplicateStandard(STD_INPUT_HANDLE, kOpOpenInput, name);
   InputFile file;
   file.name_ = std::string(name);
   LARGE_INTEGER size, at{}, here{};
@@ -296,108 +295,6 @@ void InputFile::Close() {
   const std::optional<InputFile::Stamp> now = stamp_ ? win32::StampOf(ToHandle(file_)) : std::nullopt;
   win32::Close(file_);
   if (stamp_ && now != stamp_) Fail(Failure::kInputChanged, kOpReadInput, 0, name_);
-}
-
-// ---------------------------------------------------------------- output
-
-OutputFile OutputFile::StandardOutput(std::string_view name) {
-  OutputFile file;
-  file.name_ = std::string(name);
-  file.file_ = win32::Native(DuplicateStandard(STD_OUTPUT_HANDLE, kOpCreateOutput, name));
-  file.buffer_.reserve(kBufferSize);
-  return file;
-}
-
-OutputTarget OutputFile::TargetOf(std::string_view name) {
-  const std::wstring path = win32::WidePath(std::string(name), kOpCreateOutput);
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return OutputTarget::kFolder;
-  }
-  // Devices (NUL, CON) have no attributes; a look without access tells them.
-  HANDLE look = win32::Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
-  if (look == INVALID_HANDLE_VALUE) {
-    return attributes == INVALID_FILE_ATTRIBUTES ? OutputTarget::kNothing : OutputTarget::kFile;
-  }
-  const DWORD type = GetFileType(look);
-  CloseHandle(look);
-  return type == FILE_TYPE_DISK ? OutputTarget::kFile : OutputTarget::kStream;
-}
-
-OutputFile OutputFile::Create(std::string_view name, NameRules rules, ExistingFile existing) {
-  OutputFile file;
-  file.name_ = CheckedName(name, rules, kOpCreateOutput);
-  file.existing_ = existing;
-  file.buffer_.reserve(kBufferSize);
-  const std::string& shown = file.name_;
-  std::wstring path = win32::WidePath(shown, kOpCreateOutput);
-  // A look without access: no share mode stands against it.
-  HANDLE look = win32::Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
-  const bool exists = look != INVALID_HANDLE_VALUE;
-  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
-    FailWithLastError(kOpCreateOutput, shown);
-  }
-  if (exists) {
-    const DWORD type = GetFileType(look);
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool have_info = GetFileInformationByHandle(look, &info) != 0;
-    CloseHandle(look);
-    if (type != FILE_TYPE_DISK) {
-      // Devices and pipes cannot be replaced; they are written as they are.
-      HANDLE device = win32::Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-      if (device == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput, shown);
-      file.file_ = win32::Native(device);
-      return file;
-    }
-    if (existing == ExistingFile::kKept)
-      Fail(Failure::kFileExists, kOpCreateOutput, ERROR_FILE_EXISTS, shown);
-    // The move would replace a file we may not write; refuse as a write would.
-    if (have_info && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-      FailWithError(ERROR_ACCESS_DENIED, kOpCreateOutput, shown);
-    }
-    path = win32::ExistingSpelling(path);
-    // Keeps other writers off the target until the move.
-    HANDLE guard = win32::Open(path, GENERIC_READ, win32::kShareReaders, OPEN_EXISTING);
-    if (guard == INVALID_HANDLE_VALUE) FailWithLastError(kOpCreateOutput, shown);
-    file.guard_ = win32::Native(guard);
-    file.replaces_file_ = true;
-  }
-  file.file_ = win32::Native(win32::CreateUnfinished(win32::FolderOf(path), file.temp_path_, shown));
-  file.target_path_ = win32::Utf8Of(path);
-  return file;
-}
-
-void OutputFile::Discard() noexcept {
-  win32::Close(file_);
-  if (!temp_path_.empty()) {
-    DeleteFileW(win32::WideOf(temp_path_).c_str());
-    temp_path_.clear();
-    win32::ForgetUnfinished();
-  }
-  win32::Close(guard_);
-}
-
-OutputFile::~OutputFile() { Discard(); }
-
-void OutputFile::WriteThrough(std::string_view bytes) {
-  win32::WriteAll(ToHandle(file_), bytes.data(), bytes.size(), kOpWriteOutput, name_);
-}
-
-void OutputFile::Commit() {
-  Flush();
-  // A replaced file's new data is on the disk before its name is moved (the
-  // move itself is written through), so that a power loss leaves the old
-  // file or the new one.
-  if (replaces_file_ && !FlushFileBuffers(ToHandle(file_))) FailWithLastError(kOpCloseOutput, name_);
-  const HANDLE written = ToHandle(std::exchange(file_, NativeHandle::kNone));
-  if (!CloseHandle(written)) FailWithLastError(kOpCloseOutput, name_);
-  if (!temp_path_.empty()) {
-    // The guard has to go first: a file still open cannot be replaced.
-    win32::Close(guard_);
-    win32::MoveIntoPlace(temp_path_, target_path_, existing_, name_);
-    temp_path_.clear();
-  }
-  win32::Close(guard_);
 }
 
 }  // namespace quillo

@@ -1,7 +1,7 @@
 // What the files of the Windows file layer share (files_win32.cc,
-// scratch_file_win32.cc, output_move_win32.cc): the handles files.h keeps,
-// the refusals turned into the user's messages, and paths in the system's
-// UTF-16.
+// output_file_win32.cc, scratch_file_win32.cc, output_move_win32.cc): the
+// handles files.h keeps, the refusals turned into the user's messages, and
+// paths in the system's UTF-16.
 #pragma once
 
 #include <windows.h>
@@ -42,6 +42,21 @@ std::string Utf8Of(const std::wstring& wide);
 
 // The folder part of a path, with its separator ("" for a bare name).
 std::wstring FolderOf(const std::wstring& path);
+
+// A checked name as the system takes it, in UTF-16; a part longer than the
+// file systems take is refused, `operation` the step reported.
+std::wstring WidePath(const std::string& checked, uint16_t operation);
+// CreateFileW of `path` with normal attributes.
+HANDLE Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0);
+// An existing file keeps the spelling it has when it is replaced: `path`
+// as the folder spells the file, or as given when there is none.
+std::wstring ExistingSpelling(const std::wstring& path);
+// A handle of our own on one of the standard ones.
+HANDLE DuplicateStandard(DWORD which, uint16_t operation, std::string_view name);
+
+// Readers may look at a file while the tools work on it, but no one else
+// may write it; the share-delete lets an output replace a file still read.
+inline constexpr DWORD kShareReaders = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 // The unfinished output (output_move_win32.cc): created under a fresh
 // temporary name in `folder` (its UTF-8 in `temp_path`) and made known to
