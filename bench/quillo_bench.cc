@@ -16,11 +16,11 @@
 
 #include "bench/tile_inputs.h"
 #include "common/command_line.h"
-#include "tiles/tile_source_writer.h"
 #include "compressor/scanner.h"
 #include "converter/talven_run.h"
 #include "decoder/decompress_run.h"
 #include "quillo/tile_input.h"
+#include "tiles/tile_source_writer.h"
 
 namespace quillo::bench {
 namespace {

@@ -28,8 +28,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/process.h"
 #include "common/taking_turns.h"
+#include "platform/process.h"
 
 namespace quillo {
 

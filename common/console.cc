@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/failure.h"
 #include "common/text.h"
+#include "platform/failure.h"
 
 namespace quillo {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "compressor/scan_chunk.h"
 #include "platform/process.h"
 #include "platform/thread.h"
-#include "compressor/scan_chunk.h"
 
 namespace quillo {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "platform/files.h"
 #include "common/text.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"
+#include "platform/files.h"
 #include "tiles/tile_source_writer.h"
 #include "tiles/tile_text.h"
 

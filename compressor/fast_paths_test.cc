@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
 #include "compressor/bit_stream.h"
 #include "compressor/scanner.h"
 #include "compressor/tile_encoder.h"
+#include "platform/failure.h"
 #include "testing/reference_scan.h"
 #include "testing/reference_tile_code.h"
 

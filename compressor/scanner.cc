@@ -4,10 +4,10 @@
 #include <array>
 #include <optional>
 
-#include "platform/files.h"
-#include "platform/process.h"
 #include "compressor/chunk_pipeline.h"
 #include "compressor/scan_chunk.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace quillo {
 

@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "common/command_line.h"
-#include "tiles/tile_source_writer.h"
 #include "common/usage.h"
 #include "decoder/compressed_source.h"
+#include "tiles/tile_source_writer.h"
 
 namespace quillo {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
 #include "common/run.h"
+#include "platform/failure.h"
 #include "testing/compress_transcripts.h"
 #include "testing/help_text.h"
 #include "testing/process_runner.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/failure.h"
 #include "decoder/tile_decoder.h"
+#include "platform/failure.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {

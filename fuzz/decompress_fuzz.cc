@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/failure.h"
 #include "common/text.h"
 #include "decoder/decompress_run.h"
+#include "platform/failure.h"
 
 int DecompressFuzzOne(const uint8_t* data, size_t size) {
   using namespace quillo;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
 #include "pictures/ink.h"
 #include "pictures/png_codec.h"
+#include "platform/failure.h"
 
 namespace quillo {
 namespace {

@@ -10,9 +10,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/failure.h"
 #include "pictures/picture_io.h"
 #include "pictures/pixel_format.h"
+#include "platform/failure.h"
 
 namespace quillo {
 

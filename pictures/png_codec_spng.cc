@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
 #include "pictures/png_codec.h"
+#include "platform/failure.h"
 
 namespace quillo {
 namespace {

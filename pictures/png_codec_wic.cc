@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/failure.h"
 #include "pictures/pictures.h"
 #include "pictures/png_codec.h"
+#include "platform/failure.h"
 
 namespace quillo {
 namespace {

@@ -4,8 +4,8 @@
 #include <new>
 #include <optional>
 
-#include "platform/console_device.h"
 #include "common/error_report.h"
+#include "platform/console_device.h"
 #include "platform/exit_status.h"
 #include "platform/failure.h"
 #include "platform/files.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/error_report.h"
+#include "compressor/tile_encoder.h"
 #include "platform/exit_status.h"
 #include "platform/failure.h"
-#include "compressor/tile_encoder.h"
 #include "quillo/options.h"
 #include "quillo/quillo_run.h"
 
