@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/failure.h"
 #include "decoder/packed_tiles.h"
+#include "platform/failure.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -23,7 +23,7 @@ void CompressedSource::ReadHeader() {
   auto second = lines_.Next();
   if (!second) FailAtLine(Failure::kCompressedSourceCutShort, 2);
   std::optional<PackedCounts> counts;
-  if (lines_.TooLong() || !(counts = ParsePackedTotals(*second, CommentStyle::kSemicolon))) {
+  if (lines_.TooLong() || !(counts = ParsePackedTotals(*second, Syntax::kGnu))) {
     FailAtLine(Failure::kBadCompressedSource, 2);
   }
   tiles_ = counts->tiles;

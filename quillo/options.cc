@@ -79,7 +79,7 @@ void SetSyntax(Options& options, std::string_view text) {
     return;
   }
   std::string names;
-  for (const SyntaxName& each : SyntaxNames()) names += (names.empty() ? "" : ", ") + std::string(each.name);
+  for (const SyntaxForm& each : kSyntaxes) names += (names.empty() ? "" : ", ") + std::string(each.name);
   throw UsageError{"--syntax takes one of " + names + ", not '" + std::string(text) + "'"};
 }
 

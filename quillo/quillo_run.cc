@@ -4,24 +4,25 @@
 #include <vector>
 
 #include "common/error_report.h"
-#include "platform/failure.h"
-#include "tiles/tile_source_writer.h"
 #include "decoder/tile_index.h"
+#include "platform/failure.h"
 #include "quillo/picture_output.h"
 #include "quillo/tile_input.h"
+#include "tiles/tile_source_writer.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
 namespace {
 
-// The name C output gives its array without a label.
+// The name data is labelled with: --label's, else the one a syntax that
+// always labels its data gives it.
 std::string ArrayName(const Options& options) {
   return options.label.value_or(std::string(kDefaultArrayName));
 }
 
-// Labels are written for the assemblers only when asked for; C's array
-// always needs a name.
-bool Labelled(const Options& options) { return options.label || options.syntax == Syntax::kC; }
+// Labels are written where asked for, and always where the syntax needs one
+// (C's array).
+bool Labelled(const Options& options) { return options.label || FormOf(options.syntax).always_labelled; }
 
 // Streams up to this long are held whole to be indexed (or to say how many
 // of their tiles an index would reach).

@@ -195,7 +195,7 @@ TEST(QuilloRunTest, ATileSourceIsCOnlyWhenItsDataAreHexLines) {
 TEST(QuilloRunTest, EverySyntaxIsReadBackAsItWasWritten) {
   const std::vector<Tile> tiles = RandomTiles(70, 2);
   const std::string binary = BinaryOf(tiles);
-  for (const SyntaxName& syntax : SyntaxNames()) {
+  for (const SyntaxForm& syntax : kSyntaxes) {
     for (Verb verb : {Verb::kPack, Verb::kSource}) {
       for (const bool labelled : {false, true}) {
         Options options = VerbOptions(verb, syntax.syntax);

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "common/bits.h"
-#include "platform/failure.h"
 #include "compressor/tile_encoder.h"
 #include "decoder/line_reader.h"
 #include "decoder/packed_tiles.h"
 #include "decoder/tile_index.h"
+#include "platform/failure.h"
 #include "quillo/picture_input.h"
 #include "tiles/tile_text.h"
 
@@ -75,10 +75,10 @@ class PackedReader {
 
   PackedCounts ReadHeader() {
     const auto first = lines_.Next();
-    const auto style = first ? PackedTitleStyle(*first) : std::nullopt;
-    if (!style) FailAtLine(name_, 1, "not a packed source");
+    const auto syntax = first ? PackedTitleSyntax(*first) : std::nullopt;
+    if (!syntax) FailAtLine(name_, 1, "not a packed source");
     const auto second = lines_.Next();
-    const auto counts = second && !lines_.TooLong() ? ParsePackedTotals(*second, *style) : std::nullopt;
+    const auto counts = second && !lines_.TooLong() ? ParsePackedTotals(*second, *syntax) : std::nullopt;
     if (!counts) FailAtLine(name_, 2, "not the tile and byte counts of a packed source");
     return *counts;
   }
@@ -249,7 +249,7 @@ InputForm DetectForm(std::string_view name, std::string_view start) {
   if (IsPngSignature(start)) return InputForm::kPng;
   std::string_view first = start.substr(0, start.find('\n'));
   if (first.ends_with('\r')) first.remove_suffix(1);
-  if (PackedTitleStyle(first)) return InputForm::kPacked;
+  if (PackedTitleSyntax(first)) return InputForm::kPacked;
   std::string lower(name.substr(name.size() >= 4 ? name.size() - 4 : 0));
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   if (lower == ".bin") return InputForm::kBin;
