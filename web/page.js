@@ -214,7 +214,7 @@
 
   function savePacked() {
     if (!shown || !shown.packed) return;
-    const extension = $('syntax').value === 'c' ? '.h' : '.asm';
+    const extension = $('syntax').selectedOptions[0].dataset.suffix;
     save(shown.packed, `${baseName(shown.name)}.packed${extension}`, 'text/plain');
   }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # quillo's bash completion offers the verbs, each verb's own options and the
 # values of --syntax and --from.
-#   completion.sh SOURCE_DIR
+#   completion.sh COMPLETION   (quillo-completion.bash as the build made it)
 set -uo pipefail
-source "$1/quillo/quillo-completion.bash"
+source "$1"
 failed=0
 # expect "WORDS..." "OFFERED": the completion of the last word.
 expect() {

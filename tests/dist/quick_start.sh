@@ -41,8 +41,9 @@ mkdir "$work/tree"
 tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=./.cache -cf - . | tar -C "$work/tree" -xf -
 cd "$work/tree"
 printf '\r\r' | bash -c "$first" > "$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
+# The tools, and syntax_list, which writes quillo's completion as it builds.
 built=$(cd build && find . -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort | tr '\n' ' ')
-if [ "$built" != "./compressor/compress ./converter/TALVEN ./decoder/decompress ./quillo/quillo " ]; then
+if [ "$built" != "./compressor/compress ./converter/TALVEN ./decoder/decompress ./quillo/quillo ./quillo/syntax_list " ]; then
   echo "FAIL the tools' build made: $built"
   failed=1
 fi
