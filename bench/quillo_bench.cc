@@ -119,7 +119,7 @@ const std::string& CompressedText() {
 // A compressed source read from memory, in the blocks the tool asks for.
 CompressedSource SourceOf(const std::string& text) {
   auto done = std::make_shared<size_t>(0);
-  return CompressedSource([&text, done](char* buffer, size_t size) {
+  return CompressedSource([&text, done](uint8_t* buffer, size_t size) {
     const size_t n = std::min(size, text.size() - *done);
     std::memcpy(buffer, text.data() + *done, n);
     *done += n;

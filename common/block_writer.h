@@ -28,6 +28,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/byte_io.h"
 #include "common/taking_turns.h"
 #include "platform/process.h"
 
@@ -48,15 +49,13 @@ class BlockWriter {
   // whole slots of a fixed size.
   static constexpr size_t kSlack = 64;
 
-  // Takes the blocks, in order, one call at a time; called on the writing
-  // threads (or by Finish()).
-  using Write = std::function<void(std::string_view bytes)>;
   // Formats `job` at `out`, which has room for its output_size and kSlack
   // bytes more; returns the end of what it wrote.
   using Format = std::function<char*(const Job& job, char* out)>;
 
-  // `writing_threads`: 1 or 2.
-  BlockWriter(Format format, Write write, size_t writing_threads)
+  // `write` takes the blocks, in order, one call at a time, on the writing
+  // threads (or in Finish()); `writing_threads`: 1 or 2.
+  BlockWriter(Format format, WriteBytes write, size_t writing_threads)
       : format_(std::move(format)),
         write_(std::move(write)),
         writing_threads_(std::clamp<size_t>(writing_threads, 1, 2)) {}
@@ -123,7 +122,7 @@ class BlockWriter {
   }
 
   const Format format_;
-  const Write write_;
+  const WriteBytes write_;
   size_t writing_threads_;  // 0 once the system gave none: the caller's thread writes
   Job job_;
   // One block for each writing thread (at most two).

@@ -15,8 +15,8 @@ namespace quillo {
 // Where the chunks come from: read one after another (a pipe, a terminal),
 // or each at its place in an input of known length (a regular file).
 struct ChunkSource {
-  const InputReader* next = nullptr;
-  const PositionedReader* at = nullptr;
+  const ReadBytes* next = nullptr;
+  const ReadBytesAt* at = nullptr;
   uint64_t length = 0;  // with `at`
 };
 

@@ -216,7 +216,7 @@ Encoded OneTileAtATime(std::string_view text) {
 }
 
 // `text` handed over in pieces of at most `piece` bytes, as a pipe may.
-InputReader ReaderOf(std::string_view text, size_t piece) {
+ReadBytes ReaderOf(std::string_view text, size_t piece) {
   auto done = std::make_shared<size_t>(0);
   return [text, piece, done](uint8_t* buffer, size_t size) {
     const size_t n = std::min({size, piece, text.size() - *done});
@@ -227,7 +227,7 @@ InputReader ReaderOf(std::string_view text, size_t piece) {
 }
 
 // `text` read at its places: a file of that length that holds still.
-PositionedReader PlacesOf(std::string_view text) {
+ReadBytesAt PlacesOf(std::string_view text) {
   return [text](uint8_t* buffer, size_t size, uint64_t offset) {
     const size_t at = static_cast<size_t>(std::min<uint64_t>(offset, text.size()));
     const size_t n = std::min(size, text.size() - at);
@@ -320,7 +320,7 @@ TEST(WholeScanTest, AFileThatChangesWhileReadAtItsPlaces) {
   struct Case {
     std::string what;
     size_t length;  // taken at the start
-    PositionedReader read;
+    ReadBytesAt read;
     std::string taken;
   };
   auto cut_at = [&](size_t cut) {
@@ -394,13 +394,13 @@ TEST(WholeScanTest, AFailedReadEndsTheScan) {
   const std::string rows = " .db %00111100\r\n";
   for (int failing_read : {1, 2, 40}) {
     int reads = 0;
-    const InputReader read = [&](uint8_t* buffer, size_t size) {
+    const ReadBytes read = [&](uint8_t* buffer, size_t size) {
       if (++reads == failing_read) Fail(Failure::kAccessError, kOpReadInput, 5, "in.z80");
       for (size_t i = 0; i < size; ++i) buffer[i] = static_cast<uint8_t>(rows[i % rows.size()]);
       return size;
     };
     std::atomic<int> reads_at = 0;
-    const PositionedReader read_at = [&](uint8_t* buffer, size_t size, uint64_t) {
+    const ReadBytesAt read_at = [&](uint8_t* buffer, size_t size, uint64_t) {
       if (++reads_at == failing_read) Fail(Failure::kAccessError, kOpReadInput, 5, "in.z80");
       for (size_t i = 0; i < size; ++i) buffer[i] = static_cast<uint8_t>(rows[i % rows.size()]);
       return size;

@@ -47,7 +47,7 @@ class Chunk {
   // Takes the next bytes of the input after the `lead_in` bytes before
   // them; none once `ended`, which becomes true at the input's end. An
   // empty chunk is the last: it scans the last positions of the input.
-  void Fill(const std::array<uint8_t, kLeadIn>& lead_in, const InputReader& read, bool& ended) {
+  void Fill(const std::array<uint8_t, kLeadIn>& lead_in, const ReadBytes& read, bool& ended) {
     std::copy(lead_in.begin(), lead_in.end(), bytes_.begin());
     size_ = 0;
     while (!ended && size_ < capacity_) {
@@ -60,7 +60,7 @@ class Chunk {
   }
   // Takes the chunk numbered `number` of an input of `length` bytes, and
   // the bytes before it, from their places.
-  void FillAt(const PositionedReader& read_at, uint64_t number, uint64_t length) {
+  void FillAt(const ReadBytesAt& read_at, uint64_t number, uint64_t length) {
     const uint64_t offset = number * capacity_;
     const size_t wanted =
         offset < length ? static_cast<size_t>(std::min<uint64_t>(capacity_, length - offset)) : 0;

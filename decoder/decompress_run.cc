@@ -17,7 +17,7 @@ void Decompress(InputFile& input, std::string_view output_name) {
   // The output goes to a new file moved into place at the end, so the input
   // may be that same file; its lock would only keep this run's output off it.
   input.ReleaseLock();
-  CompressedSource source([&](char* buffer, size_t size) { return input.Read(buffer, size); });
+  CompressedSource source([&](uint8_t* buffer, size_t size) { return input.Read(buffer, size); });
   source.ReadHeader();
 
   OutputFile output = OutputFile::Create(output_name);

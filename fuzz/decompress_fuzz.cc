@@ -15,7 +15,7 @@ int DecompressFuzzOne(const uint8_t* data, size_t size) {
   // codes across block edges.
   const size_t step = 1 + size % 23;
   size_t offset = 0;
-  CompressedSource source([&](char* buffer, size_t wanted) {
+  CompressedSource source([&](uint8_t* buffer, size_t wanted) {
     const size_t count = std::min({wanted, step, size - offset});
     std::memcpy(buffer, data + offset, count);
     offset += count;

@@ -1,6 +1,7 @@
 // How pictures meet the rest of the program: bytes come in through a
-// ReadBlock and go out through a WriteBytes, and tiles are handed on as
-// rows of whole tiles (eight bytes a tile, top row first, bit 7 leftmost).
+// ReadBytes and go out through a WriteBytes (common/byte_io.h), and tiles
+// are handed on as rows of whole tiles (eight bytes a tile, top row first,
+// bit 7 leftmost).
 #pragma once
 
 #include <cstddef>
@@ -9,13 +10,11 @@
 #include <span>
 #include <string_view>
 
+#include "common/byte_io.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {
 
-// Fills up to `size` bytes of `buffer`; 0 only at the end of the input.
-using PictureRead = std::function<size_t(char* buffer, size_t size)>;
-using PictureWrite = std::function<void(std::string_view bytes)>;
 using PictureTiles = OnTiles;
 
 inline constexpr uint32_t kTilePixels = 8;

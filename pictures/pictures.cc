@@ -129,7 +129,7 @@ class InkPicture {
 
 bool StartsLikePng(std::string_view first_bytes) { return first_bytes.starts_with(kPngSignature); }
 
-void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
+void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
                   const PictureTiles& on_tiles) {
   std::optional<TileCutter> cutter;
   std::optional<InkRows> ink_rows;
@@ -193,7 +193,7 @@ void SheetTiles::Add(std::span<const uint8_t> tiles) {
 }
 
 void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_view name,
-                const PictureWrite& write) {
+                const WriteBytes& write) {
   const uint64_t count = tiles.Count();
   if (count == 0) FailWithMessage("no tiles to draw", name);
   const uint64_t limit = SheetTileLimit(layout);

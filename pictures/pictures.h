@@ -45,7 +45,7 @@ bool StartsLikePng(std::string_view first_bytes);
 // Reads the PNG from `read` and hands its tiles to `on_tiles`, a band at a
 // time. Fails, naming `name`, for a picture whose size is no whole number
 // of blocks or is over kMaxPicturePixels, and for a damaged file.
-void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
+void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
                   const PictureTiles& on_tiles);
 
 struct SheetLayout {
@@ -85,6 +85,6 @@ class SheetTiles {
 // Draws `tiles` as a sheet. Fails, naming `name`, when there are no tiles
 // or more than a sheet holds.
 void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_view name,
-                const PictureWrite& write);
+                const WriteBytes& write);
 
 }  // namespace quillo

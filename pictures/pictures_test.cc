@@ -23,9 +23,9 @@ using testing::RunFailureOf;
 // The pictures make_test_pngs.py wrote at build time, with their tiles.
 const std::filesystem::path kCases = QUILLO_PNG_CASES_DIR;
 
-PictureRead ReaderOf(const std::string& bytes) {
+ReadBytes ReaderOf(const std::string& bytes) {
   // Short reads of a few bytes at a time put chunk edges anywhere.
-  return [&bytes, offset = size_t{0}](char* buffer, size_t size) mutable {
+  return [&bytes, offset = size_t{0}](uint8_t* buffer, size_t size) mutable {
     const size_t count = std::min({size, size_t{7}, bytes.size() - offset});
     std::copy_n(bytes.data() + offset, count, buffer);
     offset += count;
@@ -163,7 +163,7 @@ TEST(PictureTest, TheThresholdMovesTheCutOffFromNothingToEverything) {
 }
 
 TEST(PictureTest, ReadFailureOfTheInputPassesThrough) {
-  const PictureRead failing = [](char*, size_t) -> size_t {
+  const ReadBytes failing = [](uint8_t*, size_t) -> size_t {
     Fail(Failure::kAccessError, kOpReadInput, 5, "art.png");
   };
   const RunFailure failure =

@@ -73,7 +73,7 @@ char* DrawLine(char* out, const uint8_t* tile, uint32_t row, bool ascii) {
 
 uint32_t TilesAcross(uint32_t width) { return std::max<uint32_t>(1, (width + 1) / (kTilePixels + 1)); }
 
-TileShow::TileShow(const ShowLayout& layout, PictureWrite write) : layout_(layout), write_(std::move(write)) {
+TileShow::TileShow(const ShowLayout& layout, WriteBytes write) : layout_(layout), write_(std::move(write)) {
   layout_.columns = std::max<uint32_t>(layout_.columns, 1);
 }
 
@@ -81,7 +81,7 @@ void TileShow::Add(std::span<const uint8_t> tiles) {
   const size_t band_bytes = size_t{layout_.columns} * kTileBytes;
   while (!tiles.empty()) {
     const size_t take = std::min(tiles.size(), band_bytes - band_.size());
-    band_.append(reinterpret_cast<const char*>(tiles.data()), take);
+    band_.insert(band_.end(), tiles.begin(), tiles.begin() + static_cast<ptrdiff_t>(take));
     tiles = tiles.subspan(take);
     if (band_.size() == band_bytes) DrawBand();
   }
@@ -95,7 +95,7 @@ void TileShow::DrawBand() {
   text_.clear();
   if (first_number_ > 0) text_ += '\n';
   const size_t tiles = band_.size() / kTileBytes;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(band_.data());
+  const uint8_t* bytes = band_.data();
   if (layout_.numbers) {
     for (size_t t = 0; t < tiles; ++t) {
       const std::string number = std::to_string(first_number_ + t);

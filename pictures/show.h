@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "pictures/picture_io.h"
 
@@ -29,7 +30,7 @@ uint32_t TilesAcross(uint32_t width);
 // Draws tiles as they come, a band at a time; Finish draws the last band.
 class TileShow {
  public:
-  TileShow(const ShowLayout& layout, PictureWrite write);
+  TileShow(const ShowLayout& layout, WriteBytes write);
   void Add(std::span<const uint8_t> tiles);
   void Finish();
 
@@ -37,8 +38,8 @@ class TileShow {
   void DrawBand();
 
   ShowLayout layout_;
-  PictureWrite write_;
-  std::string band_;  // the tiles of the band being gathered
+  WriteBytes write_;
+  std::vector<uint8_t> band_;  // the tiles of the band being gathered
   uint64_t first_number_ = 0;
   std::string text_;
 };

@@ -14,7 +14,7 @@ int64_t ReadPictureTiles(InputCursor& cursor, std::string_view name, const Optio
       .threshold = static_cast<uint32_t>(options.threshold),
       .block = {static_cast<uint32_t>(options.block_width), static_cast<uint32_t>(options.block_height)}};
   int64_t tiles = 0;
-  ReadPngTiles([&](char* buffer, size_t size) { return cursor.Read(buffer, size); }, name, reading,
+  ReadPngTiles([&](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); }, name, reading,
                [&](std::span<const uint8_t> rows) {
                  tiles += static_cast<int64_t>(rows.size() / kTileBytes);
                  on_tiles(rows);

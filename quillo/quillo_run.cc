@@ -117,9 +117,7 @@ void WriteSource(const Options& options, const InputBytes& input, InputCursor& c
 
 void WriteBinary(const Options& options, InputCursor& cursor, InputForm form, const WriteBytes& write,
                  RunSummary& summary) {
-  ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) {
-    write({reinterpret_cast<const char*>(rows.data()), rows.size()});
-  });
+  ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { write(AsText(rows)); });
 }
 
 }  // namespace

@@ -19,22 +19,20 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_io.h"
 #include "compressor/scanner.h"
 #include "quillo/options.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {
 
-// Takes the next bytes of an output, in order.
-using WriteBytes = std::function<void(std::string_view bytes)>;
-
 // An input as the verbs read it: its bytes at their places when its length
 // is known (a regular file, memory), else in order from its start.
 struct InputBytes {
   std::string name;                // as the user gave it ("-" for standard input)
   std::optional<uint64_t> length;  // with `read_at`
-  PositionedReader read_at;        // several threads may call it at once
-  InputReader read;                // without a length
+  ReadBytesAt read_at;             // with `length`
+  ReadBytes read;                  // without a length
 };
 
 // What a run found, for the lines on standard error and for the web page.

@@ -76,7 +76,7 @@ std::vector<Tile> RandomTiles(size_t count, unsigned seed) {
 
 std::string BinaryOf(const std::vector<Tile>& tiles) {
   std::string bytes;
-  for (const Tile& tile : tiles) bytes.append(reinterpret_cast<const char*>(tile.data()), tile.size());
+  for (const Tile& tile : tiles) bytes += AsText(tile);
   return bytes;
 }
 

@@ -24,7 +24,7 @@ void ReadBinaryTiles(InputCursor& cursor, RunSummary& summary, const OnTiles& on
   std::vector<uint8_t> block(kBlockSize);
   size_t filled = 0;
   for (;;) {
-    const size_t got = cursor.Read(reinterpret_cast<char*>(block.data()) + filled, block.size() - filled);
+    const size_t got = cursor.Read(block.data() + filled, block.size() - filled);
     filled += got;
     if (filled == block.size() || got == 0) {
       const size_t whole = filled / kTileBytes * kTileBytes;
@@ -51,7 +51,7 @@ void ReadBinaryTiles(InputCursor& cursor, RunSummary& summary, const OnTiles& on
 class PackedReader {
  public:
   PackedReader(InputCursor& cursor, std::string_view name)
-      : name_(name), lines_([&cursor](char* buffer, size_t size) { return cursor.Read(buffer, size); }) {}
+      : name_(name), lines_([&cursor](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); }) {}
 
   void Read(RunSummary& summary, const OnTiles& on_tiles) {
     const PackedCounts counts = ReadHeader();
@@ -150,7 +150,7 @@ class PackedReader {
 // hexadecimal data line (0x18,), whatever else stands between them; rows
 // after the last whole tile are dropped, as the scan drops them.
 void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on_tiles) {
-  LineReader lines([&cursor](char* buffer, size_t size) { return cursor.Read(buffer, size); });
+  LineReader lines([&cursor](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); });
   std::vector<uint8_t> rows;
   rows.reserve(kBlockSize);
   while (const auto text = lines.Next(LineReader::kLongestLine)) {
@@ -206,12 +206,11 @@ InputCursor::InputCursor(const InputBytes& input) : input_(input) {
   start_.resize(kDetectBytes);
   size_t filled = 0;
   if (input.length) {
-    filled = input.read_at(reinterpret_cast<uint8_t*>(start_.data()),
-                           static_cast<size_t>(std::min<uint64_t>(kDetectBytes, *input.length)), 0);
+    filled =
+        input.read_at(start_.data(), static_cast<size_t>(std::min<uint64_t>(kDetectBytes, *input.length)), 0);
   } else {
     while (filled < start_.size()) {
-      const size_t got =
-          input.read(reinterpret_cast<uint8_t*>(start_.data()) + filled, start_.size() - filled);
+      const size_t got = input.read(start_.data() + filled, start_.size() - filled);
       if (got == 0) {
         start_is_whole_ = true;
         break;
@@ -223,12 +222,12 @@ InputCursor::InputCursor(const InputBytes& input) : input_(input) {
   start_.resize(filled);
 }
 
-size_t InputCursor::Read(char* buffer, size_t size) {
+size_t InputCursor::Read(uint8_t* buffer, size_t size) {
   if (input_.length) {
     const uint64_t left = *input_.length - std::min(offset_, *input_.length);
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, left));
     if (wanted == 0) return 0;
-    const size_t got = input_.read_at(reinterpret_cast<uint8_t*>(buffer), wanted, offset_);
+    const size_t got = input_.read_at(buffer, wanted, offset_);
     offset_ += got;
     return got;
   }
@@ -238,11 +237,11 @@ size_t InputCursor::Read(char* buffer, size_t size) {
     start_used_ += count;
     return count;
   }
-  return input_.read(reinterpret_cast<uint8_t*>(buffer), size);
+  return input_.read(buffer, size);
 }
 
-InputReader InputCursor::Sequential() {
-  return [this](uint8_t* buffer, size_t size) { return Read(reinterpret_cast<char*>(buffer), size); };
+ReadBytes InputCursor::Sequential() {
+  return [this](uint8_t* buffer, size_t size) { return Read(buffer, size); };
 }
 
 InputForm DetectForm(std::string_view name, std::string_view start) {

@@ -59,7 +59,7 @@ void TileSourceWriter::TileHead::Carry() {
   ++size_;
 }
 
-TileSourceWriter::TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, Write write,
+TileSourceWriter::TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, WriteBytes write,
                                    size_t writing_threads)
     : rows_(rows),
       tile_head_(tile_head),
@@ -120,7 +120,7 @@ void TileSourceWriter::Add(Piece::Kind kind, const uint8_t* data, size_t size, s
 void TileSourceWriter::AddBytes(std::string_view bytes) {
   while (!bytes.empty()) {
     const size_t count = std::min(bytes.size(), blocks_.Room());
-    Add(Piece::kBytes, reinterpret_cast<const uint8_t*>(bytes.data()), count, count);
+    Add(Piece::kBytes, AsBytes(bytes).data(), count, count);
     bytes.remove_prefix(count);
     blocks_.HandOverIfFull();
   }

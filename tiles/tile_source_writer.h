@@ -26,17 +26,15 @@ namespace quillo {
 
 class TileSourceWriter {
  public:
-  // Takes whole lines, in order, one call at a time; called on the writing
-  // threads (or by Finish()).
-  using Write = std::function<void(std::string_view lines)>;
-
   // `rows`: the row lines to write (it must outlive the writer); `tile_head`:
-  // the text of each tile's line before its number ("; Tile").
+  // the text of each tile's line before its number ("; Tile"). `write`
+  // takes whole lines, in order, one call at a time, on the writing threads
+  // (or in Finish()).
   // `writing_threads`: 1 or 2.
-  TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, Write write,
+  TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, WriteBytes write,
                    size_t writing_threads = WritingThreadsBeside(0));
   // The row lines and tile heads of `syntax` in `layout`.
-  TileSourceWriter(Syntax syntax, RowLayout layout, Write write,
+  TileSourceWriter(Syntax syntax, RowLayout layout, WriteBytes write,
                    size_t writing_threads = WritingThreadsBeside(0))
       : TileSourceWriter(RowLines(syntax, layout), TileHeadText(syntax), std::move(write), writing_threads) {}
 

@@ -21,7 +21,7 @@ struct Written {
   }
 };
 
-TileSourceWriter::Write Into(Written& written) {
+WriteBytes Into(Written& written) {
   return [&written](std::string_view lines) { written.blocks.emplace_back(lines); };
 }
 
