@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "compressor/bit_stream.h"
+#include "codec/bit_stream.h"
 #include "compressor/scanner.h"
 #include "tiles/tile_format.h"
 

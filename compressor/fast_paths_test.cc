@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "compressor/bit_stream.h"
+#include "codec/bit_stream.h"
+#include "codec/tile_encoder.h"
 #include "compressor/scanner.h"
-#include "compressor/tile_encoder.h"
 #include "platform/failure.h"
 #include "testing/reference_scan.h"
 #include "testing/reference_tile_code.h"

@@ -12,10 +12,10 @@
 #include <span>
 #include <vector>
 
+#include "codec/bit_stream.h"
+#include "codec/tile_encoder.h"
 #include "common/bits.h"
-#include "compressor/bit_stream.h"
 #include "compressor/scanner.h"
-#include "compressor/tile_encoder.h"
 
 namespace quillo {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/tile_encoder.h"
 #include "common/bits.h"
 #include "common/byte_io.h"
-#include "compressor/tile_encoder.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -147,8 +147,7 @@ struct ScanOptions {
 // The scan of a whole input: every eighth row completes a tile, which is
 // counted and encoded. Rows after the last complete tile are dropped.
 // The chunks are read one after another, in order.
-void ScanSource(const ReadBytes& read, BitStream& stream, TileStats& stats,
-                const ScanOptions& options = {});
+void ScanSource(const ReadBytes& read, BitStream& stream, TileStats& stats, const ScanOptions& options = {});
 // The same for an input of `length` bytes whose chunks the workers read at
 // their places, side by side. The first chunk that comes back short ends
 // the input: nothing after it is taken, whatever a later read gives.

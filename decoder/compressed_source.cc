@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decoder/packed_tiles.h"
+#include "codec/packed_tiles.h"
 #include "platform/failure.h"
 #include "tiles/tile_text.h"
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "compressor/bit_stream.h"
+#include "codec/bit_stream.h"
+#include "codec/tile_decoder.h"
+#include "codec/tile_encoder.h"
 #include "compressor/scanner.h"
-#include "compressor/tile_encoder.h"
-#include "decoder/tile_decoder.h"
 #include "testing/reference_scan.h"
 
 namespace {

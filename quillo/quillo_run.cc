@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "codec/tile_index.h"
 #include "common/error_report.h"
-#include "decoder/tile_index.h"
 #include "platform/failure.h"
 #include "quillo/picture_output.h"
 #include "quillo/tile_input.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/packed_tiles.h"
+#include "codec/tile_encoder.h"
+#include "codec/tile_index.h"
 #include "common/bits.h"
-#include "compressor/tile_encoder.h"
 #include "decoder/line_reader.h"
-#include "decoder/packed_tiles.h"
-#include "decoder/tile_index.h"
 #include "platform/failure.h"
 #include "quillo/picture_input.h"
 #include "tiles/tile_text.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/bit_stream.h"
 #include "common/byte_io.h"
-#include "compressor/bit_stream.h"
 #include "quillo/quillo_run.h"
 
 namespace quillo {

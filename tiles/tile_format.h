@@ -19,7 +19,7 @@
 //
 // Each code ends where its own bits say, so tiles are read one after the
 // other from the first bit; any bits are a valid code up to the end of the
-// stream. The encoder picks the class (compressor/tile_encoder.h), and its
+// stream. The encoder picks the class (codec/tile_encoder.h), and its
 // codes take 17 bits (eight solid rows) to 67 (raw).
 //
 // The table is written out twice beside this header, once for each

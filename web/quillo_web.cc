@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/tile_encoder.h"
 #include "common/error_report.h"
-#include "compressor/tile_encoder.h"
 #include "platform/exit_status.h"
 #include "platform/failure.h"
 #include "quillo/options.h"

@@ -1,4 +1,4 @@
-#include "compressor/bit_stream.h"
+#include "codec/bit_stream.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "decoder/tile_index.h"
+#include "codec/tile_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "decoder/tile_decoder.h"
+#include "codec/tile_decoder.h"
 
 #include <array>
 #include <cstring>

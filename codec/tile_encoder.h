@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "compressor/bit_stream.h"
+#include "codec/bit_stream.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {

@@ -1,4 +1,4 @@
-#include "compressor/tile_encoder.h"
+#include "codec/tile_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "decoder/packed_tiles.h"
+#include "codec/packed_tiles.h"
 
 #include <algorithm>
 #include <span>
 #include <vector>
 
-#include "decoder/tile_decoder.h"
+#include "codec/tile_decoder.h"
 
 namespace quillo {
 

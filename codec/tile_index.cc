@@ -1,8 +1,8 @@
-#include "decoder/tile_index.h"
+#include "codec/tile_index.h"
 
 #include <string>
 
-#include "decoder/tile_decoder.h"
+#include "codec/tile_decoder.h"
 #include "platform/failure.h"
 #include "tiles/tile_format.h"
 
