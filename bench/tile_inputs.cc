@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/text.h"
+#include "compressor/scratch_spill.h"
 
 namespace quillo::bench {
 namespace {
@@ -137,7 +138,7 @@ void WriteBinaryTiles(uint64_t size, uint64_t seed, const Sink& sink) {
 
 void WriteCompressedSource(int64_t tiles, uint64_t seed, const Sink& sink) {
   Random random(seed);
-  BitStream stream;
+  BitStream stream(SpillToScratch(""));
   TileStats stats;
   for (int64_t t = 0; t < tiles; ++t) CompressTile(MakeMixedTile(random), stream, stats);
   stream.PadToByte();

@@ -3,36 +3,49 @@
 // the first " .db %" line.
 //
 // The whole stream is needed at the end of the run (the statistics line
-// comes before the data lines), but memory stays flat: a bounded buffer
-// holds the newest bytes, and each time it fills it goes to an unnamed
-// scratch file, which is read back in order when the stream is written out.
+// comes before the data lines), but memory can stay flat: a bounded buffer
+// holds the newest bytes, and each time it fills they go to a spill that
+// the caller gives (the tools' is an unnamed scratch file:
+// compressor/scratch_spill.h), read back in order when the stream is
+// written out. Without a spill the buffer grows to hold the whole stream.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 #include <utility>
 
 #include "common/bits.h"
-#include "platform/files.h"
 
 namespace quillo {
 
+// Where the full words of a stream wait, in order, once its buffer is full,
+// until the stream is read out. Its failures (a full disk, say) are its
+// own: they pass through the stream to its caller.
+class BitSpill {
+ public:
+  virtual ~BitSpill() = default;
+  // Takes all `size` bytes, after those before.
+  virtual void Write(const uint8_t* bytes, size_t size) = 0;
+  // Back to the first byte, for Read.
+  virtual void Rewind() = 0;
+  // The next bytes, at most `size`; 0 at the end.
+  virtual size_t Read(uint8_t* buffer, size_t size) = 0;
+};
+
+// Makes the spill, the first time a stream needs one.
+using MakeSpill = std::function<std::unique_ptr<BitSpill>()>;
+
 class BitStream {
  public:
-  // 1 MiB in memory: small inputs never touch the disk.
+  // 1 MiB in memory: small inputs never spill.
   static constexpr size_t kMemoryWords = size_t{1} << 17;
 
-  // `beside` names the file whose folder takes the scratch file when the
-  // temporary folders take none, or first (`order`, files.h);
-  // `memory_words` is the buffer's size (tests make it small).
-  explicit BitStream(std::string beside = "", size_t memory_words = kMemoryWords,
-                     ScratchOrder order = ScratchOrder::kTemporaryFirst)
-      : beside_(std::move(beside)),
-        order_(order),
+  // `make_spill` takes the full words each time `memory_words` of them fill
+  // the buffer (tests make it small); without one the buffer grows.
+  explicit BitStream(MakeSpill make_spill = {}, size_t memory_words = kMemoryWords)
+      : make_spill_(std::move(make_spill)),
         capacity_(memory_words < 1 ? 1 : memory_words),
         words_(new uint64_t[capacity_]) {}
 
@@ -51,14 +64,14 @@ class BitStream {
     word_ = rest == 0 ? 0 : bits << free_;
   }
 
-  // Appends the whole of `other`, which has never gone to the scratch
-  // file: streams encoded apart are joined in order.
+  // Appends the whole of `other`, which has never spilled: streams encoded
+  // apart are joined in order.
   void AppendStream(const BitStream& other) {
     for (size_t i = 0; i < other.used_; ++i) Append(FromStored(other.words_[i]), 64);
     if (other.free_ < 64) Append(other.word_ >> other.free_, 64 - other.free_);
   }
 
-  // Empties a stream that has never gone to the scratch file, for reuse.
+  // Empties a stream that has never spilled, for reuse.
   void Clear() {
     used_ = 0;
     word_ = 0;
@@ -73,8 +86,8 @@ class BitStream {
     if (extra > 0) Append(0, extra);
   }
 
-  // Byte `index` (0-based) of a stream that has never gone to the scratch
-  // file; the stream must hold the byte whole.
+  // Byte `index` (0-based) of a stream that has never spilled; the stream
+  // must hold the byte whole.
   uint8_t Byte(int64_t index) const {
     size_t word_index = static_cast<size_t>(index / 8);
     uint64_t word = word_index < used_ ? FromStored(words_[word_index]) : word_;
@@ -82,8 +95,8 @@ class BitStream {
   }
 
   // Hands every whole byte of the stream to `sink`, in order and in large
-  // blocks; pad it first so that no bit is left out. Reads the scratch file
-  // back, so it is done once, at the end.
+  // blocks; pad it first so that no bit is left out. Reads the spill back,
+  // so it is done once, at the end.
   void ReadBytes(const std::function<void(const uint8_t* bytes, size_t size)>& sink);
 
  private:
@@ -95,15 +108,15 @@ class BitStream {
     words_[used_++] = ToStored(word);
     if (used_ == capacity_) Spill();
   }
+  // The buffer is full: its words go to the spill, or it grows.
   void Spill();
 
-  std::string beside_;
-  ScratchOrder order_;
+  MakeSpill make_spill_;
   size_t capacity_;
   std::unique_ptr<uint64_t[]> words_;  // the newest full words
   size_t used_ = 0;
-  int64_t spilled_words_ = 0;  // words already in the scratch file
-  std::optional<ScratchFile> scratch_;
+  int64_t spilled_words_ = 0;  // words already in the spill
+  std::unique_ptr<BitSpill> spill_;
   uint64_t word_ = 0;  // the word being filled, from its top bit
   int free_ = 64;      // bits of word_ not yet used
 };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
+
+#include "testing/reference_tile_code.h"
 
 namespace quillo {
 namespace {
@@ -131,6 +135,46 @@ TEST(CompressTileTest, ExactBitsOfEachClass) {
     CompressTile(MakeTile(c.rows), stream, stats);
     EXPECT_EQ(Bits(stream, stream.Size()), c.bits) << c.rows;
   }
+}
+
+// ------------------------------------------------- against the reference
+
+std::string StreamBits(const BitStream& stream) {
+  std::string bits;
+  for (int64_t i = 0; i < stream.Size(); ++i)
+    bits.push_back((stream.Byte(i / 8) >> (7 - i % 8)) & 1 ? '1' : '0');
+  return bits;
+}
+
+// Rows from a small palette (solid rows among them now and then), so that
+// every class and every reference rule comes up often.
+Tile RandomTile(std::mt19937& random) {
+  std::array<TileRow, 8> palette{};
+  const size_t size = 1 + random() % 8;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned pick = random() % 10;
+    palette[i] = pick == 0 ? 0x00 : pick == 1 ? 0xFF : static_cast<TileRow>(random());
+  }
+  Tile tile;
+  for (TileRow& row : tile) row = palette[random() % size];
+  return tile;
+}
+
+TEST(FastEncoderTest, SameClassAndBitsAsTheReferenceEncoder) {
+  std::mt19937 random(11);
+  std::array<int, kTileClassCount> seen{};
+  for (int round = 0; round < 100000; ++round) {
+    const Tile tile = RandomTile(random);
+    const testing::ReferenceCode expected = testing::ReferenceEncode(tile);
+    BitStream stream;
+    TileStats stats;
+    CompressTile(tile, stream, stats);
+    ASSERT_EQ(ClassifyTile(tile), expected.tile_class) << "round " << round;
+    ASSERT_EQ(stats.classes[expected.tile_class], 1) << "round " << round;
+    ASSERT_EQ(StreamBits(stream), expected.bits) << "round " << round;
+    ++seen[expected.tile_class];
+  }
+  for (int c = 0; c < kTileClassCount; ++c) EXPECT_GT(seen[c], 100) << "class " << c << " came up too rarely";
 }
 
 }  // namespace

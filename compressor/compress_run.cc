@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"
+#include "compressor/scratch_spill.h"
 #include "platform/files.h"
 #include "tiles/tile_source_writer.h"
 #include "tiles/tile_text.h"
@@ -105,7 +106,7 @@ void RunCompressor(Console& console, const CommandLine& command_line) {
   console.Sync();
 
   // A bit stream too large for memory waits in a scratch file.
-  BitStream stream(output_name);
+  BitStream stream(SpillToScratch(output_name));
   TileStats stats;
   {
     InputFile input = InputFile::Open(input_name);

@@ -42,7 +42,7 @@ class Chunk {
         rows_(kCarryRoom + RowRoom(capacity + kReach)),
         // A tile per eight rows, none longer than kLongestTileBits: the
         // chunk's own stream never goes to a scratch file.
-        bits_("", (kLongestTileBits * (rows_.size() / 8 + 1)) / 64 + 2) {}
+        bits_({}, (kLongestTileBits * (rows_.size() / 8 + 1)) / 64 + 2) {}
 
   // Takes the next bytes of the input after the `lead_in` bytes before
   // them; none once `ended`, which becomes true at the input's end. An

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codec/tile_index.h"
+#include "compressor/scratch_spill.h"
 #include "common/error_report.h"
 #include "platform/failure.h"
 #include "quillo/picture_output.h"
@@ -40,7 +41,7 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
                  const WriteBytes& write, RunSummary& summary, const std::string& beside) {
   // A stream too large for memory waits in a scratch file, on the disk that
   // takes the output anyway.
-  BitStream stream(beside, BitStream::kMemoryWords, ScratchOrder::kBesideFirst);
+  BitStream stream(SpillToScratch(beside, ScratchOrder::kBesideFirst));
   PackTiles(cursor, form, options, summary, stream);
   stream.PadToByte();
   summary.bit_count = stream.Size();
