@@ -226,14 +226,8 @@ bool IsStartOfDataLine(std::string_view line) {
 
 PackedLine ClassifyPackedLine(std::string_view line) {
   const std::string_view text = TrimSpaces(line);
-  if (text.empty()) return {PackedLine::kComment};
-  for (const SyntaxForm& form : kSyntaxes) {
-    if (text.starts_with(form.comment) || (!form.empty_block.empty() && text == form.empty_block)) {
-      return {PackedLine::kComment};
-    }
-    if (!form.block_end.empty() && text == form.block_end) return {PackedLine::kArrayEnd};
-  }
-  // A data line in any syntax: the directive, then the byte.
+  // A data line in any syntax, the most common line: the directive, then
+  // the byte. No data line is any of the others.
   for (const SyntaxForm& form : kSyntaxes) {
     std::string_view rest = text;
     if (!TakeText(rest, form.data) || !rest.ends_with(form.after)) continue;
@@ -241,6 +235,13 @@ PackedLine ClassifyPackedLine(std::string_view line) {
     if (const auto byte = form.hex ? HexByte(rest) : BinaryByte(rest)) {
       return {PackedLine::kData, *byte, {}, form.hex};
     }
+  }
+  if (text.empty()) return {PackedLine::kComment};
+  for (const SyntaxForm& form : kSyntaxes) {
+    if (text.starts_with(form.comment) || (!form.empty_block.empty() && text == form.empty_block)) {
+      return {PackedLine::kComment};
+    }
+    if (!form.block_end.empty() && text == form.block_end) return {PackedLine::kArrayEnd};
   }
   // A label or a constant: first those whose line starts with its own words
   // ("#define NAME N", "const unsigned char NAME[] = {"), then those that
