@@ -8,8 +8,7 @@
 
 namespace quillo {
 
-void DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read, const OnTiles& on_tiles,
-                       const std::function<void()>& cut_short) {
+bool DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read, const OnTiles& on_tiles) {
   // The bytes are taken a chunk at a time; a tile whose code may run past
   // the chunk waits, with the bits before it dropped, for the next one. The
   // rows go out in blocks of 4096 tiles. A small stream takes buffers of its
@@ -40,7 +39,7 @@ void DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read
         // Near the end of the chunk: the plain decoder, which checks.
         if (!data_done && reader.Left() < kLongestCodeBits) break;
         auto tile = DecodeTile(reader);
-        if (!tile) cut_short();
+        if (!tile) return false;
         std::copy(tile->tile.begin(), tile->tile.end(), out);
         count = 1;
       }
@@ -62,6 +61,7 @@ void DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read
     start_bit = used % 8;
   }
   if (block_tiles > 0) on_tiles(std::span<const uint8_t>(rows.data(), 8 * block_tiles));
+  return true;
 }
 
 }  // namespace quillo

@@ -11,14 +11,14 @@
 
 namespace quillo {
 
-// Puts exactly `count` further bytes of the stream at `bytes` (or ends the
-// run).
+// Puts exactly `count` further bytes of the stream at `bytes`. Its own
+// failure (a read error, a bad line) passes through to the caller.
 using ReadStreamBytes = std::function<void(uint8_t* bytes, size_t count)>;
 
 // Decodes `tiles` tiles from a stream of `bytes` bytes, all of which are
-// read, and hands their rows over in blocks, in order. When the bytes end
-// inside a tile's code, `cut_short` is called (it ends the run).
-void DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read, const OnTiles& on_tiles,
-                       const std::function<void()>& cut_short);
+// read, and hands their rows over in blocks, in order. False where the
+// bytes end inside a tile's code: the tiles of the last block are then
+// not handed over.
+bool DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read, const OnTiles& on_tiles);
 
 }  // namespace quillo

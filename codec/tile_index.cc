@@ -1,9 +1,9 @@
 #include "codec/tile_index.h"
 
 #include <string>
+#include <utility>
 
 #include "codec/tile_decoder.h"
-#include "platform/failure.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {
@@ -13,20 +13,24 @@ bool IsIndexSpacing(int64_t spacing) {
          (spacing & (spacing - 1)) == 0;
 }
 
-std::vector<int64_t> TileCodeStarts(std::span<const uint8_t> stream, int64_t tile_count,
-                                    std::string_view file) {
+namespace {
+
+// Where each of the first `tile_count` tiles' codes starts in `stream`, and
+// where the last ends: tile_count + 1 bit offsets; fewer where the stream
+// ends inside one of the codes.
+std::vector<int64_t> TileCodeStarts(std::span<const uint8_t> stream, int64_t tile_count) {
   BitReader reader(stream);
   std::vector<int64_t> starts;
   starts.reserve(static_cast<size_t>(tile_count) + 1);
   starts.push_back(0);
-  for (int64_t t = 0; t < tile_count; ++t) {
-    if (!DecodeTile(reader)) Fail(Failure::kTileDataTooShort, kOpDecode, 0, file);
-    starts.push_back(reader.Position());
-  }
+  for (int64_t t = 0; t < tile_count && DecodeTile(reader); ++t) starts.push_back(reader.Position());
   return starts;
 }
 
-namespace {
+std::vector<uint8_t> Refused(IndexRefusal* refusal, IndexRefusal::Kind kind, std::string message = {}) {
+  if (refusal != nullptr) *refusal = {kind, std::move(message)};
+  return {};
+}
 
 int Log2(int64_t spacing) {
   int log = 0;
@@ -38,23 +42,27 @@ int64_t EntryCount(int64_t tile_count, int64_t spacing) { return (tile_count + s
 
 }  // namespace
 
+std::string TooLongToIndex(int64_t tiles, int64_t bits) {
+  return "too long to index: its " + std::to_string(tiles) + " tiles take " + std::to_string(bits) +
+         " bits and an index reaches bit " + std::to_string(kLongestIndexedStreamBits);
+}
+
 std::vector<uint8_t> BuildTileIndex(std::span<const uint8_t> stream, int64_t tile_count, int64_t spacing,
-                                    std::string_view file) {
+                                    IndexRefusal* refusal) {
   if (!IsIndexSpacing(spacing)) {
-    FailWithMessage(
-        "an index takes an entry every 1, 2, 4, 8, 16, 32, 64 or 128 tiles, not " + std::to_string(spacing),
-        file);
+    return Refused(
+        refusal, IndexRefusal::kSpacing,
+        "an index takes an entry every 1, 2, 4, 8, 16, 32, 64 or 128 tiles, not " + std::to_string(spacing));
   }
-  const std::vector<int64_t> starts = TileCodeStarts(stream, tile_count, file);
+  const std::vector<int64_t> starts = TileCodeStarts(stream, tile_count);
+  if (starts.size() != static_cast<size_t>(tile_count) + 1) return Refused(refusal, IndexRefusal::kCutShort);
   if (starts.back() > kLongestIndexedStreamBits) {
     // The tiles whose codes all end within the reach of a 16-bit offset.
     int64_t reachable = 0;
     while (starts[static_cast<size_t>(reachable) + 1] <= kLongestIndexedStreamBits) ++reachable;
-    FailWithMessage("too long to index: its " + std::to_string(tile_count) + " tiles take " +
-                        std::to_string(starts.back()) + " bits and an index reaches bit " +
-                        std::to_string(kLongestIndexedStreamBits) + ", enough for the first " +
-                        std::to_string(reachable) + " tiles at most",
-                    file);
+    return Refused(refusal, IndexRefusal::kTooLong,
+                   TooLongToIndex(tile_count, starts.back()) + ", enough for the first " +
+                       std::to_string(reachable) + " tiles at most");
   }
   std::vector<uint8_t> index{static_cast<uint8_t>(Log2(spacing))};
   for (int64_t t = 0; t < tile_count; t += spacing) {
@@ -80,6 +88,9 @@ std::optional<std::string> TileIndexFault(std::span<const uint8_t> stream, int64
            " tiles in blocks of " + std::to_string(spacing) + " take " + std::to_string(1 + 2 * entries);
   }
   const std::vector<int64_t> starts = TileCodeStarts(stream, tile_count);
+  if (starts.size() != static_cast<size_t>(tile_count) + 1) {
+    return "the stream ends inside the code of tile " + std::to_string(starts.size() - 1);
+  }
   for (int64_t e = 0; e < entries; ++e) {
     const auto at = static_cast<size_t>(1 + 2 * e);
     const int64_t stated = index[at] | index[at + 1] << 8;

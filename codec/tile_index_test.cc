@@ -9,12 +9,9 @@
 
 #include "testing/random_tiles.h"
 #include "testing/reference_tile_code.h"
-#include "testing/run_failure.h"
 
 namespace quillo {
 namespace {
-
-using testing::RunFailureOf;
 
 std::vector<Tile> RandomTiles(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
@@ -55,11 +52,11 @@ TEST(TileIndexTest, EntriesAreTheBitOffsetsOfEveryKthTileCode) {
 
 TEST(TileIndexTest, SpacingsOtherThanPowersOfTwoUpTo128AreRefused) {
   for (int64_t spacing : {0, 3, 6, 100, 256, -8}) {
-    const RunFailure failure = RunFailureOf([&] { BuildTileIndex({}, 0, spacing, "font.z80"); });
-    EXPECT_EQ(failure.failure, Failure::kBadInput) << spacing;
-    EXPECT_EQ(failure.message, "an index takes an entry every 1, 2, 4, 8, 16, 32, 64 or 128 tiles, not " +
+    IndexRefusal refusal{};
+    EXPECT_TRUE(BuildTileIndex({}, 0, spacing, &refusal).empty()) << spacing;
+    EXPECT_EQ(refusal.kind, IndexRefusal::kSpacing) << spacing;
+    EXPECT_EQ(refusal.message, "an index takes an entry every 1, 2, 4, 8, 16, 32, 64 or 128 tiles, not " +
                                    std::to_string(spacing));
-    EXPECT_EQ(failure.file, "font.z80");
   }
 }
 
@@ -72,18 +69,24 @@ TEST(TileIndexTest, StreamsEndingPastBit65535AreRefusedWithTheTileCountThatFits)
     if (testing::ReferenceEncode(tile).tile_class == kRaw) raw.push_back(tile);
   }
   const std::vector<uint8_t> stream = testing::ReferenceStream(raw);
-  const RunFailure failure = RunFailureOf([&] { BuildTileIndex(stream, 979, 8, "big.z80"); });
-  EXPECT_EQ(failure.failure, Failure::kBadInput);
-  EXPECT_EQ(failure.message,
+  IndexRefusal refusal{};
+  EXPECT_TRUE(BuildTileIndex(stream, 979, 8, &refusal).empty());
+  EXPECT_EQ(refusal.kind, IndexRefusal::kTooLong);
+  EXPECT_EQ(refusal.message,
             "too long to index: its 979 tiles take 65593 bits and an index reaches bit 65535, "
             "enough for the first 978 tiles at most");
   EXPECT_EQ(BuildTileIndex(stream, 978, 8).size(), 1 + 2 * 123u);
 }
 
-TEST(TileIndexTest, AStreamEndingBeforeItsTilesFails) {
+TEST(TileIndexTest, AStreamEndingBeforeItsTilesIsRefused) {
   const std::vector<uint8_t> stream = testing::ReferenceStream(RandomTiles(5, 4));
-  EXPECT_EQ(RunFailureOf([&] { BuildTileIndex(stream, 40, 1, "short.z80"); }).failure,
-            Failure::kTileDataTooShort);
+  IndexRefusal refusal{};
+  EXPECT_TRUE(BuildTileIndex(stream, 40, 1, &refusal).empty());
+  EXPECT_EQ(refusal.kind, IndexRefusal::kCutShort);
+  EXPECT_EQ(TileIndexFault(stream, 40, std::vector<uint8_t>{0, 0, 0}),
+            "the index holds 3 bytes; 40 tiles in blocks of 1 take 81");
+  EXPECT_EQ(TileIndexFault(stream, 6, std::vector<uint8_t>(13, 0)),
+            "the stream ends inside the code of tile 5");
 }
 
 TEST(TileIndexTest, AWrongIndexIsReportedByItsFirstFault) {

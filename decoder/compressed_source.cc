@@ -42,16 +42,16 @@ uint8_t CompressedSource::NextDataByte() {
 }
 
 void CompressedSource::DecodeTiles(const OnTiles& on_tiles) {
-  DecodePackedTiles(
-      tiles_, data_lines_left_,
-      [&](uint8_t* bytes, size_t count) {
-        for (size_t done = 0; done < count;) {
-          done += lines_.TakeDataLines(bytes + done, count - done);
-          // Where the fast path stops, the plain one reads the line.
-          if (done < count) bytes[done++] = NextDataByte();
-        }
-      },
-      on_tiles, [&] { FailAtLine(Failure::kTileDataTooShort, lines_.LineNumber() + 1); });
+  const auto read = [&](uint8_t* bytes, size_t count) {
+    for (size_t done = 0; done < count;) {
+      done += lines_.TakeDataLines(bytes + done, count - done);
+      // Where the fast path stops, the plain one reads the line.
+      if (done < count) bytes[done++] = NextDataByte();
+    }
+  };
+  if (!DecodePackedTiles(tiles_, data_lines_left_, read, on_tiles)) {
+    FailAtLine(Failure::kTileDataTooShort, lines_.LineNumber() + 1);
+  }
   data_lines_left_ = 0;
 }
 

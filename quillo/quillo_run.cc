@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "codec/tile_index.h"
-#include "compressor/scratch_spill.h"
 #include "common/error_report.h"
+#include "compressor/scratch_spill.h"
 #include "platform/failure.h"
 #include "quillo/picture_output.h"
 #include "quillo/tile_input.h"
@@ -37,6 +37,11 @@ std::vector<uint8_t> StreamBytes(BitStream& stream) {
   return bytes;
 }
 
+[[noreturn]] void FailIndexing(const IndexRefusal& refusal, std::string_view file) {
+  if (refusal.kind == IndexRefusal::kCutShort) Fail(Failure::kTileDataTooShort, kOpDecode, 0, file);
+  FailWithMessage(refusal.message, file);
+}
+
 void WritePacked(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
                  const WriteBytes& write, RunSummary& summary, const std::string& beside) {
   // A stream too large for memory waits in a scratch file, on the disk that
@@ -53,14 +58,12 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
   if (options.index) {
     // Far too long to index, and too long to hold for the count of what
     // would fit: said without it.
-    if (summary.bit_count > kLongestHeldForIndexBits) {
-      FailWithMessage("too long to index: its " + std::to_string(tiles) + " tiles take " +
-                          std::to_string(summary.bit_count) + " bits and an index reaches bit " +
-                          std::to_string(kLongestIndexedStreamBits),
-                      input.name);
-    }
+    if (summary.bit_count > kLongestHeldForIndexBits)
+      FailWithMessage(TooLongToIndex(tiles, summary.bit_count), input.name);
     bytes = StreamBytes(stream);
-    index = BuildTileIndex(bytes, tiles, *options.index, input.name);
+    IndexRefusal refusal;
+    index = BuildTileIndex(bytes, tiles, *options.index, &refusal);
+    if (index.empty()) FailIndexing(refusal, input.name);
   }
   TileSourceWriter writer(options.syntax, RowLayout::kData, write);
   writer.Bytes(PackedHeader(options.syntax, tiles, summary.bit_count));

@@ -56,9 +56,11 @@ class PackedReader {
   void Read(RunSummary& summary, const OnTiles& on_tiles) {
     const PackedCounts counts = ReadHeader();
     summary.stats.tiles = counts.tiles;
-    DecodePackedTiles(
-        counts.tiles, counts.bytes, [&](uint8_t* bytes, size_t count) { ReadDataBytes(bytes, count); },
-        on_tiles, [&] { FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile"); });
+    if (!DecodePackedTiles(
+            counts.tiles, counts.bytes, [&](uint8_t* bytes, size_t count) { ReadDataBytes(bytes, count); },
+            on_tiles)) {
+      FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile");
+    }
     if (const auto index = ReadIndex()) {
       if (kept_.size() != static_cast<size_t>(counts.bytes)) {
         FailWithMessage("an index beside a stream too long to index", name_);
