@@ -16,7 +16,7 @@ bool DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read
   const size_t chunk = static_cast<size_t>(std::min<int64_t>(int64_t{1} << 16, bytes));
   const size_t block = static_cast<size_t>(std::min<int64_t>(4096, tiles));
   std::vector<uint8_t> buffer(chunk);
-  std::vector<uint8_t> rows(8 * block);
+  std::vector<uint8_t> rows(kTileBytes * block);
   size_t filled = 0;
   size_t block_tiles = 0;
   int64_t start_bit = 0;
@@ -31,7 +31,7 @@ bool DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read
     const bool data_done = bytes_left == 0;
     BitReader reader(std::span<const uint8_t>(buffer.data(), filled), start_bit);
     while (tiles_left > 0) {
-      uint8_t* const out = rows.data() + 8 * block_tiles;
+      uint8_t* const out = rows.data() + kTileBytes * block_tiles;
       const size_t room = block - block_tiles;
       const size_t most = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(room), tiles_left));
       size_t count = DecodeTileRows(reader, most, out);
@@ -60,7 +60,7 @@ bool DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read
     filled -= dropped;
     start_bit = used % 8;
   }
-  if (block_tiles > 0) on_tiles(std::span<const uint8_t>(rows.data(), 8 * block_tiles));
+  if (block_tiles > 0) on_tiles(std::span<const uint8_t>(rows.data(), kTileBytes * block_tiles));
   return true;
 }
 

@@ -126,7 +126,7 @@ size_t DecodeTileRows(BitReader& reader, size_t most, uint8_t* rows) {
   const int64_t last_start = reader.Size() - kFastDecodeBits;
   int64_t position = reader.Position();
   size_t count = 0;
-  for (; count < most && position <= last_start; ++count, rows += 8) {
+  for (; count < most && position <= last_start; ++count, rows += kTileBytes) {
     uint64_t bits = LoadBits(bytes, position);
     const TileStart start = kTileStarts[bits >> 61];
     // Each row is picked from its candidates by its kind, without a branch:

@@ -28,8 +28,9 @@ size_t ReadBlock(InputFile& input, std::vector<uint8_t>& block) {
 
 int64_t TileCount(int64_t length) {
   if (length < 4) return 0;
-  const int64_t whole = length / 8;
-  const int64_t rest = length % 8;
+  constexpr auto kBytes = static_cast<int64_t>(kTileBytes);
+  const int64_t whole = length / kBytes;
+  const int64_t rest = length % kBytes;
   // (length - 8) / 8 = whole - 1 + rest / 8: rounding goes up past a half,
   // and at an exact half (rest 4) only when whole - 1 is odd.
   const bool partial = rest > 4 || (rest == 4 && whole % 2 == 0);

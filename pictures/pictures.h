@@ -27,14 +27,15 @@
 namespace quillo {
 
 struct BlockSize {
-  uint32_t width = kTilePixels;
-  uint32_t height = kTilePixels;
+  uint32_t width = kTileShape.width;
+  uint32_t height = kTileShape.height;
 };
 
 struct PictureReading {
   bool invert = false;                     // ink at or above the threshold instead of below (ink.h)
   uint32_t threshold = kDefaultThreshold;  // the luminance cut-off, in percent
-  BlockSize block;
+  BlockSize block;                         // whole tiles
+  TileShape tile = kTileShape;
 };
 
 // The eight bytes every PNG file starts with.
@@ -51,6 +52,7 @@ void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureRea
 struct SheetLayout {
   uint32_t columns = kDefaultColumns;
   uint32_t scale = 1;
+  TileShape tile = kTileShape;
 };
 
 inline constexpr uint32_t kMaxScale = 64;
@@ -69,7 +71,7 @@ class SheetTiles {
   uint64_t Count() const { return count_; }
   // Tile `number`'s eight bytes.
   const uint8_t* Tile(uint64_t number) const {
-    return blocks_[number / kBlockTiles].data() + number % kBlockTiles * kTileBytes;
+    return blocks_[number / kBlockTiles].data() + number % kBlockTiles * layout_.tile.Bytes();
   }
 
  private:

@@ -36,8 +36,10 @@ namespace quillo {
 
 // A row as a byte: bit 7 is the leftmost pixel.
 using TileRow = uint8_t;
+// The rows of a tile the code packs.
+inline constexpr size_t kTileRows = 8;
 // Rows 0 to 7, top row first.
-using Tile = std::array<TileRow, 8>;
+using Tile = std::array<TileRow, kTileRows>;
 // The bytes a tile takes as rows, one a row.
 inline constexpr size_t kTileBytes = sizeof(Tile);
 

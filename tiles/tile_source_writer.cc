@@ -60,9 +60,10 @@ void TileSourceWriter::TileHead::Carry() {
 }
 
 TileSourceWriter::TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, WriteBytes write,
-                                   size_t writing_threads)
+                                   size_t writing_threads, const TileShape& shape)
     : rows_(rows),
       tile_head_(tile_head),
+      tile_bytes_(shape.Bytes()),
       // The head, NumberText's space, one digit and the line end.
       tile_head_length_(tile_head.size() + 2 + kLineEnd.size()),
       blocks_([this](const Job& job, char* out) { return Format(job, out); }, std::move(write),
@@ -86,15 +87,15 @@ void TileSourceWriter::Rows(std::span<const uint8_t> rows) {
 }
 
 void TileSourceWriter::Tiles(std::span<const uint8_t> rows) {
-  const size_t row_lines = 8 * rows_.length;
-  for (size_t tiles = rows.size() / 8; tiles > 0;) {
+  const size_t row_lines = tile_bytes_ * rows_.length;
+  for (size_t tiles = rows.size() / tile_bytes_; tiles > 0;) {
     // Up to the block size, and up to the next tile whose "; Tile N" line
     // is longer: each piece's tiles are all of one size.
     const size_t length = tile_head_length_ + row_lines;
     const size_t fit = (blocks_.Room() + length - 1) / length;
     const size_t count = std::min({tiles, fit, static_cast<size_t>(longer_from_ - next_tile_)});
-    Add(Piece::kTiles, rows.data(), 8 * count, count * length);
-    rows = rows.subspan(8 * count);
+    Add(Piece::kTiles, rows.data(), tile_bytes_ * count, count * length);
+    rows = rows.subspan(tile_bytes_ * count);
     tiles -= count;
     next_tile_ += static_cast<int64_t>(count);
     if (next_tile_ == longer_from_) {
@@ -140,10 +141,10 @@ char* TileSourceWriter::Format(const Job& job, char* out) const {
       case Piece::kRows: out = CopyLines(rows_, out, data, piece.size); break;
       case Piece::kTiles: {
         TileHead head(tile_head_, piece.first_tile);
-        for (size_t at = 0; at < piece.size; at += 8) {
+        for (size_t at = 0; at < piece.size; at += tile_bytes_) {
           out = head.CopyTo(out);
           head.Next();
-          out = CopyLines(rows_, out, data + at, 8);
+          out = CopyLines(rows_, out, data + at, tile_bytes_);
         }
         break;
       }

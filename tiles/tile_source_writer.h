@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/block_writer.h"
+#include "tiles/tile_shape.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -29,14 +30,14 @@ class TileSourceWriter {
   // `rows`: the row lines to write (it must outlive the writer); `tile_head`:
   // the text of each tile's line before its number ("; Tile"). `write`
   // takes whole lines, in order, one call at a time, on the writing threads
-  // (or in Finish()).
-  // `writing_threads`: 1 or 2.
+  // (or in Finish()). `writing_threads`: 1 or 2. Tiles are of `shape`.
   TileSourceWriter(const RowLineTable& rows, std::string_view tile_head, WriteBytes write,
-                   size_t writing_threads = WritingThreadsBeside(0));
+                   size_t writing_threads = WritingThreadsBeside(0), const TileShape& shape = kTileShape);
   // The row lines and tile heads of `syntax` in `layout`.
   TileSourceWriter(Syntax syntax, RowLayout layout, WriteBytes write,
-                   size_t writing_threads = WritingThreadsBeside(0))
-      : TileSourceWriter(RowLines(syntax, layout), TileHeadText(syntax), std::move(write), writing_threads) {}
+                   size_t writing_threads = WritingThreadsBeside(0), const TileShape& shape = kTileShape)
+      : TileSourceWriter(RowLines(syntax, layout), TileHeadText(syntax), std::move(write), writing_threads,
+                         shape) {}
 
   // `text` and the line end.
   void Line(std::string_view text);
@@ -44,8 +45,9 @@ class TileSourceWriter {
   void Bytes(std::string_view lines) { AddBytes(lines); }
   // A row line for each byte of `rows`.
   void Rows(std::span<const uint8_t> rows);
-  // For each eight bytes of `rows` (a multiple of 8), a "; Tile N" line and
-  // the tile's eight row lines; the numbers go on from one call to the next.
+  // For each tile of `rows` (whole tiles of the writer's shape, a byte a
+  // row), a "; Tile N" line and the tile's row lines; the numbers go on
+  // from one call to the next.
   void Tiles(std::span<const uint8_t> rows);
   // Hands over the last job and returns once everything is written;
   // rethrows a failure of `write`.
@@ -54,7 +56,7 @@ class TileSourceWriter {
  private:
   // A stretch of a job's output, from `size` bytes of the job's `bytes`
   // at `offset`: the bytes as they are, a row line for each byte, or the
-  // tiles of each eight bytes numbered from `first_tile`.
+  // tiles of those bytes numbered from `first_tile`.
   struct Piece {
     enum Kind : uint8_t { kBytes, kRows, kTiles } kind;
     size_t offset;
@@ -112,6 +114,7 @@ class TileSourceWriter {
 
   const RowLineTable& rows_;
   const std::string tile_head_;
+  const size_t tile_bytes_;
   // The next tile's number, the length of its "; Tile N" line, and the
   // first number whose line is a character longer.
   int64_t next_tile_ = 0;

@@ -53,10 +53,10 @@ InputBytes MemoryInput(const std::string& name) {
 
 std::vector<uint8_t> Classes(std::string_view rows) {
   std::vector<uint8_t> classes;
-  classes.reserve(rows.size() / 8);
-  for (size_t at = 0; at + 8 <= rows.size(); at += 8) {
+  classes.reserve(rows.size() / kTileBytes);
+  for (size_t at = 0; at + kTileBytes <= rows.size(); at += kTileBytes) {
     Tile tile;
-    std::copy_n(rows.begin() + static_cast<ptrdiff_t>(at), 8, tile.begin());
+    std::copy_n(rows.begin() + static_cast<ptrdiff_t>(at), kTileBytes, tile.begin());
     classes.push_back(static_cast<uint8_t>(ClassifyTile(tile)));
   }
   return classes;
