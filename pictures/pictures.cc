@@ -187,25 +187,17 @@ namespace {
 }  // namespace
 
 SheetTiles::SheetTiles(const SheetLayout& layout, std::string_view name)
-    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name) {}
+    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name), set_(layout.tile) {}
 
 void SheetTiles::Add(std::span<const uint8_t> tiles) {
-  const size_t tile_bytes = layout_.tile.Bytes();
-  const uint64_t count = tiles.size() / tile_bytes;
-  if (count > limit_ - count_) FailTooManyForASheet(layout_, limit_, name_);
-  for (uint64_t done = 0; done < count;) {
-    if (count_ % kBlockTiles == 0) blocks_.emplace_back().reserve(kBlockTiles * tile_bytes);
-    const uint64_t take = std::min(count - done, kBlockTiles - count_ % kBlockTiles);
-    const auto from = tiles.begin() + static_cast<ptrdiff_t>(done * tile_bytes);
-    blocks_.back().insert(blocks_.back().end(), from, from + static_cast<ptrdiff_t>(take * tile_bytes));
-    done += take;
-    count_ += take;
-  }
+  const uint64_t count = tiles.size() / set_.shape.Bytes();
+  if (count > limit_ - set_.patterns.Count()) FailTooManyForASheet(layout_, limit_, name_);
+  set_.patterns.Add(tiles);
 }
 
-void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_view name,
+void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_view name,
                 const WriteBytes& write) {
-  const uint64_t count = tiles.Count();
+  const uint64_t count = tiles.patterns.Count();
   if (count == 0) FailWithMessage("no tiles to draw", name);
   const uint64_t limit = SheetTileLimit(layout);
   if (count > limit) FailTooManyForASheet(layout, limit, name);
@@ -224,7 +216,7 @@ void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_
     const uint64_t first = uint64_t{y / cell_height} * columns;
     const uint32_t pixel_row = y % cell_height / layout.scale;
     for (uint32_t column = 0; column < columns && first + column < count; ++column) {
-      const uint8_t ink = tiles.Tile(first + column)[pixel_row];
+      const uint8_t ink = tiles.patterns.At(first + column)[pixel_row];
       if (layout.scale == 1) {
         row[column] = static_cast<uint8_t>(~ink);
         continue;

@@ -23,6 +23,7 @@
 
 #include "pictures/ink.h"
 #include "pictures/picture_io.h"
+#include "tiles/tile_set.h"
 
 namespace quillo {
 
@@ -60,33 +61,26 @@ inline constexpr uint32_t kMaxScale = 64;
 // The most tiles a sheet of `layout` holds: kMaxPicturePixels.
 uint64_t SheetTileLimit(const SheetLayout& layout);
 
-// The tiles of a sheet as they come, in blocks, so that gathering them
-// never copies them (a sheet's size comes first in its file, so it waits
-// for every tile). Refused, naming `name`, as soon as they are more than a
-// sheet of `layout` holds, so that an endless input costs no more.
+// The tiles of a sheet as they come, gathered into a set (a sheet's size
+// comes first in its file, so it waits for every tile). Refused, naming
+// `name`, as soon as they are more than a sheet of `layout` holds, so that
+// an endless input costs no more.
 class SheetTiles {
  public:
   SheetTiles(const SheetLayout& layout, std::string_view name);
   void Add(std::span<const uint8_t> tiles);
-  uint64_t Count() const { return count_; }
-  // Tile `number`'s eight bytes.
-  const uint8_t* Tile(uint64_t number) const {
-    return blocks_[number / kBlockTiles].data() + number % kBlockTiles * layout_.tile.Bytes();
-  }
+  const TileSet& Set() const { return set_; }
 
  private:
-  static constexpr uint64_t kBlockTiles = 8192;
-
   SheetLayout layout_;
   uint64_t limit_;
   std::string name_;
-  uint64_t count_ = 0;
-  std::vector<std::vector<uint8_t>> blocks_;
+  TileSet set_;
 };
 
 // Draws `tiles` as a sheet. Fails, naming `name`, when there are no tiles
 // or more than a sheet holds.
-void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_view name,
+void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_view name,
                 const WriteBytes& write);
 
 }  // namespace quillo

@@ -47,7 +47,7 @@ std::string SheetOf(const std::string& tiles, const SheetLayout& layout = {}) {
   for (size_t at = 0; at < tiles.size(); at += 3 * kTileBytes)
     gathered.Add(std::span(reinterpret_cast<const uint8_t*>(tiles.data()) + at,
                            std::min(3 * kTileBytes, tiles.size() - at)));
-  WriteSheet(gathered, layout, "tiles.bin", [&](std::string_view bytes) { png += bytes; });
+  WriteSheet(gathered.Set(), layout, "tiles.bin", [&](std::string_view bytes) { png += bytes; });
   return png;
 }
 

@@ -17,7 +17,7 @@ SheetLayout SheetLayoutOf(const Options& options) {
 
 void WriteSheetPicture(const Options& options, const SheetTiles& tiles, std::string_view name,
                        const WriteBytes& write) {
-  WriteSheet(tiles, SheetLayoutOf(options), name, write);
+  WriteSheet(tiles.Set(), SheetLayoutOf(options), name, write);
 }
 
 ShowLayout ShowLayoutOf(const Options& options) {
