@@ -7,6 +7,7 @@
 #include "common/error_report.h"
 #include "compressor/scratch_spill.h"
 #include "platform/failure.h"
+#include "quillo/packed_output.h"
 #include "quillo/picture_output.h"
 #include "quillo/tile_input.h"
 #include "tiles/tile_source_writer.h"
@@ -37,13 +38,18 @@ std::vector<uint8_t> StreamBytes(BitStream& stream) {
   return bytes;
 }
 
+// Bytes held in memory, as a block hands them on.
+BlockBytes HeldBytes(const std::vector<uint8_t>& bytes) {
+  return [&bytes](const auto& take) { take(bytes); };
+}
+
 [[noreturn]] void FailIndexing(const IndexRefusal& refusal, std::string_view file) {
   if (refusal.kind == IndexRefusal::kCutShort) Fail(Failure::kTileDataTooShort, kOpDecode, 0, file);
   FailWithMessage(refusal.message, file);
 }
 
 void WritePacked(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
-                 const WriteBytes& write, RunSummary& summary, const std::string& beside) {
+                 std::span<const WriteBytes> outputs, RunSummary& summary, const std::string& beside) {
   // A stream too large for memory waits in a scratch file, on the disk that
   // takes the output anyway.
   BitStream stream(SpillToScratch(beside, ScratchOrder::kBesideFirst));
@@ -65,22 +71,20 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
     index = BuildTileIndex(bytes, tiles, *options.index, &refusal);
     if (index.empty()) FailIndexing(refusal, input.name);
   }
-  TileSourceWriter writer(options.syntax, RowLayout::kData, write);
-  writer.Bytes(PackedHeader(options.syntax, tiles, summary.bit_count));
-  if (Labelled(options)) writer.Bytes(DataStart(options.syntax, ArrayName(options), tiles));
+  // The tiles' data, held when it was read back for the index, else read
+  // back from the stream as it is written.
+  const BlockBytes from_stream = [&stream](const auto& take) {
+    stream.ReadBytes([&](const uint8_t* some, size_t size) { take({some, size}); });
+  };
+  PackedData data{.tiles = tiles, .bit_count = summary.bit_count, .blocks = {}};
+  data.blocks.push_back({ArrayName(options), tiles, Labelled(options), summary.bit_count / 8,
+                         options.index ? HeldBytes(bytes) : from_stream});
   if (options.index) {
-    writer.Rows(bytes);
-  } else {
-    stream.ReadBytes([&](const uint8_t* data, size_t size) { writer.Rows({data, size}); });
+    data.blocks.push_back({IndexName(ArrayName(options)), std::nullopt, true,
+                           static_cast<int64_t>(index.size()), HeldBytes(index)});
   }
-  if (summary.bit_count == 0) writer.Bytes(EmptyDataFiller(options.syntax));
-  if (Labelled(options)) writer.Bytes(DataEnd(options.syntax));
-  if (options.index) {
-    writer.Bytes(DataStart(options.syntax, IndexName(ArrayName(options)), std::nullopt));
-    writer.Rows(index);
-    writer.Bytes(DataEnd(options.syntax));
-  }
-  writer.Finish();
+  for (const PackedOutput& output : PackedOutputs(options))
+    output.form(data, options.syntax, outputs[output.file]);
 }
 
 void WriteSource(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
@@ -126,13 +130,16 @@ void WriteBinary(const Options& options, InputCursor& cursor, InputForm form, co
 
 }  // namespace
 
-void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& write, RunSummary& summary,
-             const std::string& beside) {
+std::vector<std::string> OutputNames(const Options& options) { return {options.output}; }
+
+void RunVerb(const Options& options, const InputBytes& input, std::span<const WriteBytes> outputs,
+             RunSummary& summary, const std::string& beside) {
+  const WriteBytes& write = outputs[0];
   InputCursor cursor(input);
   const InputForm form = options.from.value_or(DetectForm(input.name, cursor.Start()));
   summary.form = form;
   switch (options.verb) {
-    case Verb::kPack: WritePacked(options, input, cursor, form, write, summary, beside); return;
+    case Verb::kPack: WritePacked(options, input, cursor, form, outputs, summary, beside); return;
     case Verb::kSource: WriteSource(options, input, cursor, form, write, summary); return;
     case Verb::kBin: WriteBinary(options, cursor, form, write, summary); return;
     case Verb::kPng: {

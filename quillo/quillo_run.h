@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/byte_io.h"
 #include "compressor/scanner.h"
@@ -50,12 +52,18 @@ struct RunSummary {
 inline constexpr size_t kDetectBytes = 4096;
 InputForm DetectForm(std::string_view name, std::string_view start);
 
-// Runs `options.verb` on `input`, its output through `write`; `beside`
-// names the output file, whose folder takes the scratch file for a large
-// packed stream (else the temporary folders do). Failures end it through
-// Fail() (platform/failure.h).
-void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& write, RunSummary& summary,
-             const std::string& beside = "");
+// The files a run writes, by the names the command line gives them, the
+// main one (-o's, "-" for standard output) first. The command makes each
+// before it reads the input, so that a refusal leaves the input unread.
+std::vector<std::string> OutputNames(const Options& options);
+
+// Runs `options.verb` on `input`, each of its outputs through the
+// WriteBytes at its place in OutputNames; `beside` names the main output's
+// file, whose folder takes the scratch file for a large packed stream (else
+// the temporary folders do). Failures end it through Fail()
+// (platform/failure.h).
+void RunVerb(const Options& options, const InputBytes& input, std::span<const WriteBytes> outputs,
+             RunSummary& summary, const std::string& beside = "");
 
 // The statistics for standard error: the totals, then the classes.
 std::string StatisticsLines(const RunSummary& summary);

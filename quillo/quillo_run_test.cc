@@ -55,8 +55,8 @@ struct Ran {
 Ran RunOn(Options options, const std::string& name, const std::string& bytes, bool as_pipe = false) {
   Ran ran;
   options.input = name;
-  RunVerb(
-      options, MemoryInput(name, bytes, as_pipe), [&](std::string_view b) { ran.output += b; }, ran.summary);
+  const WriteBytes outputs[] = {[&](std::string_view b) { ran.output += b; }};
+  RunVerb(options, MemoryInput(name, bytes, as_pipe), outputs, ran.summary);
   return ran;
 }
 
@@ -345,8 +345,8 @@ TEST(QuilloRunTest, AStreamTooLongToIndexIsRefusedBeforeAnythingIsWritten) {
   const RunFailure failure = RunFailureOf([&] {
     options.input = "raw.bin";
     RunSummary summary;
-    RunVerb(
-        options, MemoryInput("raw.bin", BinaryOf(tiles)), [&](std::string_view b) { written += b; }, summary);
+    const WriteBytes outputs[] = {[&](std::string_view b) { written += b; }};
+    RunVerb(options, MemoryInput("raw.bin", BinaryOf(tiles)), outputs, summary);
   });
   EXPECT_NE(MessageOf(failure).find("the first 978 tiles"), std::string::npos) << MessageOf(failure);
   EXPECT_EQ(written, "");

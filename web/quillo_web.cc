@@ -75,9 +75,13 @@ int Run(const std::vector<std::string>& args) {
     ReportingOutOfMemory([&] {
       Result result;
       RunSummary summary;
-      RunVerb(
-          options, MemoryInput(options.input), [&](std::string_view bytes) { result.output += bytes; },
-          summary);
+      // Each output in memory; the page shows the first, -o's.
+      std::vector<std::string> written(OutputNames(options).size());
+      std::vector<WriteBytes> outputs;
+      for (std::string& each : written)
+        outputs.emplace_back([&each](std::string_view bytes) { each += bytes; });
+      RunVerb(options, MemoryInput(options.input), outputs, summary);
+      result.output = std::move(written[0]);
       result.report = ReportLines(options, summary);
       result.stats = summary.stats;
       if (options.verb == Verb::kBin) result.classes = Classes(result.output);
