@@ -93,6 +93,7 @@ void Run(Options options) {
   std::vector<OutputFile> files;
   for (const std::string& name : OutputNames(options)) files.push_back(CreateOutput(name, options, input));
   std::vector<WriteBytes> outputs;
+  outputs.reserve(files.size());
   for (OutputFile& file : files) outputs.emplace_back([&file](std::string_view bytes) { file.Write(bytes); });
   RunSummary summary;
   try {

@@ -78,6 +78,7 @@ int Run(const std::vector<std::string>& args) {
       // Each output in memory; the page shows the first, -o's.
       std::vector<std::string> written(OutputNames(options).size());
       std::vector<WriteBytes> outputs;
+      outputs.reserve(written.size());
       for (std::string& each : written)
         outputs.emplace_back([&each](std::string_view bytes) { each += bytes; });
       RunVerb(options, MemoryInput(options.input), outputs, summary);
