@@ -145,7 +145,7 @@ void WriteCompressedSource(int64_t tiles, uint64_t seed, const Sink& sink) {
   BlockWriter out(sink);
   out.Add(";compressed with Quillo Compress\r\n;" + NumberText(tiles) + " tiles," +
           NumberText(stream.Size() / 8) + " bytes.\r\n");
-  stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
+  stream.ReadOut([&](const uint8_t* bytes, size_t size) {
     for (size_t i = 0; i < size; ++i) out.Add(" .db %" + RowDigits(bytes[i]) + "\r\n");
   });
 }

@@ -19,7 +19,7 @@ void BitStream::Spill() {
   used_ = 0;
 }
 
-void BitStream::ReadBytes(const std::function<void(const uint8_t* bytes, size_t size)>& sink) {
+void BitStream::ReadOut(const std::function<void(const uint8_t* bytes, size_t size)>& sink) {
   if (spill_) {
     spill_->Rewind();
     std::vector<uint8_t> block(capacity_ * sizeof(uint64_t));

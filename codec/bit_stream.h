@@ -97,7 +97,7 @@ class BitStream {
   // Hands every whole byte of the stream to `sink`, in order and in large
   // blocks; pad it first so that no bit is left out. Reads the spill back,
   // so it is done once, at the end.
-  void ReadBytes(const std::function<void(const uint8_t* bytes, size_t size)>& sink);
+  void ReadOut(const std::function<void(const uint8_t* bytes, size_t size)>& sink);
 
  private:
   // Stored so that memory holds the stream's bytes in order.

@@ -60,7 +60,7 @@ TEST(BitStreamTest, SpilledOrGrownStreamReadsBackEveryBitInOrder) {
     expected.resize((expected.size() + 7) / 8 * 8, '0');
     ASSERT_EQ(stream.Size(), static_cast<int64_t>(expected.size()));
     std::string got;
-    stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
+    stream.ReadOut([&](const uint8_t* bytes, size_t size) {
       for (size_t i = 0; i < size; ++i) got += testing::TextOfRow(bytes[i]);
     });
     EXPECT_EQ(got, expected) << memory_words << " words in memory" << (spill ? ", spilled" : "");
@@ -91,7 +91,7 @@ TEST(BitStreamTest, JoinedStreamsReadBackAsOne) {
     joined.PadToByte();
     expected.resize((expected.size() + 7) / 8 * 8, '0');
     std::string got;
-    joined.ReadBytes([&](const uint8_t* bytes, size_t size) {
+    joined.ReadOut([&](const uint8_t* bytes, size_t size) {
       for (size_t i = 0; i < size; ++i) got += testing::TextOfRow(bytes[i]);
     });
     EXPECT_TRUE(got == expected) << memory_words << " words in memory" << (spill ? ", spilled" : "");
@@ -104,7 +104,7 @@ TEST(BitStreamTest, StreamOfFewerBitsThanAWord) {
     for (int i = 0; i < count; ++i) stream.Append(1, 1);
     stream.PadToByte();
     std::string got;
-    stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
+    stream.ReadOut([&](const uint8_t* bytes, size_t size) {
       for (size_t i = 0; i < size; ++i) got += testing::TextOfRow(bytes[i]);
     });
     std::string expected(static_cast<size_t>(count), '1');

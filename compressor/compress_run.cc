@@ -58,7 +58,7 @@ void WriteConsoleReport(Console& console, const TileStats& stats, int64_t bit_co
 void WriteDataLines(OutputFile& output, BitStream& stream) {
   TileSourceWriter writer(Syntax::kGnu, RowLayout::kData,
                           [&](std::string_view lines) { output.Write(lines); });
-  stream.ReadBytes([&](const uint8_t* bytes, size_t size) { writer.Rows({bytes, size}); });
+  stream.ReadOut([&](const uint8_t* bytes, size_t size) { writer.Rows({bytes, size}); });
   writer.Finish();
 }
 

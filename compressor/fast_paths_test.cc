@@ -80,7 +80,7 @@ TEST(FastScanTest, LongStretchesWithoutRowsAndRowsAtEveryOffset) {
 std::string StreamBytes(BitStream& stream) {
   stream.PadToByte();
   std::string bytes;
-  stream.ReadBytes([&](const uint8_t* b, size_t n) { bytes.append(reinterpret_cast<const char*>(b), n); });
+  stream.ReadOut([&](const uint8_t* b, size_t n) { bytes.append(reinterpret_cast<const char*>(b), n); });
   return bytes;
 }
 

@@ -34,7 +34,7 @@ constexpr int64_t kLongestHeldForIndexBits = int64_t{8} << 20;
 // bytes are read back from the stream once more as the data lines are.
 std::vector<uint8_t> StreamBytes(BitStream& stream) {
   std::vector<uint8_t> bytes;
-  stream.ReadBytes([&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+  stream.ReadOut([&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
   return bytes;
 }
 
@@ -74,7 +74,7 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
   // The tiles' data, held when it was read back for the index, else read
   // back from the stream as it is written.
   const BlockBytes from_stream = [&stream](const auto& take) {
-    stream.ReadBytes([&](const uint8_t* some, size_t size) { take({some, size}); });
+    stream.ReadOut([&](const uint8_t* some, size_t size) { take({some, size}); });
   };
   PackedData data{.tiles = tiles, .bit_count = summary.bit_count, .blocks = {}};
   data.blocks.push_back({ArrayName(options), tiles, Labelled(options), summary.bit_count / 8,
