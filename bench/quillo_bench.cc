@@ -16,11 +16,11 @@
 
 #include "bench/tile_inputs.h"
 #include "common/command_line.h"
-#include "common/tile_source_writer.h"
 #include "compressor/scanner.h"
 #include "converter/talven_run.h"
 #include "decoder/decompress_run.h"
 #include "quillo/tile_input.h"
+#include "tiles/tile_source_writer.h"
 
 namespace quillo::bench {
 namespace {
@@ -119,7 +119,7 @@ const std::string& CompressedText() {
 // A compressed source read from memory, in the blocks the tool asks for.
 CompressedSource SourceOf(const std::string& text) {
   auto done = std::make_shared<size_t>(0);
-  return CompressedSource([&text, done](char* buffer, size_t size) {
+  return CompressedSource([&text, done](uint8_t* buffer, size_t size) {
     const size_t n = std::min(size, text.size() - *done);
     std::memcpy(buffer, text.data() + *done, n);
     *done += n;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/text.h"
+#include "compressor/scratch_spill.h"
 
 namespace quillo::bench {
 namespace {
@@ -137,14 +138,14 @@ void WriteBinaryTiles(uint64_t size, uint64_t seed, const Sink& sink) {
 
 void WriteCompressedSource(int64_t tiles, uint64_t seed, const Sink& sink) {
   Random random(seed);
-  BitStream stream;
+  BitStream stream(SpillToScratch(""));
   TileStats stats;
   for (int64_t t = 0; t < tiles; ++t) CompressTile(MakeMixedTile(random), stream, stats);
   stream.PadToByte();
   BlockWriter out(sink);
   out.Add(";compressed with Quillo Compress\r\n;" + NumberText(tiles) + " tiles," +
           NumberText(stream.Size() / 8) + " bytes.\r\n");
-  stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
+  stream.ReadOut([&](const uint8_t* bytes, size_t size) {
     for (size_t i = 0; i < size; ++i) out.Add(" .db %" + RowDigits(bytes[i]) + "\r\n");
   });
 }

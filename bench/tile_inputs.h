@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "compressor/tile_encoder.h"
+#include "codec/tile_encoder.h"
 
 namespace quillo::bench {
 

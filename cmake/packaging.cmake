@@ -47,7 +47,8 @@ install(FILES ${QUILLO_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # quillo's bash completion, where bash-completion looks for it.
 if(NOT WIN32)
-  install(FILES quillo/quillo-completion.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  install(FILES ${PROJECT_BINARY_DIR}/quillo/quillo-completion.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
           RENAME quillo)
 endif()
 

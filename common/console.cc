@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/failure.h"
 #include "common/text.h"
+#include "platform/failure.h"
 
 namespace quillo {
 

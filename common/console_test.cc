@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "testing/fake_console.h"
 
 namespace quillo {

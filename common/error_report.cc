@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "common/utf8.h"
+#include "platform/utf8.h"
 
 namespace quillo {
 

@@ -1,10 +1,13 @@
+// How a failure is told: the report on the console, the one line for
+// standard error, and names shown so that a terminal cannot be driven by
+// them.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "common/console.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 
 namespace quillo {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/error_report.h"
-#include "common/exit_status.h"
-#include "common/process.h"
+#include "platform/exit_status.h"
+#include "platform/process.h"
 
 namespace quillo {
 

@@ -1,10 +1,12 @@
+// The one way out of a tool's run: its body on the console, every failure
+// reported once and every end given its exit status.
 #pragma once
 
 #include <functional>
 #include <string_view>
 
 #include "common/console.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 
 namespace quillo {
 

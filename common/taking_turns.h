@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/thread.h"
+#include "platform/thread.h"
 
 namespace quillo {
 

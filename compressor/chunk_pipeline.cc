@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/process.h"
-#include "common/thread.h"
 #include "compressor/scan_chunk.h"
+#include "platform/process.h"
+#include "platform/thread.h"
 
 namespace quillo {
 namespace {
@@ -182,10 +182,11 @@ class ChunkPipeline {
   std::atomic<bool> settled_last_ = false;  // the last chunk is settled: settle no more
   std::atomic<bool> stopped_ = false;       // a failure: every worker leaves
   std::exception_ptr failure_;
-  // Each owned by the chunk in its step: the reads in order'
+  // What the steps in order keep, each owned by the chunk in that step:
+  // the reads one after another,
   std::array<uint8_t, kLeadIn> lead_in_{};
   bool ended_ = false;
-  // the settling's
+  // and the settling.
   size_t entry_ = kFirstEntry;
   std::array<uint8_t, kLeadIn> before_{};  // the last bytes taken
   bool cut_short_ = false;

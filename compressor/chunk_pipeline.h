@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "compressor/bit_stream.h"
+#include "codec/bit_stream.h"
 #include "compressor/scanner.h"
 #include "tiles/tile_format.h"
 
@@ -15,8 +15,8 @@ namespace quillo {
 // Where the chunks come from: read one after another (a pipe, a terminal),
 // or each at its place in an input of known length (a regular file).
 struct ChunkSource {
-  const InputReader* next = nullptr;
-  const PositionedReader* at = nullptr;
+  const ReadBytes* next = nullptr;
+  const ReadBytesAt* at = nullptr;
   uint64_t length = 0;  // with `at`
 };
 

@@ -2,11 +2,12 @@
 
 #include <array>
 
-#include "common/files.h"
 #include "common/text.h"
-#include "common/tile_source_writer.h"
 #include "compressor/file_name_prompt.h"
 #include "compressor/scanner.h"
+#include "compressor/scratch_spill.h"
+#include "platform/files.h"
+#include "tiles/tile_source_writer.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -56,8 +57,8 @@ void WriteConsoleReport(Console& console, const TileStats& stats, int64_t bit_co
 
 void WriteDataLines(OutputFile& output, BitStream& stream) {
   TileSourceWriter writer(Syntax::kGnu, RowLayout::kData,
-                          [&](std::string_view lines) { output.WriteLines(lines); });
-  stream.ReadBytes([&](const uint8_t* bytes, size_t size) { writer.Rows({bytes, size}); });
+                          [&](std::string_view lines) { output.Write(lines); });
+  stream.ReadOut([&](const uint8_t* bytes, size_t size) { writer.Rows({bytes, size}); });
   writer.Finish();
 }
 
@@ -66,9 +67,7 @@ void FinishRun(Console& console, std::string_view output_name, BitStream& stream
   stream.PadToByte();
   const int64_t bit_count = stream.Size();
   OutputFile output = OutputFile::Create(output_name);
-  const StatisticsPieces pieces = PiecesOf(stats, bit_count);
-  output.PutLine(PackedTitle(Syntax::kGnu));
-  output.PutLine(CommentLine(Syntax::kGnu, pieces.totals + pieces.saved + pieces.ratio));
+  output.Write(PackedHeader(Syntax::kGnu, stats.tiles, bit_count));
   WriteConsoleReport(console, stats, bit_count);
   console.Sync();
   WriteDataLines(output, stream);
@@ -107,7 +106,7 @@ void RunCompressor(Console& console, const CommandLine& command_line) {
   console.Sync();
 
   // A bit stream too large for memory waits in a scratch file.
-  BitStream stream(output_name);
+  BitStream stream(SpillToScratch(output_name));
   TileStats stats;
   {
     InputFile input = InputFile::Open(input_name);

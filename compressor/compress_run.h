@@ -7,11 +7,11 @@
 
 #include <string>
 
+#include "codec/bit_stream.h"
+#include "codec/tile_encoder.h"
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/usage.h"
-#include "compressor/bit_stream.h"
-#include "compressor/tile_encoder.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {

@@ -1,6 +1,7 @@
-// The fast scan, encoder and bit stream against plain implementations that
-// do the same (byte by byte, rows as "0"/"1" texts, one bit at a time), on
-// seeded random inputs built to hit the cases that matter.
+// The fast scan against a plain one that does the same (byte by byte, rows
+// as "0"/"1" texts), on seeded random inputs built to hit the cases that
+// matter; the whole scan on every path against the encoder on the plain
+// scan's rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
-#include "compressor/bit_stream.h"
+#include "codec/bit_stream.h"
+#include "codec/tile_encoder.h"
 #include "compressor/scanner.h"
-#include "compressor/tile_encoder.h"
+#include "compressor/scratch_spill.h"
+#include "platform/failure.h"
 #include "testing/reference_scan.h"
 #include "testing/reference_tile_code.h"
 
@@ -73,124 +75,12 @@ TEST(FastScanTest, LongStretchesWithoutRowsAndRowsAtEveryOffset) {
   }
 }
 
-// --------------------------------------------------------------- encoder
-
-std::string StreamBits(const BitStream& stream) {
-  std::string bits;
-  for (int64_t i = 0; i < stream.Size(); ++i)
-    bits.push_back((stream.Byte(i / 8) >> (7 - i % 8)) & 1 ? '1' : '0');
-  return bits;
-}
-
-// Rows from a small palette (solid rows among them now and then), so that
-// every class and every reference rule comes up often.
-Tile RandomTile(std::mt19937& random) {
-  std::array<TileRow, 8> palette{};
-  const size_t size = 1 + random() % 8;
-  for (size_t i = 0; i < size; ++i) {
-    const unsigned pick = random() % 10;
-    palette[i] = pick == 0 ? 0x00 : pick == 1 ? 0xFF : static_cast<TileRow>(random());
-  }
-  Tile tile;
-  for (TileRow& row : tile) row = palette[random() % size];
-  return tile;
-}
-
-TEST(FastEncoderTest, SameClassAndBitsAsTheReferenceEncoder) {
-  std::mt19937 random(11);
-  std::array<int, kTileClassCount> seen{};
-  for (int round = 0; round < 100000; ++round) {
-    const Tile tile = RandomTile(random);
-    const testing::ReferenceCode expected = testing::ReferenceEncode(tile);
-    BitStream stream;
-    TileStats stats;
-    CompressTile(tile, stream, stats);
-    ASSERT_EQ(ClassifyTile(tile), expected.tile_class) << "round " << round;
-    ASSERT_EQ(stats.classes[expected.tile_class], 1) << "round " << round;
-    ASSERT_EQ(StreamBits(stream), expected.bits) << "round " << round;
-    ++seen[expected.tile_class];
-  }
-  for (int c = 0; c < kTileClassCount; ++c) EXPECT_GT(seen[c], 100) << "class " << c << " came up too rarely";
-}
-
-// ------------------------------------------------------------ bit stream
-
-// Appends of every length, through a buffer of a few words so that it goes
-// to the scratch file many times, read back against the plain bits.
-TEST(BitStreamTest, SpilledStreamReadsBackEveryBitInOrder) {
-  std::mt19937_64 random(5);
-  for (size_t memory_words : {size_t{1}, size_t{3}, size_t{64}}) {
-    BitStream stream("", memory_words);
-    std::string expected;
-    for (int i = 0; i < 20000; ++i) {
-      const int count = 1 + static_cast<int>(random() % 64);
-      const uint64_t bits = count == 64 ? random() : random() & ((uint64_t{1} << count) - 1);
-      stream.Append(bits, count);
-      for (int b = count - 1; b >= 0; --b) expected.push_back((bits >> b) & 1 ? '1' : '0');
-    }
-    stream.PadToByte();
-    expected.resize((expected.size() + 7) / 8 * 8, '0');
-    ASSERT_EQ(stream.Size(), static_cast<int64_t>(expected.size()));
-    std::string got;
-    stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
-      for (size_t i = 0; i < size; ++i) got += testing::TextOfRow(bytes[i]);
-    });
-    EXPECT_EQ(got, expected) << memory_words << " words in memory";
-  }
-}
-
-// Streams encoded apart, of every length (none, part of a word, whole
-// words), joined at every bit offset, also where the joined stream goes to
-// the scratch file: the plain bits one after the other.
-TEST(BitStreamTest, JoinedStreamsReadBackAsOne) {
-  std::mt19937_64 random(9);
-  for (size_t memory_words : {size_t{1}, size_t{3}, BitStream::kMemoryWords}) {
-    BitStream joined("", memory_words);
-    BitStream part("", 8);
-    std::string expected;
-    for (int i = 0; i < 3000; ++i) {
-      part.Clear();
-      const int length = i % 7 == 0 ? 64 * static_cast<int>(random() % 4) : static_cast<int>(random() % 300);
-      for (int done = 0; done < length;) {
-        const int count = std::min(length - done, 1 + static_cast<int>(random() % 64));
-        const uint64_t bits = count == 64 ? random() : random() & ((uint64_t{1} << count) - 1);
-        part.Append(bits, count);
-        for (int b = count - 1; b >= 0; --b) expected.push_back((bits >> b) & 1 ? '1' : '0');
-        done += count;
-      }
-      joined.AppendStream(part);
-    }
-    joined.PadToByte();
-    expected.resize((expected.size() + 7) / 8 * 8, '0');
-    std::string got;
-    joined.ReadBytes([&](const uint8_t* bytes, size_t size) {
-      for (size_t i = 0; i < size; ++i) got += testing::TextOfRow(bytes[i]);
-    });
-    EXPECT_TRUE(got == expected) << memory_words << " words in memory";
-  }
-}
-
-TEST(BitStreamTest, StreamOfFewerBitsThanAWord) {
-  for (int count : {0, 1, 7, 8, 9, 63}) {
-    BitStream stream("", 2);
-    for (int i = 0; i < count; ++i) stream.Append(1, 1);
-    stream.PadToByte();
-    std::string got;
-    stream.ReadBytes([&](const uint8_t* bytes, size_t size) {
-      for (size_t i = 0; i < size; ++i) got += testing::TextOfRow(bytes[i]);
-    });
-    std::string expected(static_cast<size_t>(count), '1');
-    expected.resize((expected.size() + 7) / 8 * 8, '0');
-    EXPECT_EQ(got, expected) << count << " bits";
-  }
-}
-
 // ------------------------------------------------------------ whole scan
 
 std::string StreamBytes(BitStream& stream) {
   stream.PadToByte();
   std::string bytes;
-  stream.ReadBytes([&](const uint8_t* b, size_t n) { bytes.append(reinterpret_cast<const char*>(b), n); });
+  stream.ReadOut([&](const uint8_t* b, size_t n) { bytes.append(reinterpret_cast<const char*>(b), n); });
   return bytes;
 }
 
@@ -216,7 +106,7 @@ Encoded OneTileAtATime(std::string_view text) {
 }
 
 // `text` handed over in pieces of at most `piece` bytes, as a pipe may.
-InputReader ReaderOf(std::string_view text, size_t piece) {
+ReadBytes ReaderOf(std::string_view text, size_t piece) {
   auto done = std::make_shared<size_t>(0);
   return [text, piece, done](uint8_t* buffer, size_t size) {
     const size_t n = std::min({size, piece, text.size() - *done});
@@ -227,7 +117,7 @@ InputReader ReaderOf(std::string_view text, size_t piece) {
 }
 
 // `text` read at its places: a file of that length that holds still.
-PositionedReader PlacesOf(std::string_view text) {
+ReadBytesAt PlacesOf(std::string_view text) {
   return [text](uint8_t* buffer, size_t size, uint64_t offset) {
     const size_t at = static_cast<size_t>(std::min<uint64_t>(offset, text.size()));
     const size_t n = std::min(size, text.size() - at);
@@ -290,14 +180,14 @@ TEST(WholeScanTest, ChunksSideBySideGiveTheStreamOfOneTileAtATime) {
     ASSERT_GT(expected.stats.tiles, 30);
     {
       SCOPED_TRACE("read in order");
-      BitStream stream("", c.memory_words);
+      BitStream stream(SpillToScratch(""), c.memory_words);
       TileStats stats;
       ScanSource(ReaderOf(input, c.piece), stream, stats, {c.chunk, c.workers});
       ExpectSame(stream, stats, expected);
     }
     {
       SCOPED_TRACE("read at its places");
-      BitStream stream("", c.memory_words);
+      BitStream stream(SpillToScratch(""), c.memory_words);
       TileStats stats;
       ScanSource(PlacesOf(input), input.size(), stream, stats, {c.chunk, c.workers});
       ExpectSame(stream, stats, expected);
@@ -320,7 +210,7 @@ TEST(WholeScanTest, AFileThatChangesWhileReadAtItsPlaces) {
   struct Case {
     std::string what;
     size_t length;  // taken at the start
-    PositionedReader read;
+    ReadBytesAt read;
     std::string taken;
   };
   auto cut_at = [&](size_t cut) {
@@ -394,13 +284,13 @@ TEST(WholeScanTest, AFailedReadEndsTheScan) {
   const std::string rows = " .db %00111100\r\n";
   for (int failing_read : {1, 2, 40}) {
     int reads = 0;
-    const InputReader read = [&](uint8_t* buffer, size_t size) {
+    const ReadBytes read = [&](uint8_t* buffer, size_t size) {
       if (++reads == failing_read) Fail(Failure::kAccessError, kOpReadInput, 5, "in.z80");
       for (size_t i = 0; i < size; ++i) buffer[i] = static_cast<uint8_t>(rows[i % rows.size()]);
       return size;
     };
     std::atomic<int> reads_at = 0;
-    const PositionedReader read_at = [&](uint8_t* buffer, size_t size, uint64_t) {
+    const ReadBytesAt read_at = [&](uint8_t* buffer, size_t size, uint64_t) {
       if (++reads_at == failing_read) Fail(Failure::kAccessError, kOpReadInput, 5, "in.z80");
       for (size_t i = 0; i < size; ++i) buffer[i] = static_cast<uint8_t>(rows[i % rows.size()]);
       return size;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/exit_status.h"
-#include "common/failure.h"
+#include "platform/exit_status.h"
+#include "platform/failure.h"
 
 namespace quillo {
 namespace {

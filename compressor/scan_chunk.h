@@ -12,10 +12,10 @@
 #include <span>
 #include <vector>
 
+#include "codec/bit_stream.h"
+#include "codec/tile_encoder.h"
 #include "common/bits.h"
-#include "compressor/bit_stream.h"
 #include "compressor/scanner.h"
-#include "compressor/tile_encoder.h"
 
 namespace quillo {
 
@@ -42,12 +42,12 @@ class Chunk {
         rows_(kCarryRoom + RowRoom(capacity + kReach)),
         // A tile per eight rows, none longer than kLongestTileBits: the
         // chunk's own stream never goes to a scratch file.
-        bits_("", (kLongestTileBits * (rows_.size() / 8 + 1)) / 64 + 2) {}
+        bits_({}, (kLongestTileBits * (rows_.size() / kTileRows + 1)) / 64 + 2) {}
 
   // Takes the next bytes of the input after the `lead_in` bytes before
   // them; none once `ended`, which becomes true at the input's end. An
   // empty chunk is the last: it scans the last positions of the input.
-  void Fill(const std::array<uint8_t, kLeadIn>& lead_in, const InputReader& read, bool& ended) {
+  void Fill(const std::array<uint8_t, kLeadIn>& lead_in, const ReadBytes& read, bool& ended) {
     std::copy(lead_in.begin(), lead_in.end(), bytes_.begin());
     size_ = 0;
     while (!ended && size_ < capacity_) {
@@ -60,7 +60,7 @@ class Chunk {
   }
   // Takes the chunk numbered `number` of an input of `length` bytes, and
   // the bytes before it, from their places.
-  void FillAt(const PositionedReader& read_at, uint64_t number, uint64_t length) {
+  void FillAt(const ReadBytesAt& read_at, uint64_t number, uint64_t length) {
     const uint64_t offset = number * capacity_;
     const size_t wanted =
         offset < length ? static_cast<size_t>(std::min<uint64_t>(capacity_, length - offset)) : 0;
@@ -109,16 +109,16 @@ class Chunk {
   const TileRow* Rows() const { return rows_.data() + kCarryRoom; }
   size_t RowCount() const { return scan_.rows; }
 
-  // Puts the rows of an unfinished tile (fewer than 8) before this chunk's
-  // own, counts the complete tiles and leaves the rows after them in
-  // `unfinished`.
+  // Puts the rows of an unfinished tile (fewer than a tile's) before this
+  // chunk's own, counts the complete tiles and leaves the rows after them
+  // in `unfinished`.
   void TakeUnfinished(std::vector<TileRow>& unfinished, TileStats& stats) {
     first_row_ = kCarryRoom - unfinished.size();
     std::copy(unfinished.begin(), unfinished.end(), rows_.begin() + static_cast<ptrdiff_t>(first_row_));
     const size_t total = unfinished.size() + scan_.rows;
-    tiles_ = total / 8;
-    const auto rest = rows_.begin() + static_cast<ptrdiff_t>(first_row_ + 8 * tiles_);
-    unfinished.assign(rest, rest + static_cast<ptrdiff_t>(total % 8));
+    tiles_ = total / kTileRows;
+    const auto rest = rows_.begin() + static_cast<ptrdiff_t>(first_row_ + kTileRows * tiles_);
+    unfinished.assign(rest, rest + static_cast<ptrdiff_t>(total % kTileRows));
     stats.tiles += static_cast<int64_t>(tiles_);
   }
 
@@ -129,14 +129,14 @@ class Chunk {
     for (size_t i = 0; i < tiles_; ++i) {
       // The tile's rows, row j in byte j, as one word.
       uint64_t tile;
-      std::memcpy(&tile, rows_.data() + first_row_ + 8 * i, 8);
+      std::memcpy(&tile, rows_.data() + first_row_ + kTileRows * i, kTileBytes);
       CompressTileRows(LittleEndian64(tile), bits_, counted);
     }
     classes_ = counted.classes;
   }
 
   // The rows of the chunk's complete tiles, eight bytes a tile.
-  std::span<const TileRow> TileRows() const { return {rows_.data() + first_row_, 8 * tiles_}; }
+  std::span<const TileRow> TileRows() const { return {rows_.data() + first_row_, kTileRows * tiles_}; }
 
   // Appends what Encode() made to the run's stream and counts.
   void Join(BitStream& stream, TileStats& stats) const {

@@ -4,10 +4,10 @@
 #include <array>
 #include <optional>
 
-#include "common/files.h"
-#include "common/process.h"
 #include "compressor/chunk_pipeline.h"
 #include "compressor/scan_chunk.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace quillo {
 
@@ -17,7 +17,7 @@ std::vector<TileRow> FindTileRows(std::string_view bytes, size_t chunk_size, Ran
   // many small texts.
   Chunk chunk(std::clamp<size_t>(std::min(chunk_size, bytes.size()), 1, size_t{1} << 20));
   size_t done = 0;
-  const InputReader read = [&](uint8_t* buffer, size_t size) {
+  const ReadBytes read = [&](uint8_t* buffer, size_t size) {
     const size_t n = std::min(size, bytes.size() - done);
     std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(done), n, buffer);
     done += n;
@@ -36,14 +36,14 @@ std::vector<TileRow> FindTileRows(std::string_view bytes, size_t chunk_size, Ran
   }
 }
 
-void ScanSource(const InputReader& read, BitStream& stream, TileStats& stats, const ScanOptions& options) {
+void ScanSource(const ReadBytes& read, BitStream& stream, TileStats& stats, const ScanOptions& options) {
   int workers = options.workers;
   if (workers <= 0) workers = std::clamp(UsableProcessors(), 1, kMostWorkers);
   RunChunkPipeline({.next = &read}, stream, stats, options, workers,
                    options.on_tiles ? &options.on_tiles : nullptr);
 }
 
-void ScanSource(const PositionedReader& read_at, uint64_t length, BitStream& stream, TileStats& stats,
+void ScanSource(const ReadBytesAt& read_at, uint64_t length, BitStream& stream, TileStats& stats,
                 const ScanOptions& options) {
   int workers = options.workers;
   if (workers <= 0) workers = std::clamp(UsableProcessors(), 1, kMostWorkers);

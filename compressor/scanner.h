@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/tile_encoder.h"
 #include "common/bits.h"
-#include "compressor/tile_encoder.h"
+#include "common/byte_io.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -129,13 +130,6 @@ RangeScanner BestRangeScanner();
 std::vector<TileRow> FindTileRows(std::string_view bytes, size_t chunk = 1 << 16,
                                   RangeScanner scanner = BestRangeScanner());
 
-// Fills `buffer` with up to `size` bytes of the input; 0 at its end.
-using InputReader = std::function<size_t(uint8_t* buffer, size_t size)>;
-
-// Fills `buffer` with the `size` bytes of the input from `offset` on; fewer
-// only where the input ends. Called from several threads at once.
-using PositionedReader = std::function<size_t(uint8_t* buffer, size_t size, uint64_t offset)>;
-
 struct ScanOptions {
   // The input is read, scanned and encoded in pieces of this size: small
   // enough that a chunk, its rows and its bits stay in one core's cache
@@ -153,12 +147,11 @@ struct ScanOptions {
 // The scan of a whole input: every eighth row completes a tile, which is
 // counted and encoded. Rows after the last complete tile are dropped.
 // The chunks are read one after another, in order.
-void ScanSource(const InputReader& read, BitStream& stream, TileStats& stats,
-                const ScanOptions& options = {});
+void ScanSource(const ReadBytes& read, BitStream& stream, TileStats& stats, const ScanOptions& options = {});
 // The same for an input of `length` bytes whose chunks the workers read at
 // their places, side by side. The first chunk that comes back short ends
 // the input: nothing after it is taken, whatever a later read gives.
-void ScanSource(const PositionedReader& read_at, uint64_t length, BitStream& stream, TileStats& stats,
+void ScanSource(const ReadBytesAt& read_at, uint64_t length, BitStream& stream, TileStats& stats,
                 const ScanOptions& options = {});
 // A file with a length is read at its places, any other in order.
 void ScanSource(InputFile& input, BitStream& stream, TileStats& stats, const ScanOptions& options = {});

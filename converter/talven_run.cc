@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/files.h"
-#include "common/tile_source_writer.h"
+#include "platform/files.h"
+#include "tiles/tile_source_writer.h"
 
 namespace quillo {
 namespace {
@@ -28,8 +28,9 @@ size_t ReadBlock(InputFile& input, std::vector<uint8_t>& block) {
 
 int64_t TileCount(int64_t length) {
   if (length < 4) return 0;
-  const int64_t whole = length / 8;
-  const int64_t rest = length % 8;
+  constexpr auto kBytes = static_cast<int64_t>(kTileBytes);
+  const int64_t whole = length / kBytes;
+  const int64_t rest = length % kBytes;
   // (length - 8) / 8 = whole - 1 + rest / 8: rounding goes up past a half,
   // and at an exact half (rest 4) only when whole - 1 is odd.
   const bool partial = rest > 4 || (rest == 4 && whole % 2 == 0);
@@ -52,7 +53,7 @@ void RunTalven(const CommandLine& command_line) {
 
   OutputFile output = OutputFile::Create(typed.second);
   TileSourceWriter writer(Syntax::kGnu, RowLayout::kTile,
-                          [&](std::string_view lines) { output.WriteLines(lines); });
+                          [&](std::string_view lines) { output.Write(lines); });
   writer.Bytes(ConvertedHeader(Syntax::kGnu, names.first));
   // The length is what the input delivered: the file's length, unless the
   // file is a pipe or changed while it was read.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/failure.h"
-#include "decoder/packed_tiles.h"
+#include "codec/packed_tiles.h"
+#include "platform/failure.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -23,7 +23,7 @@ void CompressedSource::ReadHeader() {
   auto second = lines_.Next();
   if (!second) FailAtLine(Failure::kCompressedSourceCutShort, 2);
   std::optional<PackedCounts> counts;
-  if (lines_.TooLong() || !(counts = ParsePackedTotals(*second, CommentStyle::kSemicolon))) {
+  if (lines_.TooLong() || !(counts = ParsePackedTotals(*second, Syntax::kGnu))) {
     FailAtLine(Failure::kBadCompressedSource, 2);
   }
   tiles_ = counts->tiles;
@@ -42,16 +42,16 @@ uint8_t CompressedSource::NextDataByte() {
 }
 
 void CompressedSource::DecodeTiles(const OnTiles& on_tiles) {
-  DecodePackedTiles(
-      tiles_, data_lines_left_,
-      [&](uint8_t* bytes, size_t count) {
-        for (size_t done = 0; done < count;) {
-          done += lines_.TakeDataLines(bytes + done, count - done);
-          // Where the fast path stops, the plain one reads the line.
-          if (done < count) bytes[done++] = NextDataByte();
-        }
-      },
-      on_tiles, [&] { FailAtLine(Failure::kTileDataTooShort, lines_.LineNumber() + 1); });
+  const auto read = [&](uint8_t* bytes, size_t count) {
+    for (size_t done = 0; done < count;) {
+      done += lines_.TakeDataLines(bytes + done, count - done);
+      // Where the fast path stops, the plain one reads the line.
+      if (done < count) bytes[done++] = NextDataByte();
+    }
+  };
+  if (!DecodePackedTiles(tiles_, data_lines_left_, read, on_tiles)) {
+    FailAtLine(Failure::kTileDataTooShort, lines_.LineNumber() + 1);
+  }
   data_lines_left_ = 0;
 }
 

@@ -20,7 +20,7 @@ namespace quillo {
 // its tiles.
 class CompressedSource {
  public:
-  explicit CompressedSource(ReadBlock read) : lines_(std::move(read)) {}
+  explicit CompressedSource(ReadBytes read) : lines_(std::move(read)) {}
 
   // Reads lines 1 and 2; fails unless they are the header compress writes.
   void ReadHeader();

@@ -1,7 +1,7 @@
 #include "decoder/decompress_run.h"
 
-#include "common/failure.h"
-#include "common/files.h"
+#include "platform/failure.h"
+#include "platform/files.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -17,14 +17,14 @@ void Decompress(InputFile& input, std::string_view output_name) {
   // The output goes to a new file moved into place at the end, so the input
   // may be that same file; its lock would only keep this run's output off it.
   input.ReleaseLock();
-  CompressedSource source([&](char* buffer, size_t size) { return input.Read(buffer, size); });
+  CompressedSource source([&](uint8_t* buffer, size_t size) { return input.Read(buffer, size); });
   source.ReadHeader();
 
   OutputFile output = OutputFile::Create(output_name);
   // Decoding keeps this thread busy.
   TileSourceWriter writer(
-      Syntax::kGnu, RowLayout::kTile, [&](std::string_view lines) { output.WriteLines(lines); },
-      TileSourceWriter::WritingThreadsBeside(1));
+      Syntax::kGnu, RowLayout::kTile, [&](std::string_view lines) { output.Write(lines); },
+      WritingThreadsBeside(1));
   WriteTileSource(source, writer);
   writer.Finish();
   input.Close();

@@ -3,7 +3,7 @@
 // The compressed source is read as compressed_source.h says.
 //
 // The tile source, laid out as TALVEN writes one (every line ends in CR LF;
-// common/tile_source_writer.h):
+// tiles/tile_source_writer.h):
 //   ;decompressed with Quillo Decompress
 //   ; <tiles> tiles
 //   ; Tile <n>                     n = 0, 1, ...
@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "common/command_line.h"
-#include "common/tile_source_writer.h"
 #include "common/usage.h"
 #include "decoder/compressed_source.h"
+#include "tiles/tile_source_writer.h"
 
 namespace quillo {
 

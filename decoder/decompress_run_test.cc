@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
 #include "common/run.h"
+#include "platform/failure.h"
 #include "testing/compress_transcripts.h"
 #include "testing/help_text.h"
 #include "testing/process_runner.h"
@@ -232,9 +232,10 @@ struct EndlessInput {
   char filler;
   size_t served = 0;
 
-  size_t Read(char* buffer, size_t size) {
+  size_t Read(uint8_t* buffer, size_t size) {
     if (served >= 64 * LineReader::kBlockSize) return 0;
-    for (size_t i = 0; i < size; ++i) buffer[i] = served + i < start.size() ? start[served + i] : filler;
+    for (size_t i = 0; i < size; ++i)
+      buffer[i] = static_cast<uint8_t>(served + i < start.size() ? start[served + i] : filler);
     served += size;
     return size;
   }
@@ -260,7 +261,7 @@ TEST(DecompressLinesTest, ALineLongerThanAnyValidOneIsRefusedWithoutReadingOn) {
   };
   for (const Case& c : cases) {
     EndlessInput input{c.start, c.filler};
-    CompressedSource source([&](char* buffer, size_t size) { return input.Read(buffer, size); });
+    CompressedSource source([&](uint8_t* buffer, size_t size) { return input.Read(buffer, size); });
     try {
       source.ReadHeader();
       source.DecodeTiles([](std::span<const uint8_t>) {});
@@ -302,7 +303,7 @@ TEST(DecompressLinesTest, DataLinesTakenInRunsReadAsLineByLine) {
       text += " .db %" + testing::TextOfRow(static_cast<TileRow>(random())) + (random() % 8 ? "\r\n" : "\n");
     }
     // Mostly whole blocks, now and then a short read.
-    auto reader = [&, done = size_t{0}, seed = random()](char* buffer, size_t size) mutable {
+    auto reader = [&, done = size_t{0}, seed = random()](uint8_t* buffer, size_t size) mutable {
       seed = seed * 1103515245 + 12345;
       if ((seed >> 16) % 4 == 0) size = std::min<size_t>(size, 1 + (seed >> 8) % 40);
       const size_t count = std::min(size, text.size() - done);

@@ -46,7 +46,7 @@ std::optional<std::string_view> LineReader::Next(size_t longest) {
   while (true) {
     if (position_ == end_) {
       if (!at_end_) {
-        end_ = read_(block_.data(), block_.size());
+        end_ = read_(AsByteBuffer(block_.data()), block_.size());
         position_ = 0;
         at_end_ = end_ == 0;
       }

@@ -10,12 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_io.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
-
-// Puts the next bytes of the input into `buffer`, at most `size`; 0 at its end.
-using ReadBlock = std::function<size_t(char* buffer, size_t size)>;
 
 // Lines of an input read in blocks: only one block and one short line are
 // ever held.
@@ -26,7 +24,7 @@ class LineReader {
   // takes 121 characters).
   static constexpr size_t kLongestLine = kLongestHeaderLine;
 
-  explicit LineReader(ReadBlock read) : read_(std::move(read)), block_(kBlockSize) {}
+  explicit LineReader(ReadBytes read) : read_(std::move(read)), block_(kBlockSize) {}
 
   // The next line without its line end (LF or CR LF); none at the end of the
   // input. The view lasts until the next call. A line of more than `longest`
@@ -46,7 +44,7 @@ class LineReader {
   size_t TakeDataLines(uint8_t* bytes, size_t most);
 
  private:
-  ReadBlock read_;
+  ReadBytes read_;
   std::vector<char> block_;
   size_t position_ = 0;
   size_t end_ = 0;

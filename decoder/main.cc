@@ -1,8 +1,8 @@
 #include "common/command_line.h"
-#include "common/process.h"
 #include "common/run.h"
 #include "common/usage.h"
 #include "decoder/decompress_run.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   quillo::StartRun();

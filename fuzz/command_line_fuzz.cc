@@ -13,9 +13,9 @@
 
 #include "common/command_line.h"
 #include "common/error_report.h"
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/utf8.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
 #include "testing/printable.h"
 
 namespace {

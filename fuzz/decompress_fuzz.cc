@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/failure.h"
 #include "common/text.h"
 #include "decoder/decompress_run.h"
+#include "platform/failure.h"
 
 int DecompressFuzzOne(const uint8_t* data, size_t size) {
   using namespace quillo;
@@ -15,7 +15,7 @@ int DecompressFuzzOne(const uint8_t* data, size_t size) {
   // codes across block edges.
   const size_t step = 1 + size % 23;
   size_t offset = 0;
-  CompressedSource source([&](char* buffer, size_t wanted) {
+  CompressedSource source([&](uint8_t* buffer, size_t wanted) {
     const size_t count = std::min({wanted, step, size - offset});
     std::memcpy(buffer, data + offset, count);
     offset += count;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/failure.h"
 #include "pictures/pictures.h"
+#include "platform/failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quillo;
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BlockSize block{8 * (1 + static_cast<uint32_t>(size % 3)),
                         8 * (1 + static_cast<uint32_t>(size / 3 % 3))};
   size_t offset = 0;
-  const PictureRead read = [&](char* buffer, size_t wanted) {
+  const ReadBytes read = [&](uint8_t* buffer, size_t wanted) {
     const size_t count = std::min({wanted, step, size - offset});
     std::memcpy(buffer, data + offset, count);
     offset += count;

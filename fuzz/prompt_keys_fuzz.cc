@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "common/console.h"
-#include "common/failure.h"
 #include "compressor/file_name_prompt.h"
+#include "platform/failure.h"
 
 namespace {
 

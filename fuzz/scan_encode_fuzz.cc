@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "compressor/bit_stream.h"
+#include "codec/bit_stream.h"
+#include "codec/tile_decoder.h"
+#include "codec/tile_encoder.h"
 #include "compressor/scanner.h"
-#include "compressor/tile_encoder.h"
-#include "decoder/tile_decoder.h"
 #include "testing/reference_scan.h"
 
 namespace {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // kLongestTileBits < 72 bits, so fewer bits than input bytes: a buffer of
   // that size never spills, and the default 1 MiB, allocated and freed per
   // input, cost more than all the checks.
-  BitStream stream("", bytes.size() / 64 + 2);
+  BitStream stream({}, bytes.size() / 64 + 2);
   TileStats stats;
   std::vector<Tile> tiles;
   for (size_t first = 0; first + 8 <= rows.size(); first += 8) {

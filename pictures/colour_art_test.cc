@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_io.h"
 #include "pictures/colour_rows.h"
 #include "pictures/png_codec.h"
 #include "testing/temp_dir.h"
@@ -31,9 +32,9 @@ ColourPicture ReadColourPicture(const std::string& path, ColourMachine machine) 
   ColourPicture picture;
   std::optional<ColourRows> rows;
   DecodePng(
-      [&bytes, offset = size_t{0}](char* buffer, size_t size) mutable {
+      [&bytes, offset = size_t{0}](uint8_t* buffer, size_t size) mutable {
         const size_t count = std::min(size, bytes.size() - offset);
-        std::copy_n(bytes.data() + offset, count, buffer);
+        std::copy_n(AsBytes(bytes).data() + offset, count, buffer);
         offset += count;
         return count;
       },

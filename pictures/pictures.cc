@@ -1,13 +1,12 @@
 #include "pictures/pictures.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
 #include "pictures/ink.h"
 #include "pictures/png_codec.h"
+#include "platform/failure.h"
 
 namespace quillo {
 namespace {
@@ -16,7 +15,13 @@ std::string SizeText(uint32_t width, uint32_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-void CheckPictureSize(const PngSize& size, const BlockSize& block, std::string_view name) {
+// "8" for square tiles, as their sides are said; "8x16" for others.
+std::string SidesText(const TileShape& tile) {
+  return tile.width == tile.height ? std::to_string(tile.width) : SizeText(tile.width, tile.height);
+}
+
+void CheckPictureSize(const PngSize& size, const BlockSize& block, const TileShape& tile,
+                      std::string_view name) {
   const std::string pixels = SizeText(size.width, size.height) + " pixels; ";
   if (uint64_t{size.width} * size.height > kMaxPicturePixels)
     FailWithMessage(pixels + "a picture may have at most " + std::to_string(kMaxPicturePixels) + " pixels",
@@ -24,13 +29,13 @@ void CheckPictureSize(const PngSize& size, const BlockSize& block, std::string_v
   if (size.width > kMaxPictureWidth)
     FailWithMessage(pixels + "a picture may be at most " + std::to_string(kMaxPictureWidth) + " pixels wide",
                     name);
-  if (size.width % kTilePixels != 0 || size.height % kTilePixels != 0)
-    FailWithMessage(pixels + "width and height must be multiples of 8", name);
+  if (size.width % tile.width != 0 || size.height % tile.height != 0)
+    FailWithMessage(pixels + "width and height must be multiples of " + SidesText(tile), name);
   if (size.width % block.width != 0 || size.height % block.height != 0)
     FailWithMessage(pixels + "width and height must be multiples of the " +
                         SizeText(block.width, block.height) + " block",
                     name);
-  const uint64_t cells = uint64_t{size.width / kTilePixels} * (size.height / kTilePixels);
+  const uint64_t cells = uint64_t{size.width / tile.width} * (size.height / tile.height);
   if (size.tile_count && *size.tile_count > cells)
     FailWithMessage(pixels + "the picture says it holds " + std::to_string(*size.tile_count) +
                         " tiles, but has room for " + std::to_string(cells),
@@ -43,12 +48,14 @@ void CheckPictureSize(const PngSize& size, const BlockSize& block, std::string_v
 // in a picture held already (CutBand).
 class TileCutter {
  public:
-  TileCutter(const PngSize& size, const BlockSize& block, const PictureTiles& on_tiles)
-      : row_bytes_(size.width / kTilePixels),
+  // Tiles of `tile`'s shape, a byte a row: one byte of a packed row wide.
+  TileCutter(const PngSize& size, const BlockSize& block, const TileShape& tile, const PictureTiles& on_tiles)
+      : row_bytes_(size.width / kPixelsAByte),
         block_(block),
+        tile_(tile),
         tiles_left_(size.tile_count.value_or(UINT64_MAX)),
         on_tiles_(on_tiles),
-        tiles_(std::max<size_t>(kHandOnBytes, size_t{block.width} * block.height / kTilePixels)) {}
+        tiles_(std::max<size_t>(kHandOnBytes, size_t{block.width} * block.height / kPixelsAByte)) {}
 
   void AddRow(std::span<const uint8_t> ink_row) {
     if (band_.empty()) band_.resize(size_t{row_bytes_} * block_.height);
@@ -62,17 +69,18 @@ class TileCutter {
 
   // `band`: block height rows of width / 8 bytes.
   void CutBand(const uint8_t* band) {
-    const uint32_t block_columns = block_.width / kTilePixels;
-    const uint32_t block_rows = block_.height / kTilePixels;
-    const size_t block_bytes = size_t{block_columns} * block_rows * kTileBytes;
+    const uint32_t block_columns = block_.width / tile_.width;
+    const uint32_t block_rows = block_.height / tile_.height;
+    const size_t tile_bytes = tile_.Bytes();
+    const size_t block_bytes = size_t{block_columns} * block_rows * tile_bytes;
     size_t out = 0;
     for (uint32_t block_x = 0; block_x < row_bytes_; block_x += block_columns) {
       if (out + block_bytes > tiles_.size()) out = HandOn(out);
       for (uint32_t tile_y = 0; tile_y < block_rows; ++tile_y) {
-        const uint8_t* rows = band + size_t{tile_y} * kTilePixels * row_bytes_ + block_x;
-        for (uint32_t tile_x = 0; tile_x < block_columns; ++tile_x, out += kTileBytes) {
+        const uint8_t* rows = band + size_t{tile_y} * tile_.height * row_bytes_ + block_x;
+        for (uint32_t tile_x = 0; tile_x < block_columns; ++tile_x, out += tile_bytes) {
           uint8_t* tile = tiles_.data() + out;
-          for (uint32_t row = 0; row < kTilePixels; ++row)
+          for (uint32_t row = 0; row < tile_.height; ++row)
             tile[row] = rows[size_t{row} * row_bytes_ + tile_x];
         }
       }
@@ -85,14 +93,15 @@ class TileCutter {
 
   // Hands on the first `bytes` of tiles_; returns where the next tiles go.
   size_t HandOn(size_t bytes) {
-    const size_t tiles = std::min<uint64_t>(bytes / kTileBytes, tiles_left_);
+    const size_t tiles = std::min<uint64_t>(bytes / tile_.Bytes(), tiles_left_);
     tiles_left_ -= tiles;
-    if (tiles > 0) on_tiles_(std::span<const uint8_t>(tiles_.data(), tiles * kTileBytes));
+    if (tiles > 0) on_tiles_(std::span<const uint8_t>(tiles_.data(), tiles * tile_.Bytes()));
     return 0;
   }
 
   uint32_t row_bytes_;
   BlockSize block_;
+  TileShape tile_;
   uint64_t tiles_left_;
   const PictureTiles& on_tiles_;
   std::vector<uint8_t> band_;
@@ -105,7 +114,7 @@ class TileCutter {
 class InkPicture {
  public:
   InkPicture(const PngSize& size)
-      : row_bytes_(size.width / kTilePixels), ink_(size_t{row_bytes_} * size.height) {}
+      : row_bytes_(size.width / kPixelsAByte), ink_(size_t{row_bytes_} * size.height) {}
 
   // `pass_ink`: the ink of a pass's row, its pixels packed.
   void Place(const PixelRow& row, std::span<const uint8_t> pass_ink) {
@@ -130,20 +139,7 @@ class InkPicture {
 
 bool StartsLikePng(std::string_view first_bytes) { return first_bytes.starts_with(kPngSignature); }
 
-std::optional<BlockSize> ParseBlockSize(std::string_view text) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return std::nullopt;
-  BlockSize block;
-  const auto whole = [](std::string_view digits, uint32_t& value) {
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() && end == digits.data() + digits.size() && value > 0 &&
-           value % kTilePixels == 0;
-  };
-  if (!whole(text.substr(0, x), block.width) || !whole(text.substr(x + 1), block.height)) return std::nullopt;
-  return block;
-}
-
-void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
+void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
                   const PictureTiles& on_tiles) {
   std::optional<TileCutter> cutter;
   std::optional<InkRows> ink_rows;
@@ -152,10 +148,10 @@ void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureR
   DecodePng(
       read, name,
       [&](const PngSize& size) {
-        CheckPictureSize(size, reading.block, name);
-        cutter.emplace(size, reading.block, on_tiles);
+        CheckPictureSize(size, reading.block, reading.tile, name);
+        cutter.emplace(size, reading.block, reading.tile, on_tiles);
         if (size.in_passes) picture.emplace(size);
-        ink.resize(size.width / kTilePixels);
+        ink.resize(size.width / kPixelsAByte);
       },
       [&](const PixelFormat& format, const PixelRow& row) {
         if (!ink_rows) ink_rows.emplace(format, InkRule{reading.threshold, reading.invert});
@@ -173,8 +169,8 @@ void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureR
 uint64_t SheetTileLimit(const SheetLayout& layout) {
   // A sheet is `columns` cells wide, fewer when there are fewer tiles, and
   // as many rows high as the tiles fill.
-  const uint64_t cell = uint64_t{kTilePixels} * std::max(layout.scale, 1U);
-  const uint64_t cells = kMaxPicturePixels / (cell * cell);
+  const uint64_t scale = std::max(layout.scale, 1U);
+  const uint64_t cells = kMaxPicturePixels / (layout.tile.width * scale * layout.tile.height * scale);
   const uint64_t columns = std::max(layout.columns, 1U);
   return cells <= columns ? cells : cells / columns * columns;
 }
@@ -191,49 +187,44 @@ namespace {
 }  // namespace
 
 SheetTiles::SheetTiles(const SheetLayout& layout, std::string_view name)
-    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name) {}
+    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name), set_(layout.tile) {}
 
 void SheetTiles::Add(std::span<const uint8_t> tiles) {
-  const uint64_t count = tiles.size() / kTileBytes;
-  if (count > limit_ - count_) FailTooManyForASheet(layout_, limit_, name_);
-  for (uint64_t done = 0; done < count;) {
-    if (count_ % kBlockTiles == 0) blocks_.emplace_back().reserve(kBlockTiles * kTileBytes);
-    const uint64_t take = std::min(count - done, kBlockTiles - count_ % kBlockTiles);
-    const auto from = tiles.begin() + static_cast<ptrdiff_t>(done * kTileBytes);
-    blocks_.back().insert(blocks_.back().end(), from, from + static_cast<ptrdiff_t>(take * kTileBytes));
-    done += take;
-    count_ += take;
-  }
+  const uint64_t count = tiles.size() / set_.shape.Bytes();
+  if (count > limit_ - set_.patterns.Count()) FailTooManyForASheet(layout_, limit_, name_);
+  set_.patterns.Add(tiles);
 }
 
-void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_view name,
-                const PictureWrite& write) {
-  const uint64_t count = tiles.Count();
+void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_view name,
+                const WriteBytes& write) {
+  const uint64_t count = tiles.patterns.Count();
   if (count == 0) FailWithMessage("no tiles to draw", name);
   const uint64_t limit = SheetTileLimit(layout);
   if (count > limit) FailTooManyForASheet(layout, limit, name);
   const uint32_t columns = static_cast<uint32_t>(std::min<uint64_t>(std::max(layout.columns, 1U), count));
   const uint64_t rows = (count + columns - 1) / columns;
-  const uint32_t cell = kTilePixels * layout.scale;
+  // A cell is a tile, a byte of each row at scale 1.
+  const uint32_t cell_width = layout.tile.width * layout.scale;
+  const uint32_t cell_height = layout.tile.height * layout.scale;
   // A scaled sheet is for looking at: its cells are no longer the tiles, so
   // it records no count and reads back as every cell.
-  const PngSize size{columns * cell, static_cast<uint32_t>(rows * cell),
+  const PngSize size{columns * cell_width, static_cast<uint32_t>(rows * cell_height),
                      layout.scale == 1 ? std::optional<uint64_t>(count) : std::nullopt};
   EncodePng(write, size, [&](uint32_t y, std::span<uint8_t> row) {
     // White, with a clear bit for each pixel of ink.
     std::fill(row.begin(), row.end(), uint8_t{0xFF});
-    const uint64_t first = uint64_t{y / cell} * columns;
-    const uint32_t pixel_row = y % cell / layout.scale;
+    const uint64_t first = uint64_t{y / cell_height} * columns;
+    const uint32_t pixel_row = y % cell_height / layout.scale;
     for (uint32_t column = 0; column < columns && first + column < count; ++column) {
-      const uint8_t ink = tiles.Tile(first + column)[pixel_row];
+      const uint8_t ink = tiles.patterns.At(first + column)[pixel_row];
       if (layout.scale == 1) {
         row[column] = static_cast<uint8_t>(~ink);
         continue;
       }
-      for (uint32_t x = 0; x < cell; ++x) {
-        const uint32_t at = column * cell + x;
+      for (uint32_t x = 0; x < cell_width; ++x) {
+        const uint32_t at = column * cell_width + x;
         if ((ink & (0x80U >> (x / layout.scale))) != 0)
-          row[at / 8] &= static_cast<uint8_t>(~(0x80U >> (at % 8)));
+          row[at / kPixelsAByte] &= static_cast<uint8_t>(~(0x80U >> (at % kPixelsAByte)));
       }
     }
   });

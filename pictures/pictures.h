@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,18 +23,20 @@
 
 #include "pictures/ink.h"
 #include "pictures/picture_io.h"
+#include "tiles/tile_set.h"
 
 namespace quillo {
 
 struct BlockSize {
-  uint32_t width = kTilePixels;
-  uint32_t height = kTilePixels;
+  uint32_t width = kTileShape.width;
+  uint32_t height = kTileShape.height;
 };
 
 struct PictureReading {
   bool invert = false;                     // ink at or above the threshold instead of below (ink.h)
   uint32_t threshold = kDefaultThreshold;  // the luminance cut-off, in percent
-  BlockSize block;
+  BlockSize block;                         // whole tiles
+  TileShape tile = kTileShape;
 };
 
 // The eight bytes every PNG file starts with.
@@ -43,18 +44,16 @@ inline constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
 bool StartsLikePng(std::string_view first_bytes);
 
-// "WxH" with both multiples of 8 (e.g. "16x16"); nothing for anything else.
-std::optional<BlockSize> ParseBlockSize(std::string_view text);
-
 // Reads the PNG from `read` and hands its tiles to `on_tiles`, a band at a
 // time. Fails, naming `name`, for a picture whose size is no whole number
 // of blocks or is over kMaxPicturePixels, and for a damaged file.
-void ReadPngTiles(const PictureRead& read, std::string_view name, const PictureReading& reading,
+void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
                   const PictureTiles& on_tiles);
 
 struct SheetLayout {
-  uint32_t columns = 16;
+  uint32_t columns = kDefaultColumns;
   uint32_t scale = 1;
+  TileShape tile = kTileShape;
 };
 
 inline constexpr uint32_t kMaxScale = 64;
@@ -62,33 +61,26 @@ inline constexpr uint32_t kMaxScale = 64;
 // The most tiles a sheet of `layout` holds: kMaxPicturePixels.
 uint64_t SheetTileLimit(const SheetLayout& layout);
 
-// The tiles of a sheet as they come, in blocks, so that gathering them
-// never copies them (a sheet's size comes first in its file, so it waits
-// for every tile). Refused, naming `name`, as soon as they are more than a
-// sheet of `layout` holds, so that an endless input costs no more.
+// The tiles of a sheet as they come, gathered into a set (a sheet's size
+// comes first in its file, so it waits for every tile). Refused, naming
+// `name`, as soon as they are more than a sheet of `layout` holds, so that
+// an endless input costs no more.
 class SheetTiles {
  public:
   SheetTiles(const SheetLayout& layout, std::string_view name);
   void Add(std::span<const uint8_t> tiles);
-  uint64_t Count() const { return count_; }
-  // Tile `number`'s eight bytes.
-  const uint8_t* Tile(uint64_t number) const {
-    return blocks_[number / kBlockTiles].data() + number % kBlockTiles * kTileBytes;
-  }
+  const TileSet& Set() const { return set_; }
 
  private:
-  static constexpr uint64_t kBlockTiles = 8192;
-
   SheetLayout layout_;
   uint64_t limit_;
   std::string name_;
-  uint64_t count_ = 0;
-  std::vector<std::vector<uint8_t>> blocks_;
+  TileSet set_;
 };
 
 // Draws `tiles` as a sheet. Fails, naming `name`, when there are no tiles
 // or more than a sheet holds.
-void WriteSheet(const SheetTiles& tiles, const SheetLayout& layout, std::string_view name,
-                const PictureWrite& write);
+void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_view name,
+                const WriteBytes& write);
 
 }  // namespace quillo

@@ -23,9 +23,9 @@ using testing::RunFailureOf;
 // The pictures make_test_pngs.py wrote at build time, with their tiles.
 const std::filesystem::path kCases = QUILLO_PNG_CASES_DIR;
 
-PictureRead ReaderOf(const std::string& bytes) {
+ReadBytes ReaderOf(const std::string& bytes) {
   // Short reads of a few bytes at a time put chunk edges anywhere.
-  return [&bytes, offset = size_t{0}](char* buffer, size_t size) mutable {
+  return [&bytes, offset = size_t{0}](uint8_t* buffer, size_t size) mutable {
     const size_t count = std::min({size, size_t{7}, bytes.size() - offset});
     std::copy_n(bytes.data() + offset, count, buffer);
     offset += count;
@@ -47,7 +47,7 @@ std::string SheetOf(const std::string& tiles, const SheetLayout& layout = {}) {
   for (size_t at = 0; at < tiles.size(); at += 3 * kTileBytes)
     gathered.Add(std::span(reinterpret_cast<const uint8_t*>(tiles.data()) + at,
                            std::min(3 * kTileBytes, tiles.size() - at)));
-  WriteSheet(gathered, layout, "tiles.bin", [&](std::string_view bytes) { png += bytes; });
+  WriteSheet(gathered.Set(), layout, "tiles.bin", [&](std::string_view bytes) { png += bytes; });
   return png;
 }
 
@@ -163,7 +163,7 @@ TEST(PictureTest, TheThresholdMovesTheCutOffFromNothingToEverything) {
 }
 
 TEST(PictureTest, ReadFailureOfTheInputPassesThrough) {
-  const PictureRead failing = [](char*, size_t) -> size_t {
+  const ReadBytes failing = [](uint8_t*, size_t) -> size_t {
     Fail(Failure::kAccessError, kOpReadInput, 5, "art.png");
   };
   const RunFailure failure =
@@ -260,13 +260,6 @@ TEST(SheetTest, TheMostTilesASheetHoldsFillItsPixels) {
       RunFailureOf([&] { tiles.Add(std::span(reinterpret_cast<const uint8_t*>(one.data()), 8)); }).message,
       "more than 256 tiles, the most a sheet holds at --columns 16 and --scale 64 (a picture may have at "
       "most 67108864 pixels)");
-}
-
-TEST(BlockSizeTest, TakesMultiplesOfEightOnly) {
-  EXPECT_EQ(ParseBlockSize("16x16")->width, 16U);
-  EXPECT_EQ(ParseBlockSize("8X24")->height, 24U);
-  for (const char* bad : {"", "16", "16x", "x16", "12x16", "16x0", "0x8", "16x16x", "-8x8", "16 x16"})
-    EXPECT_FALSE(ParseBlockSize(bad).has_value()) << bad;
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <span>
 #include <string_view>
 
-#include "common/failure.h"
 #include "pictures/picture_io.h"
 #include "pictures/pixel_format.h"
+#include "platform/failure.h"
 
 namespace quillo {
 
@@ -32,14 +32,14 @@ struct PngSize {
 // in the pixels' format, which is the same for every row (a pass's part of
 // a row, when in_passes). A damaged or cut-short file fails with a message
 // naming `name`.
-void DecodePng(const PictureRead& read, std::string_view name,
+void DecodePng(const ReadBytes& read, std::string_view name,
                const std::function<void(const PngSize&)>& on_size,
                const std::function<void(const PixelFormat&, const PixelRow&)>& on_row);
 
 // Writes a 1-bit grey PNG of `size` (tile_count, when set, as its "Tiles"
 // text chunk). `draw_row(y, row)` fills row y, width / 8 bytes, with a set
 // bit for white.
-void EncodePng(const PictureWrite& write, const PngSize& size,
+void EncodePng(const WriteBytes& write, const PngSize& size,
                const std::function<void(uint32_t y, std::span<uint8_t> row)>& draw_row);
 
 // The keyword of the text chunk that holds a sheet's tile count.

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
 #include "pictures/png_codec.h"
+#include "platform/failure.h"
 
 namespace quillo {
 namespace {
@@ -28,8 +28,8 @@ constexpr size_t kChunkLimit = size_t{1} << 24;
 // The header's first bytes are kept, for a size past the limits that
 // libspng refuses before it says what the size is.
 struct Stream {
-  const PictureRead* read = nullptr;
-  const PictureWrite* write = nullptr;
+  const ReadBytes* read = nullptr;
+  const WriteBytes* write = nullptr;
   std::exception_ptr failure;
   bool cut_short = false;  // libspng asked for bytes past the end
   std::array<uint8_t, 24> start{};
@@ -61,7 +61,7 @@ void Free(void* memory) { std::free(memory); }
 int ReadFromStream(spng_ctx* /*ctx*/, void* user, void* destination, size_t length) {
   auto* stream = static_cast<Stream*>(user);
   try {
-    auto* out = static_cast<char*>(destination);
+    auto* out = static_cast<uint8_t*>(destination);
     for (size_t got = 0; got < length;) {
       const size_t count = (*stream->read)(out + got, length - got);
       if (count == 0) {
@@ -181,7 +181,7 @@ constexpr std::array<PassColumns, 7> kPassColumns{{{0, 8}, {4, 8}, {0, 4}, {2, 4
 
 }  // namespace
 
-void DecodePng(const PictureRead& read, std::string_view name,
+void DecodePng(const ReadBytes& read, std::string_view name,
                const std::function<void(const PngSize&)>& on_size,
                const std::function<void(const PixelFormat&, const PixelRow&)>& on_row) {
   Context context = NewContext(0);
@@ -218,7 +218,7 @@ void DecodePng(const PictureRead& read, std::string_view name,
   if (stream.cut_short) FailWithMessage("the PNG file is cut short", name);
 }
 
-void EncodePng(const PictureWrite& write, const PngSize& size,
+void EncodePng(const WriteBytes& write, const PngSize& size,
                const std::function<void(uint32_t y, std::span<uint8_t> row)>& draw_row) {
   Context context = NewContext(SPNG_CTX_ENCODER);
   Stream stream;

@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/failure.h"
 #include "pictures/pictures.h"
 #include "pictures/png_codec.h"
+#include "platform/failure.h"
 
 namespace quillo {
 namespace {
@@ -243,12 +243,12 @@ PixelFormat RowFormat(const WalkedPng& png, const WICPixelFormatGUID& native, bo
 
 }  // namespace
 
-void DecodePng(const PictureRead& read, std::string_view name,
+void DecodePng(const ReadBytes& read, std::string_view name,
                const std::function<void(const PngSize&)>& on_size,
                const std::function<void(const PixelFormat&, const PixelRow&)>& on_row) {
   std::string file;
-  std::vector<char> block(size_t{1} << 16);
-  for (size_t count; (count = read(block.data(), block.size())) > 0;) file.append(block.data(), count);
+  std::vector<uint8_t> block(size_t{1} << 16);
+  for (size_t count; (count = read(block.data(), block.size())) > 0;) file += AsText({block.data(), count});
   const WalkedPng png = WalkChunks(file, name);
   on_size(png.size);
 
@@ -295,7 +295,7 @@ void DecodePng(const PictureRead& read, std::string_view name,
   }
 }
 
-void EncodePng(const PictureWrite& write, const PngSize& size,
+void EncodePng(const WriteBytes& write, const PngSize& size,
                const std::function<void(uint32_t y, std::span<uint8_t> row)>& draw_row) {
   constexpr std::string_view kName;  // an encoding error is ours, not a file's
   const ComScope com;

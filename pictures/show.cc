@@ -38,24 +38,24 @@ std::array<FourPixels, 256> HalfBlockTable() {
 }
 
 // A row's eight pixels as "#" and ".".
-std::array<std::array<char, 8>, 256> AsciiTable() {
-  std::array<std::array<char, 8>, 256> table{};
+std::array<std::array<char, kPixelsAByte>, 256> AsciiTable() {
+  std::array<std::array<char, kPixelsAByte>, 256> table{};
   for (uint32_t row = 0; row < 256; ++row)
-    for (uint32_t x = 0; x < 8; ++x) table[row][x] = (row & (0x80U >> x)) != 0 ? '#' : '.';
+    for (uint32_t x = 0; x < kPixelsAByte; ++x) table[row][x] = (row & (0x80U >> x)) != 0 ? '#' : '.';
   return table;
 }
 
 // The longest a tile's line may be: eight 3-byte half blocks.
-constexpr size_t kLongestTileLine = size_t{3} * kTilePixels;
+constexpr size_t kLongestTileLine = size_t{3} * kPixelsAByte;
 
 // One text line of `tile` at `out`: pixel row `row` in ascii, rows `row`
 // and `row`+1 else. Returns where the line ends; up to kLongestTileLine
 // bytes past `out` may be written.
 char* DrawLine(char* out, const uint8_t* tile, uint32_t row, bool ascii) {
   if (ascii) {
-    static const std::array<std::array<char, 8>, 256> kAscii = AsciiTable();
-    std::memcpy(out, kAscii[tile[row]].data(), kTilePixels);
-    return out + kTilePixels;
+    static const std::array<std::array<char, kPixelsAByte>, 256> kAscii = AsciiTable();
+    std::memcpy(out, kAscii[tile[row]].data(), kPixelsAByte);
+    return out + kPixelsAByte;
   }
   static const std::array<FourPixels, 256> kHalfBlocks = HalfBlockTable();
   const uint32_t upper = tile[row];
@@ -71,17 +71,19 @@ char* DrawLine(char* out, const uint8_t* tile, uint32_t row, bool ascii) {
 
 }  // namespace
 
-uint32_t TilesAcross(uint32_t width) { return std::max<uint32_t>(1, (width + 1) / (kTilePixels + 1)); }
+uint32_t TilesAcross(uint32_t width, const TileShape& tile) {
+  return std::max<uint32_t>(1, (width + 1) / (tile.width + 1));
+}
 
-TileShow::TileShow(const ShowLayout& layout, PictureWrite write) : layout_(layout), write_(std::move(write)) {
+TileShow::TileShow(const ShowLayout& layout, WriteBytes write) : layout_(layout), write_(std::move(write)) {
   layout_.columns = std::max<uint32_t>(layout_.columns, 1);
 }
 
 void TileShow::Add(std::span<const uint8_t> tiles) {
-  const size_t band_bytes = size_t{layout_.columns} * kTileBytes;
+  const size_t band_bytes = size_t{layout_.columns} * layout_.tile.Bytes();
   while (!tiles.empty()) {
     const size_t take = std::min(tiles.size(), band_bytes - band_.size());
-    band_.append(reinterpret_cast<const char*>(tiles.data()), take);
+    band_.insert(band_.end(), tiles.begin(), tiles.begin() + static_cast<ptrdiff_t>(take));
     tiles = tiles.subspan(take);
     if (band_.size() == band_bytes) DrawBand();
   }
@@ -94,25 +96,26 @@ void TileShow::Finish() {
 void TileShow::DrawBand() {
   text_.clear();
   if (first_number_ > 0) text_ += '\n';
-  const size_t tiles = band_.size() / kTileBytes;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(band_.data());
+  const TileShape& tile = layout_.tile;
+  const size_t tiles = band_.size() / tile.Bytes();
+  const uint8_t* bytes = band_.data();
   if (layout_.numbers) {
     for (size_t t = 0; t < tiles; ++t) {
       const std::string number = std::to_string(first_number_ + t);
       text_ += number;
-      if (t + 1 < tiles) text_.append(kTilePixels + 1 - std::min<size_t>(number.size(), kTilePixels), ' ');
+      if (t + 1 < tiles) text_.append(tile.width + 1 - std::min<size_t>(number.size(), tile.width), ' ');
     }
     text_ += '\n';
   }
   const uint32_t step = layout_.ascii ? 1 : 2;
   const size_t start = text_.size();
-  text_.resize(start + (kTilePixels / step) * (tiles * (kLongestTileLine + 1) + 1));
+  text_.resize(start + (tile.height / step) * (tiles * (kLongestTileLine + 1) + 1));
   char* out = text_.data() + start;
-  for (uint32_t row = 0; row < kTilePixels; row += step) {
+  for (uint32_t row = 0; row < tile.height; row += step) {
     char* const line = out;
     for (size_t t = 0; t < tiles; ++t) {
       if (t > 0) *out++ = ' ';
-      out = DrawLine(out, bytes + t * kTileBytes, row, layout_.ascii);
+      out = DrawLine(out, bytes + t * tile.Bytes(), row, layout_.ascii);
     }
     // No blanks at a line's end, where they show nothing and editors and
     // diffs trip on them.

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process.h"
+#include "platform/process.h"
 #include "quillo/quillo_command.h"
 
 int main(int argc, char** argv) {

@@ -50,12 +50,15 @@ int NumberOption(std::string_view option, std::string_view text, int low, int hi
 }
 
 void SetBlock(Options& options, std::string_view text) {
+  // Whole tiles, of a shape whose sides are one number in the message.
+  static_assert(kTileShape.width == kTileShape.height);
+  constexpr int kSide = static_cast<int>(kTileShape.width);
   const size_t x = text.find('x');
-  const auto width = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(0, x), 8, 4096);
-  const auto height = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(x + 1), 8, 4096);
-  if (!width || !height || *width % 8 != 0 || *height % 8 != 0) {
-    throw UsageError{"--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '" +
-                     std::string(text) + "'"};
+  const auto width = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(0, x), kSide, 4096);
+  const auto height = x == std::string_view::npos ? std::nullopt : NumberIn(text.substr(x + 1), kSide, 4096);
+  if (!width || !height || *width % kSide != 0 || *height % kSide != 0) {
+    throw UsageError{"--block takes WxH in pixels, each a multiple of " + std::to_string(kSide) + " from " +
+                     std::to_string(kSide) + " to 4096 (e.g. 16x16), not '" + std::string(text) + "'"};
   }
   options.block_width = *width;
   options.block_height = *height;
@@ -79,7 +82,7 @@ void SetSyntax(Options& options, std::string_view text) {
     return;
   }
   std::string names;
-  for (const SyntaxName& each : SyntaxNames()) names += (names.empty() ? "" : ", ") + std::string(each.name);
+  for (const SyntaxForm& each : kSyntaxes) names += (names.empty() ? "" : ", ") + std::string(each.name);
   throw UsageError{"--syntax takes one of " + names + ", not '" + std::string(text) + "'"};
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tiles/tile_shape.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
@@ -22,21 +23,22 @@ enum class InputForm { kPacked, kBin, kSource, kPng };
 
 struct Options {
   Verb verb = Verb::kPack;
-  std::string input;                      // a file name, or "-"
-  std::string output = "-";               // -o
-  bool force = false;                     // -f: an existing output may be replaced
-  bool quiet = false;                     // -q
-  std::optional<InputForm> from;          // --from
-  Syntax syntax = Syntax::kGnu;           // --syntax
-  std::optional<std::string> label;       // --label
-  std::optional<int> index;               // --index[=K]: K tiles an entry
-  bool invert = false;                    // --invert: light pixels are ink
-  int threshold = 50;                     // --threshold: the luminance cut-off, in percent
-  int block_width = 8, block_height = 8;  // --block WxH
-  std::optional<int> columns;             // --columns
-  int scale = 1;                          // --scale
-  bool numbers = false;                   // --numbers
-  bool ascii = false;                     // --ascii
+  std::string input;                   // a file name, or "-"
+  std::string output = "-";            // -o
+  bool force = false;                  // -f: an existing output may be replaced
+  bool quiet = false;                  // -q
+  std::optional<InputForm> from;       // --from
+  Syntax syntax = Syntax::kGnu;        // --syntax
+  std::optional<std::string> label;    // --label
+  std::optional<int> index;            // --index[=K]: K tiles an entry
+  bool invert = false;                 // --invert: light pixels are ink
+  int threshold = 50;                  // --threshold: the luminance cut-off, in percent
+  int block_width = kTileShape.width;  // --block WxH, whole tiles
+  int block_height = kTileShape.height;
+  std::optional<int> columns;  // --columns
+  int scale = 1;               // --scale
+  bool numbers = false;        // --numbers
+  bool ascii = false;          // --ascii
 };
 
 // The tiles an index entry covers when --index gives no number.

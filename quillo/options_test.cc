@@ -107,6 +107,17 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
   }
 }
 
+TEST(OptionsTest, BlockTakesTwoMultiplesOfEightJoinedByX) {
+  for (const char* bad :
+       {"", "16", "16x", "x16", "12x16", "16x0", "0x8", "16x16x", "-8x8", "16 x16", "16X16"}) {
+    const ParsedCommandLine parsed = ParseCommandLine({"bin", std::string("--block=") + bad, "x"});
+    EXPECT_EQ(parsed.error,
+              "--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '" +
+                  std::string(bad) + "'")
+        << bad;
+  }
+}
+
 TEST(OptionsTest, HelpAndVersionAnswerWhateverElseIsThere) {
   EXPECT_EQ(ParseCommandLine({"--help"}).kind, ParsedCommandLine::kHelp);
   EXPECT_EQ(ParseCommandLine({"pack", "--bogus-is-never-read", "--help"}).kind,

@@ -3,14 +3,16 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "common/console.h"
 #include "common/error_report.h"
-#include "common/exit_status.h"
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/process.h"
-#include "common/terminal.h"
+#include "platform/console_device.h"
+#include "platform/exit_status.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 #include "quillo/options.h"
 #include "quillo/picture_output.h"
 #include "quillo/quillo_run.h"
@@ -19,7 +21,6 @@ namespace quillo {
 namespace {
 
 constexpr std::string_view kTool = "quillo";
-constexpr int kExitUsage = 2;
 // The names reports give the standard streams.
 constexpr std::string_view kStandardInput = "standard input";
 constexpr std::string_view kStandardOutput = "standard output";
@@ -34,11 +35,12 @@ InputFile OpenInput(const Options& options) {
   return InputFile::Open(options.input, NameRules::kExact);
 }
 
-// The output, refused before anything is read when it is the input, a
-// folder, a file that is there without -f, or a terminal that would take
-// bytes. A device or a pipe is written, not replaced: -f is not needed.
-OutputFile CreateOutput(const Options& options, const InputFile& input) {
-  if (IsStandard(options.output)) {
+// The output `name`, refused before anything is read when it is the
+// input, a folder, a file that is there without -f, or a terminal that
+// would take bytes. A device or a pipe is written, not replaced: -f is not
+// needed.
+OutputFile CreateOutput(const std::string& name, const Options& options, const InputFile& input) {
+  if (IsStandard(name)) {
     if (WritesBytes(options.verb) && StandardOutputIsTerminal()) {
       FailWithMessage(
           "a terminal takes no " + std::string(VerbName(options.verb)) + " output; name a file with -o",
@@ -46,15 +48,14 @@ OutputFile CreateOutput(const Options& options, const InputFile& input) {
     }
     return OutputFile::StandardOutput(kStandardOutput);
   }
-  const OutputTarget target = OutputFile::TargetOf(options.output);
-  if (target == OutputTarget::kFolder)
-    FailWithMessage("is a folder, not a file", options.output, kOpCreateOutput);
-  if (target != OutputTarget::kNothing && input.IsFile(options.output)) {
-    FailWithMessage("is the input; the output must be another file", options.output);
+  const OutputTarget target = OutputFile::TargetOf(name);
+  if (target == OutputTarget::kFolder) FailWithMessage("is a folder, not a file", name, kOpCreateOutput);
+  if (target != OutputTarget::kNothing && input.IsFile(name)) {
+    FailWithMessage("is the input; the output must be another file", name);
   }
   // Without -f a file that is there, or that another writer puts there
   // before the run is done, is kept.
-  return OutputFile::Create(options.output, NameRules::kExact,
+  return OutputFile::Create(name, NameRules::kExact,
                             options.force ? ExistingFile::kReplaced : ExistingFile::kKept);
 }
 
@@ -87,14 +88,17 @@ void Run(Options options) {
   // every character set has.
   if (options.verb == Verb::kShow && !LocaleTakesUtf8()) options.ascii = true;
   InputFile input = OpenInput(options);
-  // The output replaces its target only by a move once it is complete.
+  // An output replaces its target only by a move once it is complete.
   input.ReleaseLock();
-  OutputFile output = CreateOutput(options, input);
+  std::vector<OutputFile> files;
+  for (const std::string& name : OutputNames(options)) files.push_back(CreateOutput(name, options, input));
+  std::vector<WriteBytes> outputs;
+  outputs.reserve(files.size());
+  for (OutputFile& file : files) outputs.emplace_back([&file](std::string_view bytes) { file.Write(bytes); });
   RunSummary summary;
   try {
-    RunVerb(
-        options, BytesOf(input, options), [&](std::string_view bytes) { output.WriteLines(bytes); }, summary,
-        output.MovedIntoPlace() ? options.output : std::string());
+    RunVerb(options, BytesOf(input, options), outputs, summary,
+            files[0].MovedIntoPlace() ? options.output : std::string());
   } catch (const RunFailure& failure) {
     // An input found wrong may have been written while it was read, which
     // is then the true cause.
@@ -102,7 +106,7 @@ void Run(Options options) {
     throw;
   }
   input.Close();
-  output.Commit();
+  for (OutputFile& file : files) file.Commit();
   WriteErrorText(ReportLines(options, summary));
 }
 

@@ -1,9 +1,14 @@
-// What quillo --help prints.
+// What quillo --help prints, the names of the syntaxes from their table.
+#include <algorithm>
+#include <string>
+
 #include "quillo/quillo_command.h"
+#include "tiles/syntaxes.h"
 
 namespace quillo {
+namespace {
 
-const ToolInfo kQuilloInfo{"quillo", "quillo", R"(Usage: quillo VERB [OPTIONS] INPUT
+constexpr std::string_view kBeforeSyntaxes = R"(Usage: quillo VERB [OPTIONS] INPUT
        quillo --help | --version
 
 Reads 8x8 tiles from INPUT (a file, or - for standard input) and writes them
@@ -24,9 +29,10 @@ Options:
   -q, --quiet          no statistics or notes on standard error
       --from=FORM      INPUT is packed, bin, source or png, whatever it looks
                        like
-      --syntax=NAME    pack, source: lines for gnu (the default), asm80,
-                       sjasmplus, spasm, pasmo, z80asm or c
-      --label=NAME     pack, source: the label NAME before the data and the
+)";
+
+constexpr std::string_view kAfterSyntaxes =
+    R"(      --label=NAME     pack, source: the label NAME before the data and the
                        constant NAME_TILES, the tile count (c: NAME names the
                        array; without --label it is tiles); not a word of
                        the syntax (a register, mnemonic or C keyword)
@@ -60,6 +66,52 @@ Examples:
   quillo show sprites.packed.z80
 
 Manual: man quillo (man/quillo.1 in the sources).
-)"};
+)";
+
+// An option's words filled into lines of at most kWidth characters, each
+// after kColumn spaces but the first, which goes on after the option.
+constexpr size_t kWidth = 78;
+constexpr size_t kColumn = 23;
+
+std::string Filled(std::string_view option, std::string_view words) {
+  std::string text(option);
+  text.resize(kColumn, ' ');
+  size_t line_start = 0;
+  bool at_line_start = true;
+  for (size_t at = 0; at < words.size();) {
+    const size_t end = std::min(words.find(' ', at), words.size());
+    const std::string_view word = words.substr(at, end - at);
+    if (!at_line_start && text.size() - line_start + 1 + word.size() > kWidth) {
+      text += '\n';
+      line_start = text.size();
+      text.append(kColumn, ' ');
+      at_line_start = true;
+    }
+    if (!at_line_start) text += ' ';
+    text += word;
+    at_line_start = false;
+    at = end + 1;
+  }
+  return text + '\n';
+}
+
+// "gnu (the default), asm80, ... or c".
+std::string SyntaxChoice() {
+  std::string names;
+  for (size_t i = 0; i < kSyntaxCount; ++i) {
+    if (i > 0) names += i + 1 == kSyntaxCount ? " or " : ", ";
+    names += kSyntaxes[i].name;
+    if (i == 0) names += " (the default)";
+  }
+  return names;
+}
+
+const std::string kUsage = std::string(kBeforeSyntaxes) +
+                           Filled("      --syntax=NAME", "pack, source: lines for " + SyntaxChoice()) +
+                           std::string(kAfterSyntaxes);
+
+}  // namespace
+
+const ToolInfo kQuilloInfo{"quillo", "quillo", kUsage};
 
 }  // namespace quillo

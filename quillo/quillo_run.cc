@@ -3,25 +3,28 @@
 #include <array>
 #include <vector>
 
+#include "codec/tile_index.h"
 #include "common/error_report.h"
-#include "common/failure.h"
-#include "common/tile_source_writer.h"
-#include "decoder/tile_index.h"
+#include "compressor/scratch_spill.h"
+#include "platform/failure.h"
+#include "quillo/packed_output.h"
 #include "quillo/picture_output.h"
 #include "quillo/tile_input.h"
+#include "tiles/tile_source_writer.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
 namespace {
 
-// The name C output gives its array without a label.
+// The name data is labelled with: --label's, else the one a syntax that
+// always labels its data gives it.
 std::string ArrayName(const Options& options) {
   return options.label.value_or(std::string(kDefaultArrayName));
 }
 
-// Labels are written for the assemblers only when asked for; C's array
-// always needs a name.
-bool Labelled(const Options& options) { return options.label || options.syntax == Syntax::kC; }
+// Labels are written where asked for, and always where the syntax needs one
+// (C's array).
+bool Labelled(const Options& options) { return options.label || FormOf(options.syntax).always_labelled; }
 
 // Streams up to this long are held whole to be indexed (or to say how many
 // of their tiles an index would reach).
@@ -31,15 +34,25 @@ constexpr int64_t kLongestHeldForIndexBits = int64_t{8} << 20;
 // bytes are read back from the stream once more as the data lines are.
 std::vector<uint8_t> StreamBytes(BitStream& stream) {
   std::vector<uint8_t> bytes;
-  stream.ReadBytes([&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+  stream.ReadOut([&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
   return bytes;
 }
 
+// Bytes held in memory, as a block hands them on.
+BlockBytes HeldBytes(const std::vector<uint8_t>& bytes) {
+  return [&bytes](const auto& take) { take(bytes); };
+}
+
+[[noreturn]] void FailIndexing(const IndexRefusal& refusal, std::string_view file) {
+  if (refusal.kind == IndexRefusal::kCutShort) Fail(Failure::kTileDataTooShort, kOpDecode, 0, file);
+  FailWithMessage(refusal.message, file);
+}
+
 void WritePacked(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
-                 const WriteBytes& write, RunSummary& summary, const std::string& beside) {
+                 std::span<const WriteBytes> outputs, RunSummary& summary, const std::string& beside) {
   // A stream too large for memory waits in a scratch file, on the disk that
   // takes the output anyway.
-  BitStream stream(beside, BitStream::kMemoryWords, ScratchOrder::kBesideFirst);
+  BitStream stream(SpillToScratch(beside, ScratchOrder::kBesideFirst));
   PackTiles(cursor, form, options, summary, stream);
   stream.PadToByte();
   summary.bit_count = stream.Size();
@@ -51,31 +64,27 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
   if (options.index) {
     // Far too long to index, and too long to hold for the count of what
     // would fit: said without it.
-    if (summary.bit_count > kLongestHeldForIndexBits) {
-      FailWithMessage("too long to index: its " + std::to_string(tiles) + " tiles take " +
-                          std::to_string(summary.bit_count) + " bits and an index reaches bit " +
-                          std::to_string(kLongestIndexedStreamBits),
-                      input.name);
-    }
+    if (summary.bit_count > kLongestHeldForIndexBits)
+      FailWithMessage(TooLongToIndex(tiles, summary.bit_count), input.name);
     bytes = StreamBytes(stream);
-    index = BuildTileIndex(bytes, tiles, *options.index, input.name);
+    IndexRefusal refusal;
+    index = BuildTileIndex(bytes, tiles, *options.index, &refusal);
+    if (index.empty()) FailIndexing(refusal, input.name);
   }
-  TileSourceWriter writer(options.syntax, RowLayout::kData, write);
-  writer.Bytes(PackedHeader(options.syntax, tiles, summary.bit_count));
-  if (Labelled(options)) writer.Bytes(DataStart(options.syntax, ArrayName(options), tiles));
+  // The tiles' data, held when it was read back for the index, else read
+  // back from the stream as it is written.
+  const BlockBytes from_stream = [&stream](const auto& take) {
+    stream.ReadOut([&](const uint8_t* some, size_t size) { take({some, size}); });
+  };
+  PackedData data{.tiles = tiles, .bit_count = summary.bit_count, .blocks = {}};
+  data.blocks.push_back({ArrayName(options), tiles, Labelled(options), summary.bit_count / 8,
+                         options.index ? HeldBytes(bytes) : from_stream});
   if (options.index) {
-    writer.Rows(bytes);
-  } else {
-    stream.ReadBytes([&](const uint8_t* data, size_t size) { writer.Rows({data, size}); });
+    data.blocks.push_back({IndexName(ArrayName(options)), std::nullopt, true,
+                           static_cast<int64_t>(index.size()), HeldBytes(index)});
   }
-  if (summary.bit_count == 0) writer.Bytes(EmptyDataFiller(options.syntax));
-  if (Labelled(options)) writer.Bytes(DataEnd(options.syntax));
-  if (options.index) {
-    writer.Bytes(DataStart(options.syntax, IndexName(ArrayName(options)), std::nullopt));
-    writer.Rows(index);
-    writer.Bytes(DataEnd(options.syntax));
-  }
-  writer.Finish();
+  for (const PackedOutput& output : PackedOutputs(options))
+    output.form(data, options.syntax, outputs[output.file]);
 }
 
 void WriteSource(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
@@ -116,20 +125,21 @@ void WriteSource(const Options& options, const InputBytes& input, InputCursor& c
 
 void WriteBinary(const Options& options, InputCursor& cursor, InputForm form, const WriteBytes& write,
                  RunSummary& summary) {
-  ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) {
-    write({reinterpret_cast<const char*>(rows.data()), rows.size()});
-  });
+  ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { write(AsText(rows)); });
 }
 
 }  // namespace
 
-void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& write, RunSummary& summary,
-             const std::string& beside) {
+std::vector<std::string> OutputNames(const Options& options) { return {options.output}; }
+
+void RunVerb(const Options& options, const InputBytes& input, std::span<const WriteBytes> outputs,
+             RunSummary& summary, const std::string& beside) {
+  const WriteBytes& write = outputs[0];
   InputCursor cursor(input);
   const InputForm form = options.from.value_or(DetectForm(input.name, cursor.Start()));
   summary.form = form;
   switch (options.verb) {
-    case Verb::kPack: WritePacked(options, input, cursor, form, write, summary, beside); return;
+    case Verb::kPack: WritePacked(options, input, cursor, form, outputs, summary, beside); return;
     case Verb::kSource: WriteSource(options, input, cursor, form, write, summary); return;
     case Verb::kBin: WriteBinary(options, cursor, form, write, summary); return;
     case Verb::kPng: {

@@ -1,5 +1,5 @@
 // The work of a quillo verb, on bytes from anywhere and to anywhere: the
-// command runs it on files (quillo_main.cc), the web page on memory.
+// command runs it on files (quillo_command.h), the web page on memory.
 //
 // Every verb reads tiles from any form and writes one form:
 //   pack     packed source (tiles/tile_text.h), byte for byte what compress
@@ -16,25 +16,25 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/byte_io.h"
 #include "compressor/scanner.h"
 #include "quillo/options.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {
 
-// Takes the next bytes of an output, in order.
-using WriteBytes = std::function<void(std::string_view bytes)>;
-
 // An input as the verbs read it: its bytes at their places when its length
 // is known (a regular file, memory), else in order from its start.
 struct InputBytes {
   std::string name;                // as the user gave it ("-" for standard input)
   std::optional<uint64_t> length;  // with `read_at`
-  PositionedReader read_at;        // several threads may call it at once
-  InputReader read;                // without a length
+  ReadBytesAt read_at;             // with `length`
+  ReadBytes read;                  // without a length
 };
 
 // What a run found, for the lines on standard error and for the web page.
@@ -52,12 +52,18 @@ struct RunSummary {
 inline constexpr size_t kDetectBytes = 4096;
 InputForm DetectForm(std::string_view name, std::string_view start);
 
-// Runs `options.verb` on `input`, its output through `write`; `beside`
-// names the output file, whose folder takes the scratch file for a large
-// packed stream (else the temporary folders do). Failures end it through
-// Fail() (common/failure.h).
-void RunVerb(const Options& options, const InputBytes& input, const WriteBytes& write, RunSummary& summary,
-             const std::string& beside = "");
+// The files a run writes, by the names the command line gives them, the
+// main one (-o's, "-" for standard output) first. The command makes each
+// before it reads the input, so that a refusal leaves the input unread.
+std::vector<std::string> OutputNames(const Options& options);
+
+// Runs `options.verb` on `input`, each of its outputs through the
+// WriteBytes at its place in OutputNames; `beside` names the main output's
+// file, whose folder takes the scratch file for a large packed stream (else
+// the temporary folders do). Failures end it through Fail()
+// (platform/failure.h).
+void RunVerb(const Options& options, const InputBytes& input, std::span<const WriteBytes> outputs,
+             RunSummary& summary, const std::string& beside = "");
 
 // The statistics for standard error: the totals, then the classes.
 std::string StatisticsLines(const RunSummary& summary);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "testing/compress_transcripts.h"
 #include "testing/random_tiles.h"
 #include "testing/reference_scan.h"
@@ -55,8 +55,8 @@ struct Ran {
 Ran RunOn(Options options, const std::string& name, const std::string& bytes, bool as_pipe = false) {
   Ran ran;
   options.input = name;
-  RunVerb(
-      options, MemoryInput(name, bytes, as_pipe), [&](std::string_view b) { ran.output += b; }, ran.summary);
+  const WriteBytes outputs[] = {[&](std::string_view b) { ran.output += b; }};
+  RunVerb(options, MemoryInput(name, bytes, as_pipe), outputs, ran.summary);
   return ran;
 }
 
@@ -76,7 +76,7 @@ std::vector<Tile> RandomTiles(size_t count, unsigned seed) {
 
 std::string BinaryOf(const std::vector<Tile>& tiles) {
   std::string bytes;
-  for (const Tile& tile : tiles) bytes.append(reinterpret_cast<const char*>(tile.data()), tile.size());
+  for (const Tile& tile : tiles) bytes += AsText(tile);
   return bytes;
 }
 
@@ -195,7 +195,7 @@ TEST(QuilloRunTest, ATileSourceIsCOnlyWhenItsDataAreHexLines) {
 TEST(QuilloRunTest, EverySyntaxIsReadBackAsItWasWritten) {
   const std::vector<Tile> tiles = RandomTiles(70, 2);
   const std::string binary = BinaryOf(tiles);
-  for (const SyntaxName& syntax : SyntaxNames()) {
+  for (const SyntaxForm& syntax : kSyntaxes) {
     for (Verb verb : {Verb::kPack, Verb::kSource}) {
       for (const bool labelled : {false, true}) {
         Options options = VerbOptions(verb, syntax.syntax);
@@ -345,8 +345,8 @@ TEST(QuilloRunTest, AStreamTooLongToIndexIsRefusedBeforeAnythingIsWritten) {
   const RunFailure failure = RunFailureOf([&] {
     options.input = "raw.bin";
     RunSummary summary;
-    RunVerb(
-        options, MemoryInput("raw.bin", BinaryOf(tiles)), [&](std::string_view b) { written += b; }, summary);
+    const WriteBytes outputs[] = {[&](std::string_view b) { written += b; }};
+    RunVerb(options, MemoryInput("raw.bin", BinaryOf(tiles)), outputs, summary);
   });
   EXPECT_NE(MessageOf(failure).find("the first 978 tiles"), std::string::npos) << MessageOf(failure);
   EXPECT_EQ(written, "");

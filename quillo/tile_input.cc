@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/packed_tiles.h"
+#include "codec/tile_encoder.h"
+#include "codec/tile_index.h"
 #include "common/bits.h"
-#include "common/failure.h"
-#include "compressor/tile_encoder.h"
 #include "decoder/line_reader.h"
-#include "decoder/packed_tiles.h"
-#include "decoder/tile_index.h"
+#include "platform/failure.h"
 #include "quillo/picture_input.h"
 #include "tiles/tile_text.h"
 
@@ -24,7 +24,7 @@ void ReadBinaryTiles(InputCursor& cursor, RunSummary& summary, const OnTiles& on
   std::vector<uint8_t> block(kBlockSize);
   size_t filled = 0;
   for (;;) {
-    const size_t got = cursor.Read(reinterpret_cast<char*>(block.data()) + filled, block.size() - filled);
+    const size_t got = cursor.Read(block.data() + filled, block.size() - filled);
     filled += got;
     if (filled == block.size() || got == 0) {
       const size_t whole = filled / kTileBytes * kTileBytes;
@@ -51,14 +51,16 @@ void ReadBinaryTiles(InputCursor& cursor, RunSummary& summary, const OnTiles& on
 class PackedReader {
  public:
   PackedReader(InputCursor& cursor, std::string_view name)
-      : name_(name), lines_([&cursor](char* buffer, size_t size) { return cursor.Read(buffer, size); }) {}
+      : name_(name), lines_([&cursor](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); }) {}
 
   void Read(RunSummary& summary, const OnTiles& on_tiles) {
     const PackedCounts counts = ReadHeader();
     summary.stats.tiles = counts.tiles;
-    DecodePackedTiles(
-        counts.tiles, counts.bytes, [&](uint8_t* bytes, size_t count) { ReadDataBytes(bytes, count); },
-        on_tiles, [&] { FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile"); });
+    if (!DecodePackedTiles(
+            counts.tiles, counts.bytes, [&](uint8_t* bytes, size_t count) { ReadDataBytes(bytes, count); },
+            on_tiles)) {
+      FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile");
+    }
     if (const auto index = ReadIndex()) {
       if (kept_.size() != static_cast<size_t>(counts.bytes)) {
         FailWithMessage("an index beside a stream too long to index", name_);
@@ -75,10 +77,10 @@ class PackedReader {
 
   PackedCounts ReadHeader() {
     const auto first = lines_.Next();
-    const auto style = first ? PackedTitleStyle(*first) : std::nullopt;
-    if (!style) FailAtLine(name_, 1, "not a packed source");
+    const auto syntax = first ? PackedTitleSyntax(*first) : std::nullopt;
+    if (!syntax) FailAtLine(name_, 1, "not a packed source");
     const auto second = lines_.Next();
-    const auto counts = second && !lines_.TooLong() ? ParsePackedTotals(*second, *style) : std::nullopt;
+    const auto counts = second && !lines_.TooLong() ? ParsePackedTotals(*second, *syntax) : std::nullopt;
     if (!counts) FailAtLine(name_, 2, "not the tile and byte counts of a packed source");
     return *counts;
   }
@@ -150,7 +152,7 @@ class PackedReader {
 // hexadecimal data line (0x18,), whatever else stands between them; rows
 // after the last whole tile are dropped, as the scan drops them.
 void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on_tiles) {
-  LineReader lines([&cursor](char* buffer, size_t size) { return cursor.Read(buffer, size); });
+  LineReader lines([&cursor](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); });
   std::vector<uint8_t> rows;
   rows.reserve(kBlockSize);
   while (const auto text = lines.Next(LineReader::kLongestLine)) {
@@ -206,12 +208,11 @@ InputCursor::InputCursor(const InputBytes& input) : input_(input) {
   start_.resize(kDetectBytes);
   size_t filled = 0;
   if (input.length) {
-    filled = input.read_at(reinterpret_cast<uint8_t*>(start_.data()),
-                           static_cast<size_t>(std::min<uint64_t>(kDetectBytes, *input.length)), 0);
+    filled =
+        input.read_at(start_.data(), static_cast<size_t>(std::min<uint64_t>(kDetectBytes, *input.length)), 0);
   } else {
     while (filled < start_.size()) {
-      const size_t got =
-          input.read(reinterpret_cast<uint8_t*>(start_.data()) + filled, start_.size() - filled);
+      const size_t got = input.read(start_.data() + filled, start_.size() - filled);
       if (got == 0) {
         start_is_whole_ = true;
         break;
@@ -223,12 +224,12 @@ InputCursor::InputCursor(const InputBytes& input) : input_(input) {
   start_.resize(filled);
 }
 
-size_t InputCursor::Read(char* buffer, size_t size) {
+size_t InputCursor::Read(uint8_t* buffer, size_t size) {
   if (input_.length) {
     const uint64_t left = *input_.length - std::min(offset_, *input_.length);
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, left));
     if (wanted == 0) return 0;
-    const size_t got = input_.read_at(reinterpret_cast<uint8_t*>(buffer), wanted, offset_);
+    const size_t got = input_.read_at(buffer, wanted, offset_);
     offset_ += got;
     return got;
   }
@@ -238,18 +239,18 @@ size_t InputCursor::Read(char* buffer, size_t size) {
     start_used_ += count;
     return count;
   }
-  return input_.read(reinterpret_cast<uint8_t*>(buffer), size);
+  return input_.read(buffer, size);
 }
 
-InputReader InputCursor::Sequential() {
-  return [this](uint8_t* buffer, size_t size) { return Read(reinterpret_cast<char*>(buffer), size); };
+ReadBytes InputCursor::Sequential() {
+  return [this](uint8_t* buffer, size_t size) { return Read(buffer, size); };
 }
 
 InputForm DetectForm(std::string_view name, std::string_view start) {
   if (IsPngSignature(start)) return InputForm::kPng;
   std::string_view first = start.substr(0, start.find('\n'));
   if (first.ends_with('\r')) first.remove_suffix(1);
-  if (PackedTitleStyle(first)) return InputForm::kPacked;
+  if (PackedTitleSyntax(first)) return InputForm::kPacked;
   std::string lower(name.substr(name.size() >= 4 ? name.size() - 4 : 0));
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   if (lower == ".bin") return InputForm::kBin;

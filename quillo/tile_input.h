@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "compressor/bit_stream.h"
+#include "codec/bit_stream.h"
+#include "common/byte_io.h"
 #include "quillo/quillo_run.h"
 
 namespace quillo {
@@ -21,18 +23,18 @@ class InputCursor {
 
   const InputBytes& Input() const { return input_; }
   // Up to kDetectBytes of the input's start.
-  std::string_view Start() const { return start_; }
+  std::string_view Start() const { return AsText(start_); }
   // Start() holds the whole input.
   bool StartIsWhole() const { return start_is_whole_; }
   // The next bytes, at most `size`; 0 at the end.
-  size_t Read(char* buffer, size_t size);
+  size_t Read(uint8_t* buffer, size_t size);
   // The input, read from its start by whoever takes it next: Read() and
   // this are not to be mixed.
-  InputReader Sequential();
+  ReadBytes Sequential();
 
  private:
   const InputBytes& input_;
-  std::string start_;
+  std::vector<uint8_t> start_;
   bool start_is_whole_ = false;
   size_t start_used_ = 0;  // of start_, by Read() (an input without a length)
   uint64_t offset_ = 0;    // the next byte's place (with a length)

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/exit_status.h"
-#include "common/failure.h"
+#include "platform/exit_status.h"
+#include "platform/failure.h"
 
 namespace quillo::testing {
 

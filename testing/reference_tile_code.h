@@ -54,10 +54,13 @@ struct ReferenceCode {
   std::string bits;
 };
 
-// The class a tile falls into and its code.
-inline ReferenceCode ReferenceEncode(const Tile& tile) {
-  std::array<RowText, 8> rows;
-  for (int i = 0; i < 8; ++i) rows[i] = TextOfRow(tile[i]);
+// The references a tile's rows keep and the class they make.
+struct ReferenceChoice {
+  std::vector<RowText> refs;
+  TileClass tile_class;
+};
+
+inline ReferenceChoice ReferenceClass(const std::array<RowText, 8>& rows) {
   const RowText zero = "00000000", one = "11111111";
   auto occurrences = [&](const RowText& r) {
     int count = 0;
@@ -94,30 +97,38 @@ inline ReferenceCode ReferenceEncode(const Tile& tile) {
   if (!((n == 0 && !solid) || (n == 1 && covered < 3) || (n == 2 && covered < 5))) {
     cls = n == 0 ? kSim0 : n == 1 ? kSim1 : n == 2 ? kSim2 : kSim4;
   }
-  std::string bits = kHeaderTexts[cls];
-  if (cls == kRaw) {
-    for (const RowText& r : rows) bits += r;
-    return {cls, bits};
-  }
-  for (const RowText& ref : refs) bits += ref;
-  for (const RowText& r : rows) {
-    if (cls == kSim4) {
-      for (size_t k = 0; k < 4; ++k) {
-        if (r == refs[k]) bits += std::string{char('0' + k / 2), char('0' + k % 2)};
-      }
-    } else if (r == zero) {
-      bits += cls == kSim0 ? "10" : "100";
-    } else if (r == one) {
-      bits += cls == kSim0 ? "11" : "101";
-    } else if (n >= 1 && r == refs[0]) {
-      bits += cls == kSim1 ? "11" : "110";
-    } else if (n >= 2 && r == refs[1]) {
-      bits += "111";
-    } else {
-      bits += "0" + r;
+  return {refs, cls};
+}
+
+// The code of row `r` in a tile of `choice`'s class (not raw).
+inline std::string ReferenceRowCode(const RowText& r, const ReferenceChoice& choice) {
+  const std::vector<RowText>& refs = choice.refs;
+  const TileClass cls = choice.tile_class;
+  if (cls == kSim4) {
+    for (size_t k = 0; k < 4; ++k) {
+      if (r == refs[k]) return std::string{char('0' + k / 2), char('0' + k % 2)};
     }
   }
-  return {cls, bits};
+  if (r == "00000000") return cls == kSim0 ? "10" : "100";
+  if (r == "11111111") return cls == kSim0 ? "11" : "101";
+  if (!refs.empty() && r == refs[0]) return cls == kSim1 ? "11" : "110";
+  if (refs.size() >= 2 && r == refs[1]) return "111";
+  return "0" + r;
+}
+
+// The class a tile falls into and its code.
+inline ReferenceCode ReferenceEncode(const Tile& tile) {
+  std::array<RowText, 8> rows;
+  for (int i = 0; i < 8; ++i) rows[i] = TextOfRow(tile[i]);
+  const ReferenceChoice choice = ReferenceClass(rows);
+  std::string bits = kHeaderTexts[choice.tile_class];
+  if (choice.tile_class == kRaw) {
+    for (const RowText& r : rows) bits += r;
+    return {kRaw, bits};
+  }
+  for (const RowText& ref : choice.refs) bits += ref;
+  for (const RowText& r : rows) bits += ReferenceRowCode(r, choice);
+  return {choice.tile_class, bits};
 }
 
 // The codes of `tiles` one after the other, packed.
@@ -132,21 +143,61 @@ struct ReferenceTile {
   TileClass tile_class;
 };
 
-// The tile whose code starts at bits[position], with `position` moved past
-// it; none when the bits end inside the code. Any bits are a code.
-inline std::optional<ReferenceTile> ReferenceDecode(std::string_view bits, size_t& position) {
-  auto take = [&](size_t count) -> std::optional<std::string_view> {
+// Bits as text, read from `position` on.
+struct BitText {
+  std::string_view bits;
+  size_t& position;
+  // The next `count` bits, or none where fewer are left.
+  std::optional<std::string_view> Take(size_t count) {
     if (bits.size() - position < count) return std::nullopt;
     position += count;
     return bits.substr(position - count, count);
+  }
+  bool Starts(std::string_view code) const { return bits.substr(position).starts_with(code); }
+};
+
+// The next row of a tile of class `cls` with the references `refs`; none
+// where the bits end inside its code.
+inline std::optional<TileRow> ReferenceDecodeRow(BitText& in, TileClass cls,
+                                                 const std::vector<TileRow>& refs) {
+  std::optional<std::string_view> code;
+  if (cls == kRaw) return (code = in.Take(8)) ? std::optional<TileRow>(RowOfText(*code)) : std::nullopt;
+  if (cls == kSim4)
+    return (code = in.Take(2)) ? std::optional<TileRow>(refs[RowOfText(*code)]) : std::nullopt;
+  if (in.Starts("0")) {
+    in.Take(1);
+    return (code = in.Take(8)) ? std::optional<TileRow>(RowOfText(*code)) : std::nullopt;
+  }
+  // The other row codes of the classes with up to two references.
+  struct Named {
+    const char* code;
+    int row;  // 0x00 or 0xFF, or -1 - the index of a reference
   };
-  auto starts = [&](std::string_view code) { return bits.substr(position).starts_with(code); };
+  static const std::vector<Named> kNamed[kTileClassCount] = {
+      {},
+      {{"10", 0x00}, {"11", 0xFF}},
+      {{"100", 0x00}, {"101", 0xFF}, {"11", -1}},
+      {{"100", 0x00}, {"101", 0xFF}, {"110", -1}, {"111", -2}},
+      {},
+  };
+  for (const Named& n : kNamed[cls]) {
+    if (!in.Starts(n.code)) continue;
+    in.Take(std::string_view(n.code).size());
+    return n.row >= 0 ? static_cast<TileRow>(n.row) : refs[static_cast<size_t>(-1 - n.row)];
+  }
+  return std::nullopt;  // a lone "1" at the end
+}
+
+// The tile whose code starts at bits[position], with `position` moved past
+// it; none when the bits end inside the code. Any bits are a code.
+inline std::optional<ReferenceTile> ReferenceDecode(std::string_view bits, size_t& position) {
+  BitText in{bits, position};
   ReferenceTile out{};
   out.tile_class = kTileClassCount;
   for (int c = 0; c < kTileClassCount; ++c) {
-    if (starts(kHeaderTexts[c])) out.tile_class = static_cast<TileClass>(c);
+    if (in.Starts(kHeaderTexts[c])) out.tile_class = static_cast<TileClass>(c);
   }
-  if (out.tile_class == kTileClassCount || !take(std::string_view(kHeaderTexts[out.tile_class]).size())) {
+  if (out.tile_class == kTileClassCount || !in.Take(std::string_view(kHeaderTexts[out.tile_class]).size())) {
     return std::nullopt;
   }
   const int ref_count = out.tile_class == kSim1   ? 1
@@ -155,49 +206,14 @@ inline std::optional<ReferenceTile> ReferenceDecode(std::string_view bits, size_
                                                   : 0;
   std::vector<TileRow> refs;
   for (int i = 0; i < ref_count; ++i) {
-    const auto ref = take(8);
+    const auto ref = in.Take(8);
     if (!ref) return std::nullopt;
     refs.push_back(RowOfText(*ref));
   }
   for (TileRow& row : out.tile) {
-    std::optional<std::string_view> code;
-    if (out.tile_class == kRaw) {
-      if (!(code = take(8))) return std::nullopt;
-      row = RowOfText(*code);
-      continue;
-    }
-    if (out.tile_class == kSim4) {
-      if (!(code = take(2))) return std::nullopt;
-      row = refs[RowOfText(*code)];
-      continue;
-    }
-    // The other row codes of the classes with up to two references.
-    struct Named {
-      const char* code;
-      int row;  // 0x00 or 0xFF, or -1 - the index of a reference
-    };
-    static const std::vector<Named> kNamed[kTileClassCount] = {
-        {},
-        {{"10", 0x00}, {"11", 0xFF}},
-        {{"100", 0x00}, {"101", 0xFF}, {"11", -1}},
-        {{"100", 0x00}, {"101", 0xFF}, {"110", -1}, {"111", -2}},
-        {},
-    };
-    if (starts("0")) {
-      take(1);
-      if (!(code = take(8))) return std::nullopt;
-      row = RowOfText(*code);
-      continue;
-    }
-    bool found = false;
-    for (const Named& n : kNamed[out.tile_class]) {
-      if (!starts(n.code)) continue;
-      take(std::string_view(n.code).size());
-      row = n.row >= 0 ? static_cast<TileRow>(n.row) : refs[static_cast<size_t>(-1 - n.row)];
-      found = true;
-      break;
-    }
-    if (!found) return std::nullopt;  // a lone "1" at the end
+    const std::optional<TileRow> decoded = ReferenceDecodeRow(in, out.tile_class, refs);
+    if (!decoded) return std::nullopt;
+    row = *decoded;
   }
   return out;
 }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 
 namespace quillo::testing {
 

@@ -6,7 +6,7 @@
 // mixed case, with the assembler itself: the word is here when it fails or
 // assembles to other bytes than an ordinary name. The assemblers ignore
 // case in them; C does not. tests/quillo/label_words_test.cc tries each
-// again. Only tile_text.cc reads this, for the syntax table.
+// again. Only the syntax table (syntaxes.h) reads this.
 #pragma once
 
 #include <string_view>

@@ -19,7 +19,7 @@
 //
 // Each code ends where its own bits say, so tiles are read one after the
 // other from the first bit; any bits are a valid code up to the end of the
-// stream. The encoder picks the class (compressor/tile_encoder.h), and its
+// stream. The encoder picks the class (codec/tile_encoder.h), and its
 // codes take 17 bits (eight solid rows) to 67 (raw).
 //
 // The table is written out twice beside this header, once for each
@@ -36,8 +36,10 @@ namespace quillo {
 
 // A row as a byte: bit 7 is the leftmost pixel.
 using TileRow = uint8_t;
+// The rows of a tile the code packs.
+inline constexpr size_t kTileRows = 8;
 // Rows 0 to 7, top row first.
-using Tile = std::array<TileRow, 8>;
+using Tile = std::array<TileRow, kTileRows>;
 // The bytes a tile takes as rows, one a row.
 inline constexpr size_t kTileBytes = sizeof(Tile);
 

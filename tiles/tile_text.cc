@@ -8,71 +8,21 @@
 namespace quillo {
 namespace {
 
-// What sets the syntaxes apart: the data directive, the comment, how a
-// constant is set, and the words a label may not be.
-struct SyntaxForm {
-  std::string_view data;     // before the digits: ".db %", "db %", "0x"
-  std::string_view after;    // after them: "" or ","
-  std::string_view comment;  // ";" or "//"
-  bool hex;                  // the byte as two hexadecimal digits, not eight binary ones
-  enum Constant { kEquals, kColonEqu, kDefine } constant;
-  LabelRules labels;
-};
-
-// The words of each assembler (tiles/label_words.h). sjasmplus and spasm-ng
-// cannot be run here: they get GNU as's, the Z80's register names.
-constexpr ReservedWords kGnuWords[] = {{"register", label_words::kGnuRegisters}};
-constexpr ReservedWords kAsm80Words[] = {{"register", label_words::kAsm80Registers}};
-constexpr ReservedWords kZ80asmWords[] = {{"register", label_words::kZ80asmRegisters}};
-constexpr ReservedWords kPasmoWords[] = {
-    {"register", label_words::kPasmoRegisters},
-    {"condition", label_words::kPasmoConditions},
-    {"mnemonic", label_words::kPasmoMnemonics},
-    {"directive or operator", label_words::kPasmoDirectives},
-};
-constexpr ReservedWords kCWords[] = {{"keyword", label_words::kCKeywords}};
-
-constexpr SyntaxForm FormOf(Syntax syntax) {
-  switch (syntax) {
-    case Syntax::kGnu:
-    case Syntax::kSjasmplus:
-    case Syntax::kSpasm: return {".db %", "", ";", false, SyntaxForm::kEquals, {kGnuWords, true, ""}};
-    // ASM80 takes no name that starts with "_".
-    case Syntax::kAsm80: return {".db %", "", ";", false, SyntaxForm::kEquals, {kAsm80Words, true, "_"}};
-    // Both reject ".db" and "NAME = N"; both take "NAME: EQU N".
-    case Syntax::kPasmo: return {"db %", "", ";", false, SyntaxForm::kColonEqu, {kPasmoWords, true, ""}};
-    case Syntax::kZ80asm: return {"db %", "", ";", false, SyntaxForm::kColonEqu, {kZ80asmWords, true, ""}};
-    case Syntax::kC: return {"0x", ",", "//", true, SyntaxForm::kDefine, {kCWords, false, "__"}};
-  }
-  return {};
-}
-
-constexpr SyntaxName kSyntaxNames[] = {
-    {"gnu", Syntax::kGnu},     {"asm80", Syntax::kAsm80}, {"sjasmplus", Syntax::kSjasmplus},
-    {"spasm", Syntax::kSpasm}, {"pasmo", Syntax::kPasmo}, {"z80asm", Syntax::kZ80asm},
-    {"c", Syntax::kC},
-};
-
 constexpr std::string_view kTitle = "compressed with Quillo Compress";
-// The one byte of an array that holds no data (C takes no empty one); its
-// comment tells readers to pass it over.
-constexpr std::string_view kEmptyCData = "0x00, // no data: C takes no empty array";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
-// The indent of a row line: one space for packed bytes, a print zone for
-// tile rows (two spaces for C's packed bytes, as C is usually indented).
-constexpr size_t IndentOf(Syntax syntax, RowLayout layout) {
-  if (layout == RowLayout::kTile) return kPrintZoneWidth;
-  return syntax == Syntax::kC ? 2 : 1;
+// The indent of a row line: the syntax's for packed bytes, a print zone
+// for tile rows.
+constexpr size_t IndentOf(const SyntaxForm& form, RowLayout layout) {
+  return layout == RowLayout::kTile ? kPrintZoneWidth : form.data_indent;
 }
 
-constexpr RowLineTable MakeRowLines(Syntax syntax, RowLayout layout) {
-  const SyntaxForm form = FormOf(syntax);
+constexpr RowLineTable MakeRowLines(const SyntaxForm& form, RowLayout layout) {
   RowLineTable table{};
   for (size_t value = 0; value < table.slots.size(); ++value) {
     auto& slot = table.slots[value];
     size_t at = 0;
-    for (size_t i = 0; i < IndentOf(syntax, layout); ++i) slot[at++] = ' ';
+    for (size_t i = 0; i < IndentOf(form, layout); ++i) slot[at++] = ' ';
     for (char c : form.data) slot[at++] = c;
     if (form.hex) {
       slot[at++] = kHexDigits[value >> 4];
@@ -87,20 +37,12 @@ constexpr RowLineTable MakeRowLines(Syntax syntax, RowLayout layout) {
   return table;
 }
 
-// Every form and table, made when the tools are compiled.
-constexpr size_t kSyntaxCount = std::size(kSyntaxNames);
-constexpr auto kForms = [] {
-  std::array<SyntaxForm, kSyntaxCount> forms{};
-  for (const SyntaxName& each : kSyntaxNames) forms[static_cast<size_t>(each.syntax)] = FormOf(each.syntax);
-  return forms;
-}();
-
+// Every syntax's row lines in both layouts, made when the tools are compiled.
 constexpr auto kRowLineTables = [] {
   std::array<std::array<RowLineTable, 2>, kSyntaxCount> tables{};
-  for (const SyntaxName& each : kSyntaxNames) {
-    const auto index = static_cast<size_t>(each.syntax);
-    tables[index][0] = MakeRowLines(each.syntax, RowLayout::kData);
-    tables[index][1] = MakeRowLines(each.syntax, RowLayout::kTile);
+  for (size_t i = 0; i < kSyntaxCount; ++i) {
+    tables[i][0] = MakeRowLines(kSyntaxes[i], RowLayout::kData);
+    tables[i][1] = MakeRowLines(kSyntaxes[i], RowLayout::kTile);
   }
   return tables;
 }();
@@ -148,6 +90,18 @@ std::string_view TakeName(std::string_view& text) {
   return name;
 }
 
+// The name in `text` where it is written as `around` says: after its start
+// when it has one (that start says enough), else first, followed by what
+// `around` puts after it (after any blanks, where that begins with one).
+// Empty for none.
+std::string_view NameIn(std::string_view text, const AroundName& around) {
+  if (!TakeText(text, around.before)) return {};
+  const std::string_view name = TakeName(text);
+  if (name.empty() || !around.before.empty()) return name;
+  if (around.after.starts_with(' ')) text = TrimSpaces(text);
+  return text.starts_with(TrimSpaces(around.after)) ? name : std::string_view{};
+}
+
 std::optional<uint8_t> BinaryByte(std::string_view digits) {
   if (digits.size() != 8) return std::nullopt;
   unsigned value = 0;
@@ -186,20 +140,11 @@ std::string TileCountName(std::string_view label) { return std::string(label) + 
 
 }  // namespace
 
-std::span<const SyntaxName> SyntaxNames() { return kSyntaxNames; }
-
 std::optional<Syntax> SyntaxNamed(std::string_view name) {
-  for (const SyntaxName& each : kSyntaxNames) {
+  for (const SyntaxForm& each : kSyntaxes) {
     if (each.name == name) return each.syntax;
   }
   return std::nullopt;
-}
-
-std::string_view NameOf(Syntax syntax) {
-  for (const SyntaxName& each : kSyntaxNames) {
-    if (each.syntax == syntax) return each.name;
-  }
-  return {};
 }
 
 std::string CommentLine(Syntax syntax, std::string_view text) {
@@ -209,8 +154,6 @@ std::string CommentLine(Syntax syntax, std::string_view text) {
 const RowLineTable& RowLines(Syntax syntax, RowLayout layout) {
   return kRowLineTables[static_cast<size_t>(syntax)][layout == RowLayout::kData ? 0 : 1];
 }
-
-std::string_view TileHeadText(Syntax syntax) { return syntax == Syntax::kC ? "// Tile" : "; Tile"; }
 
 std::string ConvertedHeader(Syntax syntax, std::string_view input_name) {
   std::string name(input_name);
@@ -251,16 +194,17 @@ std::string PackedHeader(Syntax syntax, int64_t tiles, int64_t bit_count) {
   return header;
 }
 
-std::optional<CommentStyle> PackedTitleStyle(std::string_view line) {
-  if (line == PackedTitle(Syntax::kGnu)) return CommentStyle::kSemicolon;
-  if (line == PackedTitle(Syntax::kC)) return CommentStyle::kSlashes;
+std::optional<Syntax> PackedTitleSyntax(std::string_view line) {
+  for (const SyntaxForm& each : kSyntaxes) {
+    if (line.starts_with(each.comment) && line.substr(each.comment.size()) == kTitle) return each.syntax;
+  }
   return std::nullopt;
 }
 
-std::optional<PackedCounts> ParsePackedTotals(std::string_view line, CommentStyle style) {
+std::optional<PackedCounts> ParsePackedTotals(std::string_view line, Syntax syntax) {
   std::optional<int64_t> tiles, bytes;
-  if (!TakeText(line, style == CommentStyle::kSemicolon ? ";" : "//") || !(tiles = TakeCount(line)) ||
-      !TakeText(line, " tiles,") || !(bytes = TakeCount(line)) || !TakeText(line, " bytes.")) {
+  if (!TakeText(line, FormOf(syntax).comment) || !(tiles = TakeCount(line)) || !TakeText(line, " tiles,") ||
+      !(bytes = TakeCount(line)) || !TakeText(line, " bytes.")) {
     return std::nullopt;
   }
   return PackedCounts{*tiles, *bytes};
@@ -281,13 +225,10 @@ bool IsStartOfDataLine(std::string_view line) {
 }
 
 PackedLine ClassifyPackedLine(std::string_view line) {
-  std::string_view text = TrimSpaces(line);
-  if (text.empty() || text.starts_with(';') || text.starts_with("//")) return {PackedLine::kComment};
-  if (text == kEmptyCData) return {PackedLine::kComment};
-  if (text == "};") return {PackedLine::kArrayEnd};
-  // A data line in any syntax: the directive, then the byte.
-  for (const SyntaxName& each : kSyntaxNames) {
-    const SyntaxForm form = FormOf(each.syntax);
+  const std::string_view text = TrimSpaces(line);
+  // A data line in any syntax, the most common line: the directive, then
+  // the byte. No data line is any of the others.
+  for (const SyntaxForm& form : kSyntaxes) {
     std::string_view rest = text;
     if (!TakeText(rest, form.data) || !rest.ends_with(form.after)) continue;
     rest.remove_suffix(form.after.size());
@@ -295,17 +236,25 @@ PackedLine ClassifyPackedLine(std::string_view line) {
       return {PackedLine::kData, *byte, {}, form.hex};
     }
   }
-  // "#define NAME N", "const unsigned char NAME[] = {"
-  std::string_view rest = text;
-  if (TakeText(rest, "#define ") || TakeText(rest, "const unsigned char ")) {
-    const std::string_view name = TakeName(rest);
-    if (!name.empty()) return {PackedLine::kLabel, 0, name};
+  if (text.empty()) return {PackedLine::kComment};
+  for (const SyntaxForm& form : kSyntaxes) {
+    if (text.starts_with(form.comment) || (!form.empty_block.empty() && text == form.empty_block)) {
+      return {PackedLine::kComment};
+    }
+    if (!form.block_end.empty() && text == form.block_end) return {PackedLine::kArrayEnd};
   }
-  // "NAME:", "NAME: EQU N", "NAME = N"
-  rest = text;
-  const std::string_view name = TakeName(rest);
-  if (!name.empty() && (rest.starts_with(':') || TrimSpaces(rest).starts_with('='))) {
-    return {PackedLine::kLabel, 0, name};
+  // A label or a constant: first those whose line starts with its own words
+  // ("#define NAME N", "const unsigned char NAME[] = {"), then those that
+  // start with the name ("NAME:", "NAME: EQU N", "NAME = N").
+  for (const bool named_first : {false, true}) {
+    for (const SyntaxForm& form : kSyntaxes) {
+      for (const AroundName& around : {form.label, form.constant}) {
+        if (around.before.empty() != named_first) continue;
+        if (const std::string_view name = NameIn(text, around); !name.empty()) {
+          return {PackedLine::kLabel, 0, name};
+        }
+      }
+    }
   }
   return {PackedLine::kOther};
 }
@@ -318,10 +267,8 @@ bool IsLabelName(std::string_view name) {
   return true;
 }
 
-const LabelRules& LabelRulesOf(Syntax syntax) { return kForms[static_cast<size_t>(syntax)].labels; }
-
 std::optional<std::string> LabelRefusal(Syntax syntax, std::string_view name) {
-  const LabelRules& rules = LabelRulesOf(syntax);
+  const LabelRules& rules = FormOf(syntax).labels;
   const std::string in_syntax = "the " + std::string(NameOf(syntax)) + " syntax";
   if (!rules.reserved_start.empty() && name.starts_with(rules.reserved_start)) {
     return "--label '" + std::string(name) + "' starts with '" + std::string(rules.reserved_start) +
@@ -344,32 +291,29 @@ std::optional<std::string> LabelRefusal(Syntax syntax, std::string_view name) {
 std::string IndexName(std::string_view label) { return std::string(label) + "_INDEX"; }
 
 std::string TileCountLine(Syntax syntax, std::string_view label, int64_t count) {
-  const std::string name = TileCountName(label);
-  const std::string value = std::to_string(count);
-  std::string line;
-  switch (FormOf(syntax).constant) {
-    case SyntaxForm::kEquals: line = name + " = " + value; break;
-    case SyntaxForm::kColonEqu: line = name + ": EQU " + value; break;
-    case SyntaxForm::kDefine: line = "#define " + name + " " + value; break;
-  }
-  return line + std::string(kLineEnd);
+  const AroundName& constant = FormOf(syntax).constant;
+  return std::string(constant.before) + TileCountName(label) + std::string(constant.after) +
+         std::to_string(count) + std::string(kLineEnd);
 }
 
 std::string EmptyDataFiller(Syntax syntax) {
-  if (syntax != Syntax::kC) return "";
-  return "  " + std::string(kEmptyCData) + std::string(kLineEnd);
+  const SyntaxForm& form = FormOf(syntax);
+  if (form.empty_block.empty()) return "";
+  return std::string(form.data_indent, ' ') + std::string(form.empty_block) + std::string(kLineEnd);
 }
 
 std::string DataStart(Syntax syntax, std::string_view label, std::optional<int64_t> count) {
-  const SyntaxForm form = FormOf(syntax);
+  const AroundName& around = FormOf(syntax).label;
   std::string lines;
   if (count) lines += TileCountLine(syntax, label, *count);
-  lines += form.constant == SyntaxForm::kDefine ? "const unsigned char " + std::string(label) + "[] = {"
-                                                : std::string(label) + ":";
-  lines += kLineEnd;
+  lines +=
+      std::string(around.before) + std::string(label) + std::string(around.after) + std::string(kLineEnd);
   return lines;
 }
 
-std::string DataEnd(Syntax syntax) { return syntax == Syntax::kC ? "};" + std::string(kLineEnd) : ""; }
+std::string DataEnd(Syntax syntax) {
+  const std::string_view end = FormOf(syntax).block_end;
+  return end.empty() ? "" : std::string(end) + std::string(kLineEnd);
+}
 
 }  // namespace quillo

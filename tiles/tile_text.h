@@ -11,8 +11,8 @@
 //                 .db %00011000     RowLayout::kTile: one print zone (14
 //                                   spaces) in, each tile's eight rows after
 //                                   a "; Tile N" line (N from 0, NumberText)
-// and in one of several syntaxes, so that each assembler takes the file as
-// it stands:
+// and in one of several syntaxes (their table: syntaxes.h), so that each
+// assembler takes the file as it stands:
 //   gnu, asm80, sjasmplus, spasm   .db %01010101     ; comment
 //   pasmo, z80asm                  db %01010101      ; comment
 //   c                              0x55,             // comment
@@ -43,7 +43,8 @@
 #include <string>
 #include <string_view>
 
-#include "tiles/number_text.h"
+#include "common/text.h"
+#include "tiles/syntaxes.h"
 #include "tiles/tile_format.h"
 
 namespace quillo {
@@ -70,17 +71,9 @@ inline TileRow RowFromDigits(uint64_t digits) {
 
 // ---------------------------------------------------------------- syntaxes
 
-enum class Syntax { kGnu, kAsm80, kSjasmplus, kSpasm, kPasmo, kZ80asm, kC };
-
-struct SyntaxName {
-  std::string_view name;
-  Syntax syntax;
-};
-
-// Every syntax by the name --syntax takes, the default (gnu) first.
-std::span<const SyntaxName> SyntaxNames();
+// The syntax --syntax takes by `name`, of those in kSyntaxes.
 std::optional<Syntax> SyntaxNamed(std::string_view name);
-std::string_view NameOf(Syntax syntax);
+inline std::string_view NameOf(Syntax syntax) { return FormOf(syntax).name; }
 
 // A comment line's text: ";" or "//", then `text` (no line end).
 std::string CommentLine(Syntax syntax, std::string_view text);
@@ -103,7 +96,7 @@ const RowLineTable& RowLines(Syntax syntax, RowLayout layout);
 
 // The "; Tile N" line before a tile's rows, without N, its space and the
 // line end: "; Tile" or "// Tile".
-std::string_view TileHeadText(Syntax syntax);
+inline std::string_view TileHeadText(Syntax syntax) { return FormOf(syntax).tile_head; }
 
 // ---------------------------------------------------------------- tile source headers
 
@@ -132,17 +125,18 @@ std::string PackedTitle(Syntax syntax);
 // (a whole number of bytes) holding `tiles` tiles.
 std::string PackedHeader(Syntax syntax, int64_t tiles, int64_t bit_count);
 
-// How a packed title line is commented, when it is one.
-enum class CommentStyle { kSemicolon, kSlashes };
-std::optional<CommentStyle> PackedTitleStyle(std::string_view line);
+// The syntax whose packed title `line` is (the first of those that comment
+// alike), when it is one.
+std::optional<Syntax> PackedTitleSyntax(std::string_view line);
 
 // The counts line 2 states: its tiles and bytes. Only the start is read
-// (";" or "//", " N tiles, N bytes."); the rest is the statistics.
+// (the comment of `syntax`, " N tiles, N bytes."); the rest is the
+// statistics.
 struct PackedCounts {
   int64_t tiles;
   int64_t bytes;
 };
-std::optional<PackedCounts> ParsePackedTotals(std::string_view line, CommentStyle style);
+std::optional<PackedCounts> ParsePackedTotals(std::string_view line, Syntax syntax);
 
 // Line 2 of a packed source as compress writes it (";"), for a reader that
 // takes no other syntax; no line is longer.
@@ -168,8 +162,8 @@ struct PackedLine {
   enum Kind {
     kData,      // a byte: `byte`
     kLabel,     // a label, a constant or the start of a C array: `name`
-    kArrayEnd,  // "};"
-    kComment,   // a comment line, or an empty one
+    kArrayEnd,  // the end of a labelled block ("};")
+    kComment,   // a comment line, an empty one, or what stands in an empty block
     kOther,     // anything else
   } kind;
   uint8_t byte = 0;
@@ -186,22 +180,8 @@ PackedLine ClassifyPackedLine(std::string_view line);
 // digits and "_", at most 64 characters.
 bool IsLabelName(std::string_view name);
 
-// What a syntax keeps from labels: the words its assembler (or compiler)
-// reads as its own where a label stands, by kind, and a start no label
-// may have.
-struct ReservedWords {
-  std::string_view kind;  // "register", "keyword", ...
-  std::span<const std::string_view> words;
-};
-struct LabelRules {
-  std::span<const ReservedWords> reserved;
-  bool any_case;                    // the words are reserved in any case, or only as spelled
-  std::string_view reserved_start;  // "" for none
-};
-const LabelRules& LabelRulesOf(Syntax syntax);
-
 // Why `syntax` takes no label `name` (a name IsLabelName takes), naming
-// the word; none when it takes it.
+// the word its label rules reserve; none when it takes it.
 std::optional<std::string> LabelRefusal(Syntax syntax, std::string_view name);
 
 // The name of the index beside a label.
@@ -211,15 +191,16 @@ std::string IndexName(std::string_view label);
 // `count` is given) and the label, or the start of a C array (line ends
 // included).
 std::string DataStart(Syntax syntax, std::string_view label, std::optional<int64_t> count);
-// The line after it: "};" for C, nothing for the assemblers.
+// The line after it, if the syntax has one ("};" for C).
 std::string DataEnd(Syntax syntax);
 // The count constant alone (line end included).
 std::string TileCountLine(Syntax syntax, std::string_view label, int64_t count);
-// What stands in a block of no data: C takes no empty array, so it gets
-// one byte, 0x00, with a comment saying so; nothing for the assemblers.
+// What stands in a block of no data, if anything (C takes no empty array:
+// one byte, 0x00, with a comment saying so).
 std::string EmptyDataFiller(Syntax syntax);
 
-// The array name C output takes without a label.
+// The name data takes without a label where its syntax labels it anyway
+// (C's array), and that its index's name is made from.
 inline constexpr std::string_view kDefaultArrayName = "tiles";
 
 }  // namespace quillo

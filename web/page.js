@@ -309,10 +309,12 @@
 
   // ---- downloads ----
 
+  // A syntax's file suffix, as the page's list (made from the syntax table) gives it.
+  const suffixOf = (syntax) => document.querySelector(`#syntax option[value="${syntax}"]`).dataset.suffix;
   const nameFor = (tag, extension) => quilloDownloads.nameFor(results.tiles.name, tag, extension);
   const saves = {
     'save-packed': () => quilloDownloads.save('packed', results.packed.blob,
-      nameFor('.packed', job.packArgs[1] === 'c' ? '.h' : '.asm')),
+      nameFor('.packed', suffixOf(job.packArgs[1]))),
     'save-bin': () => quilloDownloads.save('bin',
       new Blob([results.tiles.tiles], { type: 'application/octet-stream' }), nameFor('', '.bin')),
     'save-png': () => quilloDownloads.save('sheet', results.sheet.blob, nameFor('.sheet', '.png')),

@@ -16,10 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/bit_stream.h"
+#include "codec/tile_encoder.h"
+#include "common/byte_io.h"
 #include "common/error_report.h"
-#include "common/failure.h"
-#include "compressor/bit_stream.h"
-#include "compressor/tile_encoder.h"
+#include "platform/exit_status.h"
+#include "platform/failure.h"
 #include "quillo/options.h"
 #include "quillo/quillo_run.h"
 
@@ -76,7 +78,7 @@ void Costs(std::string_view rows, Result& result) {
   result.classes.reserve(rows.size() / kTileBytes);
   result.bits.reserve(rows.size() / kTileBytes);
   // One tile's code at a time: no code is near two words long.
-  BitStream stream("", 2);
+  BitStream stream({}, 2);
   TileStats stats;
   for (size_t at = 0; at + kTileBytes <= rows.size(); at += kTileBytes) {
     Tile tile;
@@ -99,8 +101,8 @@ uint32_t BigEndian32At(size_t at) {
 Layout LayoutOf(const Options& options) {
   Layout layout{.block_width = static_cast<uint32_t>(options.block_width),
                 .block_height = static_cast<uint32_t>(options.block_height)};
-  const std::string_view start(reinterpret_cast<const char*>(state.input.data()),
-                               std::min(state.input.size(), kDetectBytes));
+  const std::string_view start =
+      AsText(std::span<const uint8_t>(state.input).first(std::min(state.input.size(), kDetectBytes)));
   if (options.from.value_or(DetectForm(options.input, start)) != InputForm::kPng) return layout;
   constexpr size_t kWidthAt = 16, kHeightAt = 20;  // the signature, IHDR's length and type, then these
   layout.width = BigEndian32At(kWidthAt);
@@ -114,16 +116,17 @@ void RunInMemory(const Options& options) {
   std::string piece;
   piece.reserve(kOutputPiece);
   std::string tiles;  // bin: the rows, for their costs
-  RunVerb(
-      options, MemoryInput(options.input),
-      [&](std::string_view bytes) {
-        if (options.verb == Verb::kBin) tiles += bytes;
-        piece += bytes;
-        if (piece.size() < kOutputPiece) return;
-        quillo_web_hand_output(piece.data(), piece.size());
-        piece.clear();
-      },
-      summary);
+  // The page shows the first output, -o's, handed over in pieces; any
+  // other is written nowhere.
+  std::vector<WriteBytes> outputs(OutputNames(options).size(), [](std::string_view) {});
+  outputs[0] = [&](std::string_view bytes) {
+    if (options.verb == Verb::kBin) tiles += bytes;
+    piece += bytes;
+    if (piece.size() < kOutputPiece) return;
+    quillo_web_hand_output(piece.data(), piece.size());
+    piece.clear();
+  };
+  RunVerb(options, MemoryInput(options.input), outputs, summary);
   if (!piece.empty()) quillo_web_hand_output(piece.data(), piece.size());
   result.report = ReportLines(options, summary);
   result.stats = summary.stats;
@@ -141,14 +144,14 @@ int Run(const std::vector<std::string>& args) {
   if (parsed.kind != ParsedCommandLine::kRun) {
     state.error = std::string(kTool) + ": " +
                   (parsed.kind == ParsedCommandLine::kUsageError ? parsed.error : "no run asked for");
-    return 2;
+    return kExitUsage;
   }
   try {
     ReportingOutOfMemory([&] { RunInMemory(parsed.options); });
-    return 0;
+    return kExitSuccess;
   } catch (const RunFailure& failure) {
     state.error = ErrorLine(kTool, failure);
-    return 1;
+    return kExitFailure;
   }
 }
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/tile_index.h"
+#include "codec/tile_index.h"
 #include "decoder/z80/z80_machine.h"
 #include "testing/process_runner.h"
 #include "testing/reference_scan.h"

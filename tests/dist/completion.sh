@@ -7,9 +7,9 @@
 # the word holds both, and a third time with the completion loaded by the
 # bash-completion package from where `cmake --install --prefix ~/.local`
 # puts it. The files offered are those of a scratch folder.
-#   completion.sh SOURCE_DIR
+#   completion.sh COMPLETION   (quillo-completion.bash as the build made it)
 set -uo pipefail
-source_dir=$1
+completion=$1
 work=$(mktemp -d)
 shell=
 cleanup() {
@@ -73,7 +73,7 @@ run() {
   {
     printf '%s\n' "PS1='\$ '" "$setup"
     [ "${3:-}" = lines ] || cat << EOF
-source '$source_dir/quillo/quillo-completion.bash'
+source '$completion'
 _quillo_logged() { _quillo "\$@"; printf 'offered %s\n' "\${COMPREPLY[*]}" >> '$log'; }
 eval "\$(complete -p quillo | sed 's/ -F _quillo / -F _quillo_logged /')"
 EOF
@@ -133,7 +133,7 @@ run with-equals-joined 'COMP_WORDBREAKS=${COMP_WORDBREAKS//=}'
 loader=/usr/share/bash-completion/bash_completion
 if [ -f "$loader" ]; then
   mkdir -p "$work/.local/share/bash-completion/completions"
-  cp "$source_dir/quillo/quillo-completion.bash" "$work/.local/share/bash-completion/completions/quillo"
+  cp "$completion" "$work/.local/share/bash-completion/completions/quillo"
   run loaded-by-bash-completion "source '$loader'" lines
 elif [ -n "${CI:-}" ]; then
   echo "FAIL bash-completion is not installed (bash .ci/install-packages)"

@@ -23,10 +23,15 @@ done
 
 # Every message of the failure table, in some page.
 all=$(for page in "${pages[@]}"; do MANWIDTH=200 man -l "$page" 2> /dev/null; done)
+messages=$(sed -n 's/.*case Failure::k[A-Za-z]*: return "\(.*\)";/\1/p' "$source_dir/platform/failure.cc")
+if [ -z "$messages" ]; then
+  echo "FAIL no failure messages found in platform/failure.cc"
+  failed=1
+fi
 while IFS= read -r message; do
   if ! grep -qF "$message" <<< "$all"; then
     echo "FAIL no man page explains \"$message\""
     failed=1
   fi
-done < <(sed -n 's/.*case Failure::k[A-Za-z]*: return "\(.*\)";/\1/p' "$source_dir/common/failure.cc")
+done <<< "$messages"
 exit $failed

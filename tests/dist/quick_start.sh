@@ -60,8 +60,9 @@ if [ "$(tree_state)" != "$before" ]; then
   diff <(echo "$before") <(tree_state)
   failed=1
 fi
+# The tools, and syntax_list, which writes quillo's completion as it builds.
 built=$(cd build && find . -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort | tr '\n' ' ')
-if [ "$built" != "./compressor/compress ./converter/TALVEN ./decoder/decompress ./quillo/quillo " ]; then
+if [ "$built" != "./compressor/compress ./converter/TALVEN ./decoder/decompress ./quillo/quillo ./quillo/syntax_list " ]; then
   echo "FAIL the tools' build made: $built"
   failed=1
 fi

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "compressor/tile_encoder.h"
-#include "decoder/tile_decoder.h"
+#include "codec/tile_decoder.h"
+#include "codec/tile_encoder.h"
 #include "testing/process_runner.h"
 #include "testing/random_tiles.h"
 #include "testing/temp_dir.h"

@@ -1,4 +1,4 @@
-// The words each syntax keeps from labels (LabelRulesOf), held against the
+// The words each syntax keeps from labels (its LabelRules), held against the
 // assembler or compiler it is for: quillo refuses each as a usage error
 // naming it, and each really breaks that assembler where a label stands,
 // in the case the syntax's rules say it is reserved in. A few ordinary
@@ -51,6 +51,9 @@ struct Tool {
   // Names that are no word of this syntax: another's words among them.
   std::vector<std::string> ordinary;
   std::function<std::string(const std::filesystem::path& dir, const std::string& label)> build;
+  // Words of the syntax that the tools installed here are too old to
+  // refuse: quillo refuses them, but they do not break the build.
+  std::vector<std::string> newer_words = {};
 };
 
 void PrintTo(const Tool& tool, std::ostream* out) { *out << tool.name; }
@@ -68,6 +71,12 @@ std::string Binary(const std::filesystem::path& dir, bool built, const char* fil
 }
 
 const std::string kAsm80 = QUILLO_ASM80;
+
+// C23 made these keywords; this machine's gcc and SDCC are older and take
+// them as names, which a compiler of C23 does not.
+const std::vector<std::string> kC23Keywords = {"alignas", "alignof",       "bool",          "constexpr",
+                                               "false",   "nullptr",       "static_assert", "thread_local",
+                                               "true",    "typeof_unqual", "_BitInt"};
 
 std::vector<Tool> Tools() {
   return {
@@ -126,15 +135,10 @@ std::vector<Tool> Tools() {
          const bool built =
              AllRun(dir, {{"gcc", "-c", "-o", "p.o", "p.c"}, {"sdcc", "-mz80", "-c", "-o", "p.rel", "p.c"}});
          return built ? std::string("compiled") : std::string();
-       }},
+       },
+       kC23Keywords},
   };
 }
-
-// C23 made these keywords; this machine's gcc and SDCC are older and take
-// them as names, which a compiler of C23 does not.
-const std::vector<std::string> kC23Keywords = {"alignas", "alignof",       "bool",          "constexpr",
-                                               "false",   "nullptr",       "static_assert", "thread_local",
-                                               "true",    "typeof_unqual", "_BitInt"};
 
 // The name quillo packs with, then replaced by the name under test.
 constexpr char kProbe[] = "probe";
@@ -208,12 +212,12 @@ std::string InSomeCase(std::string_view word, size_t index, bool any_case) {
 }
 
 TEST_P(LabelWordsTest, EachReservedWordIsRefusedAndBreaksTheAssembler) {
-  const LabelRules& rules = LabelRulesOf(GetParam().syntax);
+  const LabelRules& rules = FormOf(GetParam().syntax).labels;
   size_t index = 0;
   for (const ReservedWords& group : rules.reserved) {
     for (const std::string_view word : group.words) {
-      const bool newer = GetParam().syntax == Syntax::kC &&
-                         std::find(kC23Keywords.begin(), kC23Keywords.end(), word) != kC23Keywords.end();
+      const std::vector<std::string>& newer_words = GetParam().newer_words;
+      const bool newer = std::find(newer_words.begin(), newer_words.end(), word) != newer_words.end();
       ExpectRefusedAndBreaking(InSomeCase(word, index++, rules.any_case), !newer);
     }
   }

@@ -244,12 +244,12 @@ TEST_F(QuilloCommandTest, EverySyntaxItWritesIsReadBackAsTheTiles) {
                              Path("corpus.asm"));
   ASSERT_EQ(Quillo({"bin", "-q", "corpus.asm", "-o", "corpus.bin"}).status, 0);
   for (const char* input : {"tiles.bin", "corpus.bin"}) {
-    for (const SyntaxName& syntax : SyntaxNames()) {
+    for (const SyntaxForm& syntax : kSyntaxes) {
       for (const char* verb : {"pack", "source"}) {
         for (const bool labelled : {false, true}) {
           const std::string what = std::string(input) + " " + verb + " --syntax " + std::string(syntax.name) +
                                    (labelled ? " --label" : "");
-          const std::string written = syntax.syntax == Syntax::kC ? "written.h" : "written.asm";
+          const std::string written = "written" + std::string(syntax.file_suffix);
           std::vector<std::string> args = {verb,  "-qf", "--syntax", std::string(syntax.name),
                                            input, "-o",  written};
           if (labelled) args.insert(args.end(), {"--label", "sprites"});

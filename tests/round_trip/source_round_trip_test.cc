@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "codec/tile_encoder.h"
 #include "common/run.h"
 #include "compressor/compress_run.h"
 #include "compressor/scanner.h"
-#include "compressor/tile_encoder.h"
 #include "decoder/decompress_run.h"
 #include "testing/fake_console.h"
 #include "testing/tile_source_text.h"

@@ -4,9 +4,9 @@
 #include <random>
 #include <vector>
 
-#include "compressor/bit_stream.h"
-#include "compressor/tile_encoder.h"
-#include "decoder/tile_decoder.h"
+#include "codec/bit_stream.h"
+#include "codec/tile_decoder.h"
+#include "codec/tile_encoder.h"
 
 namespace quillo {
 namespace {

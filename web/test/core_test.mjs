@@ -64,7 +64,10 @@ function left(of = core) {
   };
 }
 
-const syntaxes = ['gnu', 'asm80', 'sjasmplus', 'spasm', 'pasmo', 'z80asm', 'c'];
+// Every syntax the page offers, as its list (made from the syntax table) holds them.
+const syntaxes = [...fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8').matchAll(/<option value="([^"]*)" data-suffix=/g)]
+  .map((match) => match[1]);
+assert.ok(syntaxes.length > 1, 'the page lists the syntaxes');
 
 describe('every corpus file in every syntax', () => {
   for (const file of corpus) {

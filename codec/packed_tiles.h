@@ -1,0 +1,24 @@
+// The tiles of a packed stream whatever holds its bytes: the data lines of
+// a compressed source (compressed_source.h) or those of any syntax quillo
+// reads. Decoded a chunk of bytes at a time, in fixed memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "tiles/tile_format.h"
+
+namespace quillo {
+
+// Puts exactly `count` further bytes of the stream at `bytes`. Its own
+// failure (a read error, a bad line) passes through to the caller.
+using ReadStreamBytes = std::function<void(uint8_t* bytes, size_t count)>;
+
+// Decodes `tiles` tiles from a stream of `bytes` bytes, all of which are
+// read, and hands their rows over in blocks, in order. False where the
+// bytes end inside a tile's code: the tiles of the last block are then
+// not handed over.
+bool DecodePackedTiles(int64_t tiles, int64_t bytes, const ReadStreamBytes& read, const OnTiles& on_tiles);
+
+}  // namespace quillo
