@@ -4,7 +4,7 @@
 //
 //   ctest --preset web -R web.core
 // (node --no-experimental-fetch, with QUILLO_CORE, the core as Emscripten
-// writes it, and QUILLO and QUILLO_CORPUS as for browser.mjs).
+// writes it, and QUILLO_PAGE, QUILLO and QUILLO_CORPUS as for browser.mjs).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -17,9 +17,11 @@ import { grey16Png, greyPng } from './png.mjs';
 import { classCounts, needs, quilloPack, runQuillo } from './quillo_command.mjs';
 
 const coreDir = process.env.QUILLO_CORE;
+const pageDir = process.env.QUILLO_PAGE;
 const quillo = process.env.QUILLO;
 needs(`the page's core (${coreDir}/quillo.js)`, coreDir && fs.existsSync(path.join(coreDir, 'quillo.js')));
 needs(`the quillo command (${quillo})`, quillo && fs.existsSync(quillo));
+needs(`the built page (${pageDir}/index.html)`, pageDir && fs.existsSync(path.join(pageDir, 'index.html')));
 const corpusDir = process.env.QUILLO_CORPUS;
 const corpus = fs.readdirSync(corpusDir).filter((name) => /\.(asm|z80)$/.test(name)).sort()
   .map((name) => path.join(corpusDir, name));
