@@ -11,8 +11,9 @@ Writes NAME.png, NAME.tiles (8 bytes a tile), NAME.inverted.tiles, and
 NAME.t25.tiles and NAME.t75.inverted.tiles (thresholds of 25 and 75 %) for
 each case, and cases.txt: one line "NAME BLOCK_WIDTH BLOCK_HEIGHT" a case;
 the bad pictures bad_*.png that must be refused; large.png, the largest a
-picture may be; and spaced_*.png with spaced_*.tiles, tiles 1 pixel apart
-for the README's ImageMagick line.
+picture may be; spaced_*.png with spaced_*.tiles, tiles 1 pixel apart
+for the README's ImageMagick line; and white_on_clear.png, white ink on a
+transparent ground, with the tiles it gives with --invert.
 """
 import os
 import random
@@ -197,6 +198,14 @@ def main():
             f.write(png(width, height, GREY, 8, pixels, 0))
         with open(os.path.join(folder, name + ".tiles"), "wb") as f:
             f.write(bytes(sum(bit << (7 - x) for x, bit in enumerate(row)) for tile in ink for row in tile))
+    # White ink on a clear ground, as paint programs export light art: ink
+    # only with --invert.
+    ink = [[rng.randint(0, 1) for _ in range(16)] for _ in range(8)]
+    pixels = [[(255, 255, 255, 255) if bit else (0, 0, 0, 0) for bit in row] for row in ink]
+    with open(os.path.join(folder, "white_on_clear.png"), "wb") as f:
+        f.write(png(16, 8, RGBA, 8, pixels, 0))
+    with open(os.path.join(folder, "white_on_clear.tiles"), "wb") as f:
+        f.write(tiles(ink, 16, 8, 8, 8))
 
 
 def write_bad_pictures(folder, rng):

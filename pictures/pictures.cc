@@ -139,31 +139,46 @@ class InkPicture {
 
 bool StartsLikePng(std::string_view first_bytes) { return first_bytes.starts_with(kPngSignature); }
 
-void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
-                  const PictureTiles& on_tiles) {
+std::string ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
+                         const PictureTiles& on_tiles) {
+  const InkRule rule{reading.threshold, reading.invert};
   std::optional<TileCutter> cutter;
   std::optional<InkRows> ink_rows;
   std::optional<InkPicture> picture;
   std::vector<uint8_t> ink;
+  // Until a pixel is ink, what the pixels are, for a note on why none is.
+  bool inked = false;
+  InkSurvey survey;
+  uint64_t tile_bytes = 0;
+  const PictureTiles counted = [&](std::span<const uint8_t> tiles) {
+    tile_bytes += tiles.size();
+    on_tiles(tiles);
+  };
   DecodePng(
       read, name,
       [&](const PngSize& size) {
         CheckPictureSize(size, reading.block, reading.tile, name);
-        cutter.emplace(size, reading.block, reading.tile, on_tiles);
+        cutter.emplace(size, reading.block, reading.tile, counted);
         if (size.in_passes) picture.emplace(size);
         ink.resize(size.width / kPixelsAByte);
       },
       [&](const PixelFormat& format, const PixelRow& row) {
-        if (!ink_rows) ink_rows.emplace(format, InkRule{reading.threshold, reading.invert});
-        if (!ink_rows->Convert(row, ink))
+        if (!ink_rows) ink_rows.emplace(format, rule);
+        const std::span<uint8_t> row_ink = std::span(ink).first((row.pixels + 7) / 8);
+        if (!ink_rows->Convert(row, row_ink))
           FailWithMessage("damaged PNG file (a palette index past the palette)", name);
+        if (!inked) {
+          inked = std::any_of(row_ink.begin(), row_ink.end(), [](uint8_t byte) { return byte != 0; });
+          if (!inked) survey.Add(format, row);
+        }
         if (picture) {
-          picture->Place(row, ink);
+          picture->Place(row, row_ink);
         } else {
-          cutter->AddRow(ink);
+          cutter->AddRow(row_ink);
         }
       });
   if (picture) picture->CutInto(*cutter, reading.block.height);
+  return inked || tile_bytes == 0 ? std::string() : NoInkNote(survey, rule);
 }
 
 uint64_t SheetTileLimit(const SheetLayout& layout) {

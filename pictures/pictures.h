@@ -35,7 +35,7 @@ struct BlockSize {
 struct PictureReading {
   bool invert = false;                     // ink at or above the threshold instead of below (ink.h)
   uint32_t threshold = kDefaultThreshold;  // the luminance cut-off, in percent
-  BlockSize block;                         // whole tiles
+  BlockSize block = {};                    // whole tiles
   TileShape tile = kTileShape;
 };
 
@@ -46,9 +46,11 @@ bool StartsLikePng(std::string_view first_bytes);
 
 // Reads the PNG from `read` and hands its tiles to `on_tiles`, a band at a
 // time. Fails, naming `name`, for a picture whose size is no whole number
-// of blocks or is over kMaxPicturePixels, and for a damaged file.
-void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
-                  const PictureTiles& on_tiles);
+// of blocks or is over kMaxPicturePixels, and for a damaged file. Returns a
+// note when no tile has any ink, which says why ("no ink in any tile: ...",
+// ink.h), else nothing.
+std::string ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
+                         const PictureTiles& on_tiles);
 
 struct SheetLayout {
   uint32_t columns = kDefaultColumns;

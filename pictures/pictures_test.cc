@@ -162,6 +162,22 @@ TEST(PictureTest, TheThresholdMovesTheCutOffFromNothingToEverything) {
         << c.threshold << (c.invert ? " inverted" : "");
 }
 
+// A picture whose tiles have no ink says why, from every pixel; one with
+// ink anywhere, even in its last row, says nothing.
+TEST(PictureTest, APictureWithoutInkSaysWhy) {
+  const auto note = [](const std::string& png, const PictureReading& reading) {
+    return ReadPngTiles(ReaderOf(png), "art.png", reading, [](std::span<const uint8_t>) {});
+  };
+  const std::string blank = SheetOf(std::string(2 * kTileBytes, '\0'));
+  EXPECT_EQ(note(blank, {}), "no ink in any tile: every pixel is the same shade");
+  EXPECT_EQ(note(blank, {.invert = true}), "");
+  std::string last_row(2 * kTileBytes, '\0');
+  last_row.back() = 1;
+  EXPECT_EQ(note(SheetOf(last_row), {}), "");
+  EXPECT_EQ(note(SheetOf(last_row), {.threshold = 0}),
+            "no ink in any tile: --threshold 0 takes no pixel as ink");
+}
+
 TEST(PictureTest, ReadFailureOfTheInputPassesThrough) {
   const ReadBytes failing = [](uint8_t*, size_t) -> size_t {
     Fail(Failure::kAccessError, kOpReadInput, 5, "art.png");

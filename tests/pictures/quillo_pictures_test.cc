@@ -406,5 +406,27 @@ TEST_F(QuilloPicturesTest, TheReadmesImageMagickLineClosesTheGaps) {
   }
 }
 
+// White ink on a clear ground, as paint programs export light art, gives
+// blank tiles: a note says why (-q drops it, as it drops the others), and
+// --invert reads the ink.
+TEST_F(QuilloPicturesTest, APictureWithoutInkInAnyTileSaysWhy) {
+  if (!std::filesystem::exists(kCases / "cases.txt"))
+    GTEST_SKIP() << "no Python 3 to write the test pictures";
+  std::filesystem::copy_file(kCases / "white_on_clear.png", File("art.png"));
+  const std::string note =
+      "quillo: art.png: no ink in any tile: light ink on a transparent ground? try --invert\n";
+  const Result bin = Quillo({"bin", "art.png"});
+  EXPECT_EQ(bin.status, 0);
+  EXPECT_EQ(bin.output, std::string(16, '\0'));
+  EXPECT_EQ(bin.errors, note);
+  const Result pack = Quillo({"pack", "art.png", "-o", "packed.z80"});
+  EXPECT_EQ(pack.status, 0);
+  EXPECT_TRUE(pack.errors.starts_with(note + "2 tiles, ")) << pack.errors;
+  EXPECT_EQ(Quillo({"bin", "-q", "art.png"}).errors, "");
+  const Result inverted = Quillo({"bin", "--invert", "art.png"});
+  EXPECT_EQ(inverted.errors, "");
+  EXPECT_EQ(inverted.output, ReadFile((kCases / "white_on_clear.tiles").string()));
+}
+
 }  // namespace
 }  // namespace quillo
