@@ -74,22 +74,32 @@ class GeneratedPngTest : public ::testing::Test {
   }
 };
 
-TEST_F(GeneratedPngTest, EveryColourTypeDepthAndInterlacingGivesItsTiles) {
+// Each case's picture, and the same tiles apart in gaps and a border whose
+// pixels hold any value, give the tiles make_test_pngs.py worked out, read
+// by each rule; in blocks of two tiles down as well, the same tiles both.
+TEST_F(GeneratedPngTest, EveryColourTypeDepthAndInterlacingGivesItsTilesWithGapsOrWithout) {
   std::istringstream cases(ReadFile((kCases / "cases.txt").string()));
   std::string name;
   BlockSize block;
+  TileGaps gaps;
   int count = 0;
-  while (cases >> name >> block.width >> block.height) {
-    SCOPED_TRACE(name);
-    const std::string png = ReadFile((kCases / (name + ".png")).string());
-    EXPECT_EQ(TilesOf(png, {.invert = false, .block = block}),
-              ReadFile((kCases / (name + ".tiles")).string()));
-    EXPECT_EQ(TilesOf(png, {.invert = true, .block = block}),
-              ReadFile((kCases / (name + ".inverted.tiles")).string()));
-    EXPECT_EQ(TilesOf(png, {.invert = false, .threshold = 25, .block = block}),
-              ReadFile((kCases / (name + ".t25.tiles")).string()));
-    EXPECT_EQ(TilesOf(png, {.invert = true, .threshold = 75, .block = block}),
-              ReadFile((kCases / (name + ".t75.inverted.tiles")).string()));
+  while (cases >> name >> block.width >> block.height >> gaps.spacing >> gaps.margin) {
+    const auto tiles = [&](const char* suffix) { return ReadFile((kCases / (name + suffix)).string()); };
+    const std::string gapless = tiles(".png");
+    const std::string gapped = tiles(".gapped.png");
+    for (const auto& [png, its_gaps] : {std::pair{gapless, TileGaps{}}, std::pair{gapped, gaps}}) {
+      SCOPED_TRACE(name + " at spacing " + std::to_string(its_gaps.spacing) + ", margin " +
+                   std::to_string(its_gaps.margin));
+      EXPECT_EQ(TilesOf(png, {.invert = false, .block = block, .gaps = its_gaps}), tiles(".tiles"));
+      EXPECT_EQ(TilesOf(png, {.invert = true, .block = block, .gaps = its_gaps}), tiles(".inverted.tiles"));
+      EXPECT_EQ(TilesOf(png, {.invert = false, .threshold = 25, .block = block, .gaps = its_gaps}),
+                tiles(".t25.tiles"));
+      EXPECT_EQ(TilesOf(png, {.invert = true, .threshold = 75, .block = block, .gaps = its_gaps}),
+                tiles(".t75.inverted.tiles"));
+    }
+    constexpr BlockSize kTwoDown{8, 16};
+    EXPECT_EQ(TilesOf(gapped, {.block = kTwoDown, .gaps = gaps}), TilesOf(gapless, {.block = kTwoDown}))
+        << name;
     ++count;
   }
   EXPECT_GT(count, 0) << "cases.txt lists no case";
@@ -111,6 +121,13 @@ TEST_F(GeneratedPngTest, BadPicturesAreRefusedWithWhatIsWrong) {
       {"bad_damaged.png", {}, "damaged PNG file ("},
       {"bad_palette_index.png", {}, "damaged PNG file (a palette index past the palette)"},
       {"bad_tiles_text.png", {}, "damaged PNG file (its Tiles text chunk holds no tile count)"},
+      {"grey8.png",
+       {.gaps = {1, 0}},
+       "24x16 pixels; at --spacing 1, width and height must be whole tiles of 8 with 1 between: 8, 17, 26, "
+       "... pixels, or 9, 18, 27, ... with a gap after each"},
+      {"spaced_between.png",
+       {.block = {16, 16}, .gaps = {1, 0}},
+       "44x26 pixels; its 5x3 tiles make no whole number of 16x16 blocks"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

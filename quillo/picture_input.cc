@@ -12,7 +12,8 @@ int64_t ReadPictureTiles(InputCursor& cursor, std::string_view name, const Optio
   const PictureReading reading{
       .invert = options.invert,
       .threshold = static_cast<uint32_t>(options.threshold),
-      .block = {static_cast<uint32_t>(options.block_width), static_cast<uint32_t>(options.block_height)}};
+      .block = {static_cast<uint32_t>(options.block_width), static_cast<uint32_t>(options.block_height)},
+      .gaps = {static_cast<uint32_t>(options.spacing), static_cast<uint32_t>(options.margin)}};
   int64_t tiles = 0;
   note = ReadPngTiles([&](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); }, name, reading,
                       [&](std::span<const uint8_t> rows) {

@@ -16,8 +16,8 @@ class InputCursor;
 bool IsPngSignature(std::string_view start);
 
 // Reads the tiles of the PNG that `cursor` holds as `options` say (ink,
-// block order) and hands them on in order; returns how many. `note` takes
-// what the picture gave no tile (why no tile has ink), or nothing.
+// block order, gaps) and hands them on in order; returns how many. `note`
+// takes what the picture gave no tile (why no tile has ink), or nothing.
 int64_t ReadPictureTiles(InputCursor& cursor, std::string_view name, const Options& options,
                          std::string& note, const OnTiles& on_tiles);
 

@@ -384,25 +384,36 @@ TEST_F(QuilloPicturesTest, TooManyTilesForASheetAreRefusedAsTheyCome) {
   EXPECT_LT(result.max_rss_kib, kPeakKiB) << "KiB at the peak";
 }
 
-// The README's ImageMagick line for tiles that stand 1 pixel apart, run as
-// it stands: the sheet it makes gives the tiles in order.
-TEST_F(QuilloPicturesTest, TheReadmesImageMagickLineClosesTheGaps) {
-  if (RunProcess({.program = "convert", .args = {"-version"}}).status != 0)
-    GTEST_SKIP() << "ImageMagick (convert) is not installed";
+// Tiles that stand apart, as tile editors export them: --spacing and
+// --margin read them as the gapless sheet of the same tiles reads, in every
+// verb and in blocks.
+TEST_F(QuilloPicturesTest, SpacingAndMarginReadTilesThatStandApart) {
   if (!std::filesystem::exists(kCases / "cases.txt"))
     GTEST_SKIP() << "no Python 3 to write the test pictures";
-  const std::string readme = ReadFile(QUILLO_SOURCE_DIR "/README.md");
-  const size_t start = readme.find("```sh imagemagick\n");
-  ASSERT_NE(start, std::string::npos) << "no ImageMagick line in the README";
-  const size_t from = readme.find('\n', start) + 1;
-  const std::string line = readme.substr(from, readme.find("```", from) - from);
-  for (const char* spacing : {"spaced_between", "spaced_after"}) {
-    SCOPED_TRACE(spacing);
-    std::filesystem::copy_file(kCases / (std::string(spacing) + ".png"), File("spaced.png"),
-                               std::filesystem::copy_options::overwrite_existing);
-    const Result run = RunProcess({.program = "bash", .args = {"-e", "-c", line}, .dir = dir_.path()});
-    ASSERT_EQ(run.status, 0) << line << run.errors;
-    EXPECT_EQ(Ok({"bin", "sheet.png"}), ReadFile((kCases / (std::string(spacing) + ".tiles")).string()));
+  const struct {
+    const char* name;
+    std::vector<std::string> gaps;
+  } cases[] = {
+      {"spaced_between", {"--spacing", "1"}},
+      {"spaced_after", {"--spacing=1"}},
+      {"spaced_bordered", {"--spacing", "1", "--margin", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string spaced = (kCases / (std::string(c.name) + ".png")).string();
+    const std::string tiles = ReadFile((kCases / (std::string(c.name) + ".tiles")).string());
+    WriteFile(File("tiles.bin"), tiles);
+    Ok({"png", "--columns", "5", "tiles.bin", "-o", "gapless.png", "-f"});
+    const auto with_gaps = [&](std::vector<std::string> args) {
+      args.insert(args.end(), c.gaps.begin(), c.gaps.end());
+      args.push_back(spaced);
+      return Ok(args);
+    };
+    EXPECT_EQ(with_gaps({"bin"}), tiles);
+    EXPECT_EQ(with_gaps({"bin", "--block", "8x24"}), Ok({"bin", "--block", "8x24", "gapless.png"}));
+    EXPECT_EQ(with_gaps({"pack", "-q", "--block", "8x24"}),
+              Ok({"pack", "-q", "--block", "8x24", "gapless.png"}));
+    EXPECT_EQ(with_gaps({"show", "--ascii"}), Ok({"show", "--ascii", "gapless.png"}));
   }
 }
 
