@@ -175,6 +175,16 @@ def cases():
     spaced = gapped_sheet(6, 3, 1, 0)
     yield "spaced_damaged", "--spacing 1", with_crc_flipped(spaced, b"IDAT"), DAMAGED
     yield "spaced_cut_short", "--spacing 1 --from png", spaced[:len(spaced) // 2], CUT
+    # A size that one layout of gaps would make whole tiles, with gaps of
+    # one value: a hint; its file damaged after the header: the size alone.
+    looks = "53x26 pixels; width and height must be multiples of 8"
+    yield "looks_spaced", "", spaced, looks + " (looks like 6x3 tiles with 1-pixel gaps: try --spacing 1)"
+    yield "looks_spaced_and_bordered", "--spacing 2", gapped_sheet(4, 2, 1, 2), (
+        "39x21 pixels; at --spacing 2, width and height must be whole tiles of 8 with 2 between: 8, 18, 28, ... "
+        "pixels, or 10, 20, 30, ... with a gap after each (looks like 4x2 tiles with 1-pixel gaps and a 2-pixel "
+        "border: try --spacing 1 --margin 2)")
+    yield "looks_spaced_cut_short", "--from png", spaced[:len(spaced) // 2], looks
+    yield "looks_spaced_damaged", "", with_crc_flipped(spaced, b"IDAT"), looks
 
     # Bad headers.
     base = SIGNATURE + ihdr(8, 8)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/gap_hint.h"
 #include "pictures/ink.h"
 #include "pictures/png_codec.h"
 #include "pictures/tile_grid.h"
@@ -160,17 +161,41 @@ void DecodeTilePixels(const ReadBytes& read, std::string_view name, const Pictur
                       const std::function<void(const PngSize&)>& on_size,
                       const std::function<void(const PixelFormat&, const PixelRow&)>& on_row) {
   std::optional<GapCutter> cutter;
+  // A picture refused for its size is looked at for a hint while some
+  // layout of gaps could make whole tiles of it.
+  std::optional<GapHint> hint;
+  std::string refusal;
   const auto on_picture_size = [&](const PngSize& size) {
     CheckPictureLimits(size, name);
     const std::optional<TileGrid> grid = FitTileGrid(size.width, size.height, reading.tile, reading.gaps);
-    if (const std::string refusal = SizeRefusal(size, grid, reading); !refusal.empty())
-      FailWithMessage(refusal, name);
+    refusal = SizeRefusal(size, grid, reading);
+    if (!refusal.empty()) {
+      hint.emplace(size.width, size.height, reading.tile, reading.block.width, reading.block.height,
+                   reading.gaps);
+      if (!hint->Open()) FailWithMessage(refusal, name);
+      return;
+    }
     CheckTileCount(size, *grid, name);
     cutter.emplace(*grid);
     on_size(PngSize{grid->TilesWidth(), grid->TilesHeight(), size.tile_count, size.in_passes});
   };
-  DecodePng(read, name, on_picture_size,
-            [&](const PixelFormat& format, const PixelRow& row) { cutter->Cut(format, row, on_row); });
+  const auto on_picture_row = [&](const PixelFormat& format, const PixelRow& row) {
+    if (cutter) {
+      cutter->Cut(format, row, on_row);
+      return;
+    }
+    hint->Look(format, row);
+    if (!hint->Open()) FailWithMessage(refusal, name);
+  };
+  try {
+    DecodePng(read, name, on_picture_size, on_picture_row);
+  } catch (const RunFailure& failure) {
+    // What is said of a picture of a refused size is its size, whatever
+    // else is wrong with the file after it.
+    if (hint && failure.failure == Failure::kBadInput) FailWithMessage(refusal, name);
+    throw;
+  }
+  if (hint) FailWithMessage(refusal + hint->Text(), name);
 }
 
 std::string ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,

@@ -56,7 +56,8 @@ bool StartsLikePng(std::string_view first_bytes);
 // and the border that `reading` says taken out (GapCutter). Fails, naming
 // `name`, for a picture over kMaxPicturePixels or kMaxPictureWidth (before
 // any pixel is decoded), for one whose size is no whole number of tiles or
-// blocks, and for a damaged file.
+// blocks (with a hint, where one layout of gaps would make it whole tiles:
+// gap_hint.h), and for a damaged file.
 void DecodeTilePixels(const ReadBytes& read, std::string_view name, const PictureReading& reading,
                       const std::function<void(const PngSize&)>& on_size,
                       const std::function<void(const PixelFormat&, const PixelRow&)>& on_row);

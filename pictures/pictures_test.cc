@@ -139,6 +139,56 @@ TEST_F(GeneratedPngTest, BadPicturesAreRefusedWithWhatIsWrong) {
   }
 }
 
+// A picture of a size that tiles with gaps would make, whose gaps hold one
+// value, gets the layout that would read it; one that merely has the wrong
+// size (gaps of two values, the hinted layout refused by its blocks) gets
+// the size alone.
+TEST_F(GeneratedPngTest, ASizeThatGapsWouldMakeGetsAHintOnlyWhereTheGapsShowIt) {
+  const std::string multiples = " pixels; width and height must be multiples of 8";
+  const struct {
+    const char* file;
+    PictureReading reading;
+    std::string message;
+  } cases[] = {
+      {"spaced_between",
+       {},
+       "44x26" + multiples + " (looks like 5x3 tiles with 1-pixel gaps: try --spacing 1)"},
+      {"spaced_after",
+       {},
+       "45x27" + multiples + " (looks like 5x3 tiles with a 1-pixel gap after each: try --spacing 1)"},
+      {"spaced_bordered",
+       {},
+       "48x30" + multiples +
+           " (looks like 5x3 tiles with 1-pixel gaps and a 2-pixel border: try --spacing 1 --margin 2)"},
+      {"bordered", {}, "46x30" + multiples + " (looks like 5x3 tiles with a 3-pixel border: try --margin 3)"},
+      {"spaced_between",
+       {.gaps = {0, 2}},
+       "44x26 pixels; at --margin 2, width and height must be whole tiles of 8 with 2 around: 12, 20, 28, "
+       "... "
+       "pixels (looks like 5x3 tiles with 1-pixel gaps: try --spacing 1 --margin 0)"},
+      {"spaced_noisy", {}, "44x26" + multiples},
+      {"spaced_between", {.block = {16, 16}}, "44x26" + multiples},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string png = ReadFile((kCases / (std::string(c.file) + ".png")).string());
+    EXPECT_EQ(RunFailureOf([&] { TilesOf(png, c.reading); }).message, c.message);
+  }
+  // Read as the hint says, each gives its tiles.
+  const struct {
+    const char* file;
+    TileGaps gaps;
+  } hinted[] = {{"spaced_between", {1, 0}},
+                {"spaced_after", {1, 0}},
+                {"spaced_bordered", {1, 2}},
+                {"bordered", {0, 3}}};
+  for (const auto& c : hinted) {
+    EXPECT_EQ(TilesOf(ReadFile((kCases / (std::string(c.file) + ".png")).string()), {.gaps = c.gaps}),
+              ReadFile((kCases / (std::string(c.file) + ".tiles")).string()))
+        << c.file;
+  }
+}
+
 TEST(PictureTest, NotAPngIsSaidSo) {
   const RunFailure failure = RunFailureOf([] { TilesOf("GIF89a and more bytes than a signature"); });
   EXPECT_EQ(failure.message, "not a PNG file");

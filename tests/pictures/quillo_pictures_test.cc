@@ -386,17 +386,27 @@ TEST_F(QuilloPicturesTest, TooManyTilesForASheetAreRefusedAsTheyCome) {
 
 // Tiles that stand apart, as tile editors export them: --spacing and
 // --margin read them as the gapless sheet of the same tiles reads, in every
-// verb and in blocks.
+// verb and in blocks; without them the size's message says which to give.
 TEST_F(QuilloPicturesTest, SpacingAndMarginReadTilesThatStandApart) {
   if (!std::filesystem::exists(kCases / "cases.txt"))
     GTEST_SKIP() << "no Python 3 to write the test pictures";
   const struct {
     const char* name;
     std::vector<std::string> gaps;
+    const char* hint;
   } cases[] = {
-      {"spaced_between", {"--spacing", "1"}},
-      {"spaced_after", {"--spacing=1"}},
-      {"spaced_bordered", {"--spacing", "1", "--margin", "2"}},
+      {"spaced_between",
+       {"--spacing", "1"},
+       "44x26 pixels; width and height must be multiples of 8 (looks like "
+       "5x3 tiles with 1-pixel gaps: try --spacing 1)"},
+      {"spaced_after",
+       {"--spacing=1"},
+       "45x27 pixels; width and height must be multiples of 8 (looks like "
+       "5x3 tiles with a 1-pixel gap after each: try --spacing 1)"},
+      {"spaced_bordered",
+       {"--spacing", "1", "--margin", "2"},
+       "48x30 pixels; width and height must be multiples of 8 (looks like 5x3 tiles with 1-pixel gaps and a "
+       "2-pixel border: try --spacing 1 --margin 2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,6 +424,9 @@ TEST_F(QuilloPicturesTest, SpacingAndMarginReadTilesThatStandApart) {
     EXPECT_EQ(with_gaps({"pack", "-q", "--block", "8x24"}),
               Ok({"pack", "-q", "--block", "8x24", "gapless.png"}));
     EXPECT_EQ(with_gaps({"show", "--ascii"}), Ok({"show", "--ascii", "gapless.png"}));
+    const Result refused = Quillo({"bin", spaced});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "quillo: " + spaced + ": " + c.hint + "\n");
   }
 }
 

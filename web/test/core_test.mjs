@@ -142,7 +142,7 @@ describe('what the command refuses', () => {
     { name: 'narrow.png', bytes: greyPng(12, 8, () => true), args: ['pack'] },
     { name: 'cut.png', bytes: sheet.subarray(0, sheet.length - 20), args: ['pack'] },
     { name: 'blocks.png', bytes: sheet, args: ['pack', '--block', '16x16'] },
-    // Two tiles a pixel apart: read without --spacing, and at one they do not fit.
+    // Two tiles a pixel apart: the hint, and a spacing they do not fit.
     { name: 'spaced.png', bytes: greyPng(17, 8, (x, y) => x !== 8 && (x + y) % 3 === 0), args: ['pack'] },
     { name: 'spaced.png', bytes: greyPng(17, 8, () => true), args: ['bin', '--spacing', '2'] },
     { name: 'bad-data.z80', bytes: Buffer.from(packed), args: ['pack'] },
