@@ -99,6 +99,8 @@ void AddPixels(InkSurvey& survey, const PixelFormat& format, const PixelRow& row
   const bool alpha = format.colour == ColourType::kGreyAlpha || format.colour == ColourType::kRgba;
   constexpr uint32_t kHalf = 1U << (depth - 1);
   std::array<uint32_t, 4> stored{};
+  std::array<uint32_t, 4> last{};
+  bool seen = false;
   for (uint32_t x = 0; x < row.pixels && !(survey.clear && survey.opaque); ++x) {
     if (alpha && StoredSample<depth>(row.samples.data(), uint64_t{x} * channels + channels - 1) < kHalf) {
       survey.clear = true;
@@ -106,6 +108,10 @@ void AddPixels(InkSurvey& survey, const PixelFormat& format, const PixelRow& row
     }
     for (uint32_t channel = 0; channel < channels; ++channel)
       stored[channel] = StoredSample<depth>(row.samples.data(), uint64_t{x} * channels + channel);
+    // A run of one value, as blank art mostly is, is looked at once.
+    if (seen && stored == last) continue;
+    seen = true;
+    last = stored;
     const std::optional<Rgba> pixel = RgbaOf(format, stored);
     if (!pixel) continue;
     if (pixel->alpha < 0x8000) {
