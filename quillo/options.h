@@ -35,6 +35,8 @@ struct Options {
   int threshold = 50;                  // --threshold: the luminance cut-off, in percent
   int block_width = kTileShape.width;  // --block WxH, whole tiles
   int block_height = kTileShape.height;
+  int spacing = 0;             // --spacing: pixels between a picture's tiles
+  int margin = 0;              // --margin: pixels around them
   std::optional<int> columns;  // --columns
   int scale = 1;               // --scale
   bool numbers = false;        // --numbers

@@ -47,6 +47,9 @@ TEST(OptionsTest, GetoptLongSpellingsAllMeanTheSame) {
       {{"bin", "x"}, [](const Options& o) { return o.threshold == 50; }},
       {{"pack", "--threshold", "30", "--invert", "x"},
        [](const Options& o) { return o.threshold == 30 && o.invert; }},
+      {{"bin", "x"}, [](const Options& o) { return o.spacing == 0 && o.margin == 0; }},
+      {{"show", "--sp=1", "--mar", "2", "x"},
+       [](const Options& o) { return o.spacing == 1 && o.margin == 2; }},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);
@@ -93,6 +96,8 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
        "--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '4104x8'"},
       {{"bin", "--threshold=101", "x"}, "--threshold takes a number from 0 to 100, not '101'"},
       {{"bin", "--threshold=40%", "x"}, "--threshold takes a number from 0 to 100, not '40%'"},
+      {{"bin", "--spacing=-1", "x"}, "--spacing takes a number from 0 to 4096, not '-1'"},
+      {{"bin", "--margin=4097", "x"}, "--margin takes a number from 0 to 4096, not '4097'"},
       {{"png", "--columns=0", "x"}, "--columns takes a number from 1 to 1024, not '0'"},
       {{"png", "--scale=2x", "x"}, "--scale takes a number from 1 to 64, not '2x'"},
       {{"bin", "--syntax=c", "x"}, "--syntax is not an option of bin"},

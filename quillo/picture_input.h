@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "quillo/options.h"
@@ -15,8 +16,9 @@ class InputCursor;
 bool IsPngSignature(std::string_view start);
 
 // Reads the tiles of the PNG that `cursor` holds as `options` say (ink,
-// block order) and hands them on in order; returns how many.
+// block order, gaps) and hands them on in order; returns how many. `note`
+// takes what the picture gave no tile (why no tile has ink), or nothing.
 int64_t ReadPictureTiles(InputCursor& cursor, std::string_view name, const Options& options,
-                         const OnTiles& on_tiles);
+                         std::string& note, const OnTiles& on_tiles);
 
 }  // namespace quillo

@@ -48,6 +48,12 @@ constexpr std::string_view kAfterSyntaxes =
       --block=WxH      PNG input: each WxH block's tiles together, in
                        reading order, block after block (multiples of 8,
                        up to 4096)
+      --spacing=N      PNG input: N pixels between each two tiles, across
+                       and down, as tile editors export tile sets (0 to
+                       4096; 0 by default); the gaps are left out, whatever
+                       they hold
+      --margin=N       PNG input: a border of N pixels around the tiles (0
+                       to 4096; 0 by default), left out as the gaps are
       --columns=N      png, show: N tiles a row (png: 16; show: as many as
                        fit the terminal, 16 when not at one)
       --scale=S        png: S pixels a pixel (1 to 64; 1 by default)

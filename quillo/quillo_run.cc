@@ -211,8 +211,8 @@ std::string LeftOut(const RunSummary& summary) {
 std::string ReportLines(const Options& options, const RunSummary& summary) {
   if (options.quiet) return "";
   std::string lines;
-  if (const std::string note = LeftOut(summary); !note.empty()) {
-    lines = "quillo: " + Printable(options.input) + ": " + note + "\n";
+  for (const std::string& note : {LeftOut(summary), summary.picture_note}) {
+    if (!note.empty()) lines += "quillo: " + Printable(options.input) + ": " + note + "\n";
   }
   if (options.verb == Verb::kPack) lines += StatisticsLines(summary);
   return lines;

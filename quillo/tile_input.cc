@@ -264,7 +264,7 @@ void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunS
     case InputForm::kBin: ReadBinaryTiles(cursor, summary, on_tiles); return;
     case InputForm::kPacked: PackedReader(cursor, input.name).Read(summary, on_tiles); return;
     case InputForm::kPng:
-      summary.stats.tiles = ReadPictureTiles(cursor, input.name, options, on_tiles);
+      summary.stats.tiles = ReadPictureTiles(cursor, input.name, options, summary.picture_note, on_tiles);
       return;
     case InputForm::kSource: {
       if (IsHexTileSource(cursor)) {
