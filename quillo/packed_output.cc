@@ -1,18 +1,50 @@
 #include "quillo/packed_output.h"
 
+#include <algorithm>
+
 #include "tiles/tile_source_writer.h"
 #include "tiles/tile_text.h"
 
 namespace quillo {
 
+namespace {
+
+// A block's bytes as data lines: a row line each, from the writer's table,
+// or, where the syntax puts several on a line, spelled here in pieces of
+// about the writer's block.
+void WriteDataLines(const PackedBlock& block, Syntax syntax, TileSourceWriter& writer) {
+  if (FormOf(syntax).packed_bytes_a_line == 1) {
+    block.bytes([&](std::span<const uint8_t> bytes) { writer.Rows(bytes); });
+    return;
+  }
+  constexpr size_t kPiece = size_t{1} << 16;
+  std::string lines;
+  size_t column = 0;
+  block.bytes([&](std::span<const uint8_t> bytes) {
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+      AppendPackedBytes(syntax, bytes.subspan(at, std::min(kPiece, bytes.size() - at)), column, lines);
+      writer.Bytes(lines);
+      lines.clear();
+    }
+  });
+  writer.Bytes(EndOfDataLines(column));
+}
+
+}  // namespace
+
 void WritePackedSource(const PackedData& data, Syntax syntax, const WriteBytes& write) {
   TileSourceWriter writer(syntax, RowLayout::kData, write);
   writer.Bytes(PackedHeader(syntax, data.tiles, data.bit_count));
   for (const PackedBlock& block : data.blocks) {
-    if (block.labelled) writer.Bytes(DataStart(syntax, block.label, block.count));
-    block.bytes([&](std::span<const uint8_t> bytes) { writer.Rows(bytes); });
+    if (block.labelled) {
+      writer.Bytes(DataStart(syntax, block.label, block.count, block.size));
+    }
+    WriteDataLines(block, syntax, writer);
     if (block.size == 0) writer.Bytes(EmptyDataFiller(syntax));
-    if (block.labelled) writer.Bytes(DataEnd(syntax));
+    if (block.labelled) {
+      writer.Bytes(DataEnd(syntax));
+      writer.Bytes(SizeLineAfter(syntax, block.label));
+    }
   }
   writer.Finish();
 }

@@ -212,16 +212,20 @@ TEST(QuilloRunTest, EverySyntaxIsReadBackAsItWasWritten) {
 
 TEST(QuilloRunTest, LabelsAndCountsStandWhereEachSyntaxWantsThem) {
   const std::vector<Tile> tiles = RandomTiles(2, 3);
+  const std::string size = std::to_string(testing::ReferenceStream(tiles).size());
   struct Case {
     Syntax syntax;
     Verb verb;
     std::string before_data;
     std::string after_data;
   };
+  // A packed block's size: an assembler's label after it, C's constant
+  // before it.
   const Case cases[] = {
-      {Syntax::kGnu, Verb::kPack, "font_TILES = 2\r\nfont:\r\n .db %", "\r\n"},
-      {Syntax::kPasmo, Verb::kPack, "font_TILES: EQU 2\r\nfont:\r\n db %", "\r\n"},
-      {Syntax::kC, Verb::kPack, "#define font_TILES 2\r\nconst unsigned char font[] = {\r\n  0x",
+      {Syntax::kGnu, Verb::kPack, "font_TILES = 2\r\nfont:\r\n .db %", "\r\nfont_END:\r\n"},
+      {Syntax::kPasmo, Verb::kPack, "font_TILES: EQU 2\r\nfont:\r\n db %", "\r\nfont_END:\r\n"},
+      {Syntax::kC, Verb::kPack,
+       "#define font_TILES 2\r\n#define font_SIZE " + size + "\r\nconst unsigned char font[] = {\r\n  0x",
        ",\r\n};\r\n"},
       // The count of a source is known at its end: its constant comes last.
       {Syntax::kGnu, Verb::kSource, "font:\r\n; Tile 0\r\n", "\r\nfont_TILES = 2\r\n"},
@@ -260,6 +264,23 @@ TEST(QuilloRunTest, EmptyInputsGiveHeadersOnly) {
   // C takes no empty array: one byte stands in, and reads back as nothing.
   EXPECT_NE(empty_c.find("{\r\n  0x00, // no data"), std::string::npos) << empty_c;
   EXPECT_EQ(RunOn(VerbOptions(Verb::kBin), "t.z80", empty_c).output, "");
+  EXPECT_NE(empty_c.find("#define tiles_SIZE 0\r\n"), std::string::npos) << empty_c;
+}
+
+TEST(QuilloRunTest, CPackedDataStandsSixteenBytesALine) {
+  const std::vector<Tile> tiles = RandomTiles(40, 9);
+  const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+  const std::string packed = RunOn(VerbOptions(Verb::kPack, Syntax::kC), "t.bin", BinaryOf(tiles)).output;
+  std::string expected = "const unsigned char tiles[] = {\r\n";
+  for (size_t at = 0; at < stream.size(); ++at) {
+    expected += at % 16 == 0 ? "  " : " ";
+    expected += "0x" + std::string(1, "0123456789abcdef"[stream[at] >> 4]) +
+                "0123456789abcdef"[stream[at] & 15] + ",";
+    if (at % 16 == 15 || at + 1 == stream.size()) expected += "\r\n";
+  }
+  expected += "};\r\n";
+  EXPECT_TRUE(packed.ends_with(expected)) << packed;
+  ASSERT_NE(stream.size() % 16, 0u) << "a last line that is not full";
 }
 
 TEST(QuilloRunTest, APackedSourceReadsAlikeWhereverItsLinesAreCut) {
@@ -315,6 +336,12 @@ TEST(QuilloRunTest, ABadPackedSourceIsReportedWithItsLine) {
     EXPECT_EQ(MessageOf(failure), c.message) << c.what;
     EXPECT_EQ(failure.file, "p.z80") << c.what;
   }
+  // C's lines hold several bytes: one more than stated on its last line.
+  std::string c_packed =
+      RunOn(VerbOptions(Verb::kPack, Syntax::kC), "t.bin", BinaryOf(RandomTiles(2, 6))).output;
+  c_packed.insert(c_packed.rfind(",\r\n};"), ", 0x00");
+  const RunFailure failure = RunFailureOf([&] { RunOn(VerbOptions(Verb::kBin), "p.c", c_packed); });
+  EXPECT_EQ(MessageOf(failure), "line 6: data after the stated data lines") << c_packed;
 }
 
 TEST(QuilloRunTest, AWrongIndexIsReported) {
