@@ -47,6 +47,12 @@ TEST(OptionsTest, GetoptLongSpellingsAllMeanTheSame) {
       {{"bin", "x"}, [](const Options& o) { return o.threshold == 50; }},
       {{"pack", "--threshold", "30", "--invert", "x"},
        [](const Options& o) { return o.threshold == 30 && o.invert; }},
+      {{"pack", "--syntax=bin", "--index", "--index-out", "i.bin", "-o", "d.bin", "x"},
+       [](const Options& o) { return o.packed_bytes && o.index && o.index_out == "i.bin"; }},
+      // The last --syntax counts, as for every option.
+      {{"pack", "--syntax=bin", "--syntax=c", "x"},
+       [](const Options& o) { return !o.packed_bytes && o.syntax == Syntax::kC; }},
+      {{"bin", "--from=packed-bin", "x"}, [](const Options& o) { return o.from == InputForm::kPackedBin; }},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);
@@ -72,7 +78,7 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"pack", "--force=yes", "x"}, "--force takes no value"},
       {{"pack", "--s", "gnu", "x"}, "--s could be more than one option"},
       {{"pack", "--syntax=tasm", "x"},
-       "--syntax takes one of gnu, asm80, sjasmplus, spasm, pasmo, z80asm, c, not 'tasm'"},
+       "--syntax takes one of gnu, asm80, sjasmplus, spasm, pasmo, z80asm, c or bin (pack), not 'tasm'"},
       {{"pack", "--label=9lives", "x"},
        "--label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), not "
        "'9lives'"},
@@ -86,7 +92,7 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
        "--label '_tiles' starts with '_', which the asm80 syntax takes for no label; choose another name"},
       {{"pack", "--index=3", "x"}, "--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '3'"},
       {{"pack", "--index=256", "x"}, "--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '256'"},
-      {{"pack", "--from=gif", "x"}, "--from takes packed, bin, source or png, not 'gif'"},
+      {{"pack", "--from=gif", "x"}, "--from takes packed, bin, source, png or packed-bin, not 'gif'"},
       {{"pack", "--block=12x8", "x"},
        "--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '12x8'"},
       {{"pack", "--block=4104x8", "x"},
@@ -99,6 +105,35 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"source", "--index", "x"}, "--index is not an option of source"},
       {{"pack", "--numbers", "x"}, "--numbers is not an option of pack"},
       {{"pack", "-o", "", "x"}, "an empty file name"},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine(c.args);
+    EXPECT_EQ(parsed.kind, ParsedCommandLine::kUsageError) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.error, c.error) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(OptionsTest, EachOutputIsAFileOfItsOwn) {
+  struct Case {
+    Args args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"source", "--syntax=bin", "x"},
+       "--syntax bin is pack's: the packed bytes alone (binary tiles are the bin verb's)"},
+      {{"pack", "--syntax=bin", "--index", "-o", "d.bin", "x"},
+       "--syntax bin writes each part in a file of its own: name it with --index-out FILE"},
+      {{"pack", "--index", "--index-out=i.bin", "x"},
+       "--index-out is for --syntax bin, which writes each part in a file of its own"},
+      {{"pack", "--syntax=bin", "--index-out=i.bin", "-o", "d.bin", "x"},
+       "--index-out names the file of what --index asks for: give --index too"},
+      {{"pack", "--syntax=bin", "--label=t", "-o", "d.bin", "x"},
+       "--syntax bin writes the bytes alone, with no --label"},
+      {{"pack", "--syntax=bin", "--index", "--index-out=./d.bin", "-o", "d.bin", "x"},
+       "'./d.bin' is named for two outputs; each needs a file of its own"},
+      {{"pack", "--syntax=bin", "--index", "--index-out=-", "x"},
+       "'-' is named for two outputs; each needs a file of its own"},
+      {{"pack", "--syntax=bin", "--index", "--index-out=", "x"}, "an empty file name"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);

@@ -49,6 +49,49 @@ void WritePackedSource(const PackedData& data, Syntax syntax, const WriteBytes& 
   writer.Finish();
 }
 
-std::vector<PackedOutput> PackedOutputs(const Options& /*options*/) { return {{0, WritePackedSource}}; }
+namespace {
+
+// The bytes of the block that holds `part`, as they are: --syntax bin.
+PackedForm BytesOf(Part part) {
+  return [part](const PackedData& data, const WriteBytes& write) {
+    for (const PackedBlock& block : data.blocks) {
+      if (block.part == part) block.bytes([&](std::span<const uint8_t> bytes) { write(AsText(bytes)); });
+    }
+  };
+}
+
+}  // namespace
+
+std::vector<PackedOutput> PackedOutputs(const Options& options) {
+  if (!options.packed_bytes) {
+    return {{options.output, [&options](const PackedData& data, const WriteBytes& write) {
+               WritePackedSource(data, options.syntax, write);
+             }}};
+  }
+  std::vector<PackedOutput> outputs = {{options.output, BytesOf(Part::kData)}};
+  for (const PartFile& each : kPartFiles) {
+    if (each.asked(options)) outputs.push_back({*(options.*each.file), BytesOf(each.part)});
+  }
+  return outputs;
+}
+
+std::optional<std::string> PackedOutputRefusal(const Options& options) {
+  for (const PartFile& each : kPartFiles) {
+    const bool named = (options.*each.file).has_value();
+    if (named && !options.packed_bytes) {
+      return std::string(each.option) + " is for --syntax bin, which writes each part in a file of its own";
+    }
+    if (named && !each.asked(options)) {
+      return std::string(each.option) + " names the file of what " + std::string(each.asked_by) +
+             " asks for: give " + std::string(each.asked_by) + " too";
+    }
+    if (options.packed_bytes && each.asked(options) && !named) {
+      return "--syntax bin writes each part in a file of its own: name it with " + std::string(each.option) +
+             " FILE";
+    }
+  }
+  if (options.packed_bytes && options.label) return "--syntax bin writes the bytes alone, with no --label";
+  return std::nullopt;
+}
 
 }  // namespace quillo

@@ -27,8 +27,10 @@ constexpr std::string_view kStandardOutput = "standard output";
 
 bool IsStandard(const std::string& name) { return name == "-"; }
 
-// Binary tiles and pictures would only garble a terminal.
-bool WritesBytes(Verb verb) { return verb == Verb::kBin || verb == Verb::kPng; }
+// Binary tiles, pictures and the packed bytes would only garble a terminal.
+bool WritesBytes(const Options& options) {
+  return options.verb == Verb::kBin || options.verb == Verb::kPng || options.packed_bytes;
+}
 
 InputFile OpenInput(const Options& options) {
   if (IsStandard(options.input)) return InputFile::StandardInput(kStandardInput);
@@ -41,7 +43,7 @@ InputFile OpenInput(const Options& options) {
 // needed.
 OutputFile CreateOutput(const std::string& name, const Options& options, const InputFile& input) {
   if (IsStandard(name)) {
-    if (WritesBytes(options.verb) && StandardOutputIsTerminal()) {
+    if (WritesBytes(options) && StandardOutputIsTerminal()) {
       FailWithMessage(
           "a terminal takes no " + std::string(VerbName(options.verb)) + " output; name a file with -o",
           kStandardOutput);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,6 +59,18 @@ Ran RunOn(Options options, const std::string& name, const std::string& bytes, bo
   const WriteBytes outputs[] = {[&](std::string_view b) { ran.output += b; }};
   RunVerb(options, MemoryInput(name, bytes, as_pipe), outputs, ran.summary);
   return ran;
+}
+
+// The run's outputs, one for each of OutputNames' files.
+std::vector<std::string> RunOnFiles(Options options, const std::string& name, const std::string& bytes) {
+  options.input = name;
+  std::vector<std::string> written(OutputNames(options).size());
+  std::vector<WriteBytes> outputs;
+  outputs.reserve(written.size());
+  for (std::string& each : written) outputs.emplace_back([&each](std::string_view b) { each += b; });
+  RunSummary summary;
+  RunVerb(options, MemoryInput(name, bytes), outputs, summary);
+  return written;
 }
 
 Options VerbOptions(Verb verb, Syntax syntax = Syntax::kGnu) {
@@ -377,6 +390,73 @@ TEST(QuilloRunTest, AStreamTooLongToIndexIsRefusedBeforeAnythingIsWritten) {
   });
   EXPECT_NE(MessageOf(failure).find("the first 978 tiles"), std::string::npos) << MessageOf(failure);
   EXPECT_EQ(written, "");
+}
+
+// The bytes of a packed source's data lines, a string for each label's
+// block.
+std::map<std::string, std::string> DataLineBytes(const std::string& source) {
+  std::map<std::string, std::string> blocks;
+  std::string label;
+  for (size_t at = 0; at < source.size();) {
+    const size_t end = source.find("\r\n", at);
+    const PackedLine line = ClassifyPackedLine(std::string_view(source).substr(at, end - at));
+    if (line.kind == PackedLine::kLabel) label = line.name;
+    if (line.kind == PackedLine::kData)
+      blocks[label].append(line.bytes.begin(), line.bytes.begin() + line.count);
+    at = end + 2;
+  }
+  return blocks;
+}
+
+TEST(QuilloRunTest, TheBinarySyntaxIsThePackedBytesAlone) {
+  // An index beside a stream short enough for one, and a stream long
+  // enough for several of the reader's chunks.
+  for (const auto& [count, index] : {std::pair<size_t, bool>{600, true}, {9000, false}}) {
+    const std::vector<Tile> tiles = RandomTiles(count, 10);
+    const std::string binary = BinaryOf(tiles);
+    Options text = VerbOptions(Verb::kPack);
+    text.label = "t";
+    Options bytes = VerbOptions(Verb::kPack);
+    bytes.packed_bytes = true;
+    bytes.output = "t.packed";
+    if (index) {
+      text.index = bytes.index = 4;
+      bytes.index_out = "t.index";
+    }
+    const auto lines = DataLineBytes(RunOn(text, "t.bin", binary).output);
+    const std::vector<std::string> files = RunOnFiles(bytes, "t.bin", binary);
+    ASSERT_EQ(files.size(), index ? 2u : 1u);
+    EXPECT_EQ(files[0], lines.at("t")) << count;
+    if (index) {
+      EXPECT_EQ(files[1], lines.at("t_INDEX"));
+    }
+    const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+    EXPECT_EQ(files[0], std::string(stream.begin(), stream.end())) << count;
+
+    // Read back, whole and through a pipe: the stream runs to its last byte.
+    Options back = VerbOptions(Verb::kBin);
+    back.from = InputForm::kPackedBin;
+    for (const bool as_pipe : {false, true}) {
+      const Ran ran = RunOn(back, "t.packed", files[0], as_pipe);
+      EXPECT_EQ(ran.output, binary) << count << (as_pipe ? " through a pipe" : "");
+      EXPECT_EQ(ran.summary.stats.tiles, static_cast<int64_t>(count));
+    }
+  }
+  Options back = VerbOptions(Verb::kBin);
+  back.from = InputForm::kPackedBin;
+  EXPECT_EQ(RunOn(back, "t.packed", "").output, "");
+}
+
+TEST(QuilloRunTest, PackedBytesThatEndInsideATileAreRefused) {
+  const std::vector<uint8_t> stream = testing::ReferenceStream(RandomTiles(5, 11));
+  const std::string whole(stream.begin(), stream.end());
+  Options back = VerbOptions(Verb::kBin);
+  back.from = InputForm::kPackedBin;
+  // A byte short, or one more: more than the last byte's filling is left.
+  for (const std::string& bytes : {whole.substr(0, whole.size() - 1), whole + '\0', whole + '\xff'}) {
+    const RunFailure failure = RunFailureOf([&] { RunOn(back, "t.packed", bytes); });
+    EXPECT_EQ(MessageOf(failure), "the packed bytes end inside a tile") << bytes.size();
+  }
 }
 
 TEST(QuilloRunTest, StatisticsAreCompressesInTwoLines) {

@@ -276,6 +276,12 @@ void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunS
   switch (form) {
     case InputForm::kBin: ReadBinaryTiles(cursor, summary, on_tiles); return;
     case InputForm::kPacked: PackedReader(cursor, input.name).Read(summary, on_tiles); return;
+    case InputForm::kPackedBin: {
+      const auto tiles = DecodeTilesToTheEnd(cursor.Sequential(), on_tiles);
+      if (!tiles) FailWithMessage("the packed bytes end inside a tile", input.name);
+      summary.stats.tiles = *tiles;
+      return;
+    }
     case InputForm::kPng:
       summary.stats.tiles = ReadPictureTiles(cursor, input.name, options, on_tiles);
       return;
