@@ -143,6 +143,8 @@ const OptionEntry kOptions[] = {
     {"syntax", 0, Argument::kRequired, Bit(Verb::kPack) | Bit(Verb::kSource), SetSyntax},
     {"label", 0, Argument::kRequired, Bit(Verb::kPack) | Bit(Verb::kSource), SetLabel},
     {"index", 0, Argument::kOptional, Bit(Verb::kPack), SetIndex},
+    {"header", 0, Argument::kRequired, Bit(Verb::kPack),
+     [](Options& o, std::string_view v) { o.header = v; }},
     {"index-out", 0, Argument::kRequired, Bit(Verb::kPack),
      [](Options& o, std::string_view v) { o.index_out = v; }},
     {"invert", 0, Argument::kNone, kAllVerbs, [](Options& o, std::string_view) { o.invert = true; }},

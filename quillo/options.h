@@ -31,6 +31,7 @@ struct Options {
   Syntax syntax = Syntax::kGnu;          // --syntax
   bool packed_bytes = false;             // --syntax bin: pack writes the packed bytes alone
   std::optional<std::string> index_out;  // --index-out: the index's file of --syntax bin
+  std::optional<std::string> header;     // --header: pack's header of declarations (C)
   std::optional<std::string> label;      // --label
   std::optional<int> index;              // --index[=K]: K tiles an entry
   bool invert = false;                   // --invert: light pixels are ink

@@ -53,6 +53,9 @@ TEST(OptionsTest, GetoptLongSpellingsAllMeanTheSame) {
       {{"pack", "--syntax=bin", "--syntax=c", "x"},
        [](const Options& o) { return !o.packed_bytes && o.syntax == Syntax::kC; }},
       {{"bin", "--from=packed-bin", "x"}, [](const Options& o) { return o.from == InputForm::kPackedBin; }},
+      // Standard output takes the data, which includes the header by its name.
+      {{"pack", "--syntax=c", "--header", "inc/t.h", "x"},
+       [](const Options& o) { return o.header == "inc/t.h" && o.output == "-"; }},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);
@@ -134,6 +137,23 @@ TEST(OptionsTest, EachOutputIsAFileOfItsOwn) {
       {{"pack", "--syntax=bin", "--index", "--index-out=-", "x"},
        "'-' is named for two outputs; each needs a file of its own"},
       {{"pack", "--syntax=bin", "--index", "--index-out=", "x"}, "an empty file name"},
+      {{"pack", "--syntax=pasmo", "--header=t.h", "-o", "t.asm", "x"},
+       "--header writes a header of declarations, which only --syntax c has"},
+      {{"pack", "--syntax=bin", "--header=t.h", "-o", "t.bin", "x"},
+       "--header writes a header of declarations, which only --syntax c has"},
+      {{"pack", "--syntax=c", "--header=-", "-o", "t.c", "x"},
+       "--header names a file the data includes by its name: not -, nor one with \", \\ or a control "
+       "character"},
+      {{"pack", "--syntax=c", "--header=my\"art.h", "x"},
+       "--header names a file the data includes by its name: not -, nor one with \", \\ or a control "
+       "character"},
+      {{"pack", "--syntax=c", "--header=art\n.h", "x"},
+       "--header names a file the data includes by its name: not -, nor one with \", \\ or a control "
+       "character"},
+      {{"pack", "--syntax=c", "--header=t.h", "-o", "t.h", "x"},
+       "'t.h' is named for two outputs; each needs a file of its own"},
+      {{"pack", "--syntax=c", "--label=T_H_INCLUDED", "--header=t.h", "x"},
+       "--label 'T_H_INCLUDED' is the header's include guard; choose another name"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);

@@ -48,7 +48,14 @@ using PackedForm = std::function<void(const PackedData& data, const WriteBytes& 
 // block, under its label where it is labelled, its bytes as data lines and
 // what stands in for no bytes, each labelled block's size as the syntax
 // tells it.
-void WritePackedSource(const PackedData& data, Syntax syntax, const WriteBytes& write);
+// With `include` (a header's file name), the header is taken in after
+// the two header lines, and the blocks' constants are left to it.
+void WritePackedSource(const PackedData& data, Syntax syntax, const WriteBytes& write,
+                       const std::string& include = "");
+
+// The header of declarations (--header): each labelled block's constants
+// and declaration, inside the guard made from the header's file name.
+void WriteHeader(const PackedData& data, Syntax syntax, const std::string& file, const WriteBytes& write);
 
 // The blocks --syntax bin writes into files of their own: the option that
 // names the file, and whether the command line asks for the block. The
@@ -74,8 +81,9 @@ struct PackedOutput {
 std::vector<PackedOutput> PackedOutputs(const Options& options);
 
 // Why pack cannot write the outputs the command line names, as a usage
-// error: a block --syntax bin has no file for, or a file named for a block
-// not asked for. None when it can.
+// error: a block --syntax bin has no file for, a file named for a block
+// not asked for, a header in a syntax that has none or under a name the
+// data's file cannot include. None when it can.
 std::optional<std::string> PackedOutputRefusal(const Options& options);
 
 }  // namespace quillo

@@ -41,6 +41,8 @@ constexpr std::string_view kAfterSyntaxes =
                        tiles (1, 2, 4, ..., 128; 8 without K), under
                        NAME_INDEX, for DecodeTileAt
       --index-out=FILE pack --syntax bin: the index's bytes in FILE
+      --header=FILE    pack --syntax c: the arrays' declarations and constants
+                       in the header FILE, which -o's file includes
       --invert         PNG input: light pixels are ink; without it a pixel
                        is ink when its luminance is below the threshold (a
                        pixel whose alpha is below half is never ink)
@@ -65,6 +67,7 @@ error; 128 + n ended by signal n.
 Examples:
   quillo pack sprites.z80 -o sprites.packed.z80
   quillo pack --syntax pasmo --label font font.png -o font.asm
+  quillo pack --syntax c --label font font.png -o font.c --header font.h
   quillo show sprites.packed.z80
 
 Manual: man quillo (man/quillo.1 in the sources).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/tile_index.h"
 #include "platform/failure.h"
 #include "testing/compress_transcripts.h"
 #include "testing/random_tiles.h"
@@ -457,6 +458,50 @@ TEST(QuilloRunTest, PackedBytesThatEndInsideATileAreRefused) {
     const RunFailure failure = RunFailureOf([&] { RunOn(back, "t.packed", bytes); });
     EXPECT_EQ(MessageOf(failure), "the packed bytes end inside a tile") << bytes.size();
   }
+}
+
+TEST(QuilloRunTest, TheHeaderDeclaresWhatTheDataFileDefines) {
+  const std::vector<Tile> tiles = RandomTiles(5, 12);
+  const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+  const std::vector<uint8_t> index = BuildTileIndex(stream, 5, 2);
+  Options options = VerbOptions(Verb::kPack, Syntax::kC);
+  options.label = "art";
+  options.index = 2;
+  options.output = "out/art.c";
+  options.header = "include/art.h";
+  const std::vector<std::string> files = RunOnFiles(options, "t.bin", BinaryOf(tiles));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1],
+            "// names of the packed tiles, by quillo pack\r\n"
+            "#ifndef ART_H_INCLUDED\r\n#define ART_H_INCLUDED\r\n\r\n"
+            "#define art_TILES 5\r\n#define art_SIZE " +
+                std::to_string(stream.size()) +
+                "\r\nextern const unsigned char art[];\r\n"
+                "#define art_INDEX_SIZE " +
+                std::to_string(index.size()) +
+                "\r\nextern const unsigned char art_INDEX[];\r\n"
+                "\r\n#endif\r\n");
+  // The data's file takes the header in by its name, and leaves the
+  // constants to it; it reads back as the tiles.
+  const std::string& data = files[0];
+  EXPECT_NE(data.find("(ratio"), std::string::npos);
+  EXPECT_NE(data.find(")\r\n#include \"art.h\"\r\nconst unsigned char art[] = {\r\n"), std::string::npos)
+      << data;
+  EXPECT_EQ(data.find("#define"), std::string::npos) << data;
+  EXPECT_EQ(RunOn(VerbOptions(Verb::kBin), "art.c", data).output, BinaryOf(tiles));
+}
+
+TEST(QuilloRunTest, AHeadersGuardIsMadeFromItsFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sprites.h", "SPRITES_H_INCLUDED"},
+      {"build/gfx/Font8x8.H", "FONT8X8_H_INCLUDED"},
+      {"C:\\art\\my-art 2.h", "MY_ART_2_H_INCLUDED"},
+      {"2bit.h", "QUILLO_2BIT_H_INCLUDED"},
+      {"_x.h", "QUILLO__X_H_INCLUDED"},
+      {"\xc3\xa9t\xc3\xa9.h", "QUILLO___T___H_INCLUDED"},  // UTF-8: each byte a "_"
+      {"tiles", "TILES_INCLUDED"},
+  };
+  for (const auto& [name, guard] : cases) EXPECT_EQ(IncludeGuard(name), guard) << name;
 }
 
 TEST(QuilloRunTest, StatisticsAreCompressesInTwoLines) {

@@ -273,6 +273,8 @@ PackedLine ClassifyPackedLine(std::string_view line) {
       return {PackedLine::kComment};
     }
     if (!form.block_end.empty() && text == form.block_end) return {PackedLine::kArrayEnd};
+    // The line that takes a header in says nothing of the data.
+    if (!form.include.before.empty() && text.starts_with(form.include.before)) return {PackedLine::kComment};
   }
   // A label or a constant: first those whose line starts with its own words
   // ("#define NAME N", "const unsigned char NAME[] = {"), then those that

@@ -166,7 +166,7 @@ struct PackedLine {
     kData,      // a byte: `byte`
     kLabel,     // a label, a constant or the start of a C array: `name`
     kArrayEnd,  // the end of a labelled block ("};")
-    kComment,   // a comment line, an empty one, or what stands in an empty block
+    kComment,   // a comment line, an empty one, what stands in an empty block, an #include
     kOther,     // anything else
   } kind;
   uint8_t byte = 0;
@@ -220,6 +220,37 @@ std::string SizeLineAfter(Syntax syntax, std::string_view label);
 // ends a line left open.
 void AppendPackedBytes(Syntax syntax, std::span<const uint8_t> bytes, size_t& column, std::string& out);
 std::string EndOfDataLines(size_t column);
+
+// ---------------------------------------------------------------- headers
+//
+// A syntax with a declaration in its row (C) declares its labelled blocks
+// in a header of their own, which the data's file takes in:
+//   // names of the packed tiles, by quillo pack
+//   #ifndef SPRITES_H_INCLUDED
+//   #define SPRITES_H_INCLUDED
+//
+//   #define sprites_TILES 18
+//   #define sprites_SIZE 116
+//   extern const unsigned char sprites[];
+//
+//   #endif
+// and the data's file has "#include "sprites.h"" after its header lines,
+// its arrays without the constants.
+
+bool HasHeader(Syntax syntax);
+// The include guard of a header named `file_name` (its folders left out):
+// its letters in upper case, its digits, "_" for anything else, then
+// "_INCLUDED"; "QUILLO_" before a name that would not start with a letter.
+// No constant a block's label makes ends so.
+std::string IncludeGuard(std::string_view file_name);
+// The header's lines before its declarations and after them.
+std::string HeaderStart(Syntax syntax, std::string_view guard);
+std::string HeaderEnd(Syntax syntax);
+// A labelled block's lines in the header: its constants and its
+// declaration.
+std::string Declaration(Syntax syntax, std::string_view label, std::optional<int64_t> count, int64_t size);
+// The line that takes the header `file_name` in.
+std::string IncludeLine(Syntax syntax, std::string_view file_name);
 
 // The name data takes without a label where its syntax labels it anyway
 // (C's array), and that its index's name is made from.

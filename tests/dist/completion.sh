@@ -44,6 +44,8 @@ cases=(
   'quillo pack -qo sp|quillo pack -qo sprites.z80 |sprites.z80'
   'quillo pack --output=sp|quillo pack --output=sprites.z80 |sprites.z80'
   'quillo pack --index-out sp|quillo pack --index-out sprites.z80 |sprites.z80'
+  'quillo pack --he|quillo pack --he|--help --header'
+  'quillo pack --header=sp|quillo pack --header=sprites.z80 |sprites.z80'
   'quillo pack --output=|quillo pack --output=|c sheet.png sprites.z80'
   'quillo pack --out=sh|quillo pack --out=sheet.png |sheet.png'
   'quillo pack --index=1|quillo pack --index=1|1 16 128'
