@@ -331,6 +331,49 @@ TEST_F(SyntaxProgramTest, GccCompilesTheCSyntax) {
   }
 }
 
+// pack --syntax bin's files, taken in by each assembler's incbin under
+// labels of the program's own: the bytes at tiles are the packed stream,
+// tiles_END - tiles its size, and the program decodes them. (ASM80's
+// .incbin fails in its command-line build, on any file.)
+TEST_F(SyntaxProgramTest, EachAssemblerIncludesThePackedBytes) {
+  const std::map<std::string, std::string> incbin = {
+      {"gnu", " .incbin"}, {"pasmo", " incbin"}, {"z80asm", " incbin"}};
+  const TileSet set = TileSets().front();
+  const std::vector<Tile> tiles = TilesOf(set);
+  const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+  const std::vector<uint8_t> index =
+      BuildTileIndex(stream, static_cast<int64_t>(tiles.size()), kIndexSpacing);
+  for (const Assembler& assembler : Assemblers()) {
+    if (!incbin.contains(assembler.syntax)) continue;
+    SKIP_WITHOUT(assembler.program);
+    ScopedTempDir dir;
+    std::filesystem::copy(QUILLO_SOURCE_DIR "/decoder/z80/decode_tiles_fast.asm", dir.path());
+    const testing::Result packed =
+        RunIn(dir.path(), QUILLO_QUILLO_BINARY,
+              {"pack", "-q", "--syntax", "bin", "--index=" + std::to_string(kIndexSpacing), "--index-out",
+               "tiles.idx", set.path, "-o", "tiles.bin"});
+    ASSERT_EQ(packed.status, 0) << packed.errors;
+    // No tiles_TILES in the bytes: the program states the count itself.
+    std::string body = kDecodingBody;
+    body.replace(body.find("tiles_TILES"), std::string("tiles_TILES").size(), std::to_string(tiles.size()));
+    const std::string& directive = incbin.at(assembler.syntax);
+    std::string program =
+        ProgramSource(assembler, "tiles, " + std::to_string(tiles.size()) + ", tiles_END-tiles, tiles_INDEX",
+                      body, {"decode_tiles_fast.asm"});
+    program += "tiles:\n" + directive + " \"tiles.bin\"\ntiles_END:\n";
+    program += "tiles_INDEX:\n" + directive + " \"tiles.idx\"\n";
+    WriteFile(dir.File("program.asm"), program);
+    std::string log;
+    const std::vector<uint8_t> memory = assembler.assemble(dir.path(), log);
+    ASSERT_FALSE(memory.empty()) << assembler.syntax << ": not assembled\n" << log;
+    EXPECT_EQ(Slice(memory, Word(memory, kWordsAt), stream.size()), stream) << assembler.syntax;
+    EXPECT_EQ(Word(memory, kWordsAt + 4), stream.size()) << assembler.syntax << ": tiles_END - tiles";
+    EXPECT_EQ(Slice(memory, Word(memory, kWordsAt + 6), index.size()), index) << assembler.syntax;
+    EXPECT_EQ(DecodedBy(memory, {}, tiles.size(), z80::Machine::kHalt), BytesOfTiles(tiles))
+        << assembler.syntax;
+  }
+}
+
 // sjasmplus and spasm-ng are not installed here. They were found, from
 // outside, to take the gnu lines as they stand (.db, NAME = N, NAME: in
 // column 1), and spasm-ng to refuse other forms; so their syntaxes must
