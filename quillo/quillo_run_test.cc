@@ -189,6 +189,8 @@ TEST(QuilloRunTest, ATileSourceIsCOnlyWhenItsDataAreHexLines) {
       {"C, a block comment first", c_block_comment, true},
       {"C, a byte order mark first", bom + c, true},
       {"C, a row in a comment", "// %00111100\r\n" + c, false},
+      // Lines of several bytes are packed data, not rows.
+      {"C lines of several bytes", Lines(std::vector<std::string>(8, "  0x3c, 0x18,")), false},
   };
   for (const Case& each : cases) {
     std::vector<Tile> expected = tiles;

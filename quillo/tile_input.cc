@@ -159,6 +159,12 @@ class PackedReader {
 
 // ---------------------------------------------------------------- tile source
 
+// A row of C tile source: a hexadecimal data line of one byte (0x18,), as
+// `source --syntax c` writes it; a line of several is packed data.
+bool IsTileRowLine(const PackedLine& line) {
+  return line.kind == PackedLine::kData && line.hex && line.count == 1;
+}
+
 // Tile source in C, as `source --syntax c` writes it: a row for each
 // hexadecimal data line (0x18,), whatever else stands between them; rows
 // after the last whole tile are dropped, as the scan drops them.
@@ -169,14 +175,12 @@ void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on
   while (const auto text = lines.Next(LineReader::kLongestLine)) {
     if (lines.TooLong()) continue;  // a long comment, say: no row
     const PackedLine line = ClassifyPackedLine(*text);
-    if (line.kind != PackedLine::kData || !line.hex) continue;
-    rows.insert(rows.end(), line.bytes.begin(), line.bytes.begin() + static_cast<ptrdiff_t>(line.count));
-    if (rows.size() >= kBlockSize) {
-      // Whole tiles; a line of several rows may end inside one.
-      const size_t whole = rows.size() / kTileBytes * kTileBytes;
-      on_tiles(std::span<const uint8_t>(rows.data(), whole));
-      summary.stats.tiles += static_cast<int64_t>(whole / kTileBytes);
-      rows.erase(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(whole));
+    if (!IsTileRowLine(line)) continue;
+    rows.push_back(line.byte);
+    if (rows.size() == kBlockSize) {
+      on_tiles(rows);
+      summary.stats.tiles += static_cast<int64_t>(rows.size() / kTileBytes);
+      rows.clear();
     }
   }
   summary.stats.rows_left_out = static_cast<int64_t>(rows.size() % kTileBytes);
@@ -199,7 +203,7 @@ bool IsHexTileSource(const InputCursor& cursor) {
     std::string_view text = start.substr(at, end - at);
     if (text.ends_with('\r')) text.remove_suffix(1);
     const PackedLine line = ClassifyPackedLine(text);
-    if (line.kind == PackedLine::kData && line.hex) return true;
+    if (IsTileRowLine(line)) return true;
     at = end + 1;
   }
   return false;
