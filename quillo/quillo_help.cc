@@ -27,18 +27,22 @@ Options:
   -o, --output=FILE    write FILE (- or no -o: standard output)
   -f, --force          replace FILE if it exists (never the input itself)
   -q, --quiet          no statistics or notes on standard error
-      --from=FORM      INPUT is packed, bin, source or png, whatever it looks
-                       like
+      --from=FORM      INPUT is packed, bin, source, png or packed-bin (the
+                       bytes of pack --syntax bin), whatever it looks like
 )";
 
 constexpr std::string_view kAfterSyntaxes =
     R"(      --label=NAME     pack, source: the label NAME before the data and the
-                       constant NAME_TILES, the tile count (c: NAME names the
+                       constant NAME_TILES, the tile count, and for pack
+                       NAME_END after it (c: NAME_SIZE, and NAME names the
                        array; without --label it is tiles); not a word of
                        the syntax (a register, mnemonic or C keyword)
       --index [K]      pack: an index after the data, one entry every K
                        tiles (1, 2, 4, ..., 128; 8 without K), under
                        NAME_INDEX, for DecodeTileAt
+      --index-out=FILE pack --syntax bin: the index's bytes in FILE
+      --header=FILE    pack --syntax c: the arrays' declarations and constants
+                       in the header FILE, which -o's file includes
       --invert         PNG input: light pixels are ink; without it a pixel
                        is ink when its luminance is below the threshold (a
                        pixel whose alpha is below half is never ink)
@@ -69,6 +73,7 @@ error; 128 + n ended by signal n.
 Examples:
   quillo pack sprites.z80 -o sprites.packed.z80
   quillo pack --syntax pasmo --label font font.png -o font.asm
+  quillo pack --syntax c --label font font.png -o font.c --header font.h
   quillo show sprites.packed.z80
 
 Manual: man quillo (man/quillo.1 in the sources).
@@ -112,9 +117,11 @@ std::string SyntaxChoice() {
   return names;
 }
 
-const std::string kUsage = std::string(kBeforeSyntaxes) +
-                           Filled("      --syntax=NAME", "pack, source: lines for " + SyntaxChoice()) +
-                           std::string(kAfterSyntaxes);
+const std::string kUsage =
+    std::string(kBeforeSyntaxes) +
+    Filled("      --syntax=NAME",
+           "pack, source: lines for " + SyntaxChoice() + "; pack: bin, the packed bytes alone (for incbin)") +
+    std::string(kAfterSyntaxes);
 
 }  // namespace
 

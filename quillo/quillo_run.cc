@@ -77,14 +77,14 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
     stream.ReadOut([&](const uint8_t* some, size_t size) { take({some, size}); });
   };
   PackedData data{.tiles = tiles, .bit_count = summary.bit_count, .blocks = {}};
-  data.blocks.push_back({ArrayName(options), tiles, Labelled(options), summary.bit_count / 8,
+  data.blocks.push_back({Part::kData, ArrayName(options), tiles, Labelled(options), summary.bit_count / 8,
                          options.index ? HeldBytes(bytes) : from_stream});
   if (options.index) {
-    data.blocks.push_back({IndexName(ArrayName(options)), std::nullopt, true,
+    data.blocks.push_back({Part::kIndex, IndexName(ArrayName(options)), std::nullopt, true,
                            static_cast<int64_t>(index.size()), HeldBytes(index)});
   }
-  for (const PackedOutput& output : PackedOutputs(options))
-    output.form(data, options.syntax, outputs[output.file]);
+  const std::vector<PackedOutput> forms = PackedOutputs(options);
+  for (size_t file = 0; file < forms.size(); ++file) forms[file].form(data, outputs[file]);
 }
 
 void WriteSource(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
@@ -130,7 +130,12 @@ void WriteBinary(const Options& options, InputCursor& cursor, InputForm form, co
 
 }  // namespace
 
-std::vector<std::string> OutputNames(const Options& options) { return {options.output}; }
+std::vector<std::string> OutputNames(const Options& options) {
+  if (options.verb != Verb::kPack) return {options.output};
+  std::vector<std::string> names;
+  for (const PackedOutput& output : PackedOutputs(options)) names.push_back(output.file);
+  return names;
+}
 
 void RunVerb(const Options& options, const InputBytes& input, std::span<const WriteBytes> outputs,
              RunSummary& summary, const std::string& beside) {

@@ -61,6 +61,7 @@ class PackedReader {
             on_tiles)) {
       FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile");
     }
+    if (!pending_.empty()) FailAtLine(name_, lines_.LineNumber(), "data after the stated data lines");
     if (const auto index = ReadIndex()) {
       if (kept_.size() != static_cast<size_t>(counts.bytes)) {
         FailWithMessage("an index beside a stream too long to index", name_);
@@ -94,7 +95,11 @@ class PackedReader {
   }
 
   void ReadDataBytes(uint8_t* bytes, size_t count) {
-    for (size_t done = 0; done < count;) {
+    // The rest of a line of several bytes that the last call cut.
+    size_t done = std::min(count, pending_.size());
+    std::copy_n(pending_.begin(), done, bytes);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(done));
+    while (done < count) {
       // compress's own data lines by decompress's fast path; any other
       // line, and a line the block cuts, line by line.
       const size_t taken = lines_.TakeDataLines(bytes + done, count - done);
@@ -103,8 +108,12 @@ class PackedReader {
       if (done == count) return;
       const PackedLine line = NextLine();
       if (line.kind == PackedLine::kData) {
-        Keep(&line.byte, 1);
-        bytes[done++] = line.byte;
+        Keep(line.bytes.data(), line.count);
+        const size_t taken_now = std::min(line.count, count - done);
+        std::copy_n(line.bytes.begin(), taken_now, bytes + done);
+        done += taken_now;
+        pending_.assign(line.bytes.begin() + static_cast<ptrdiff_t>(taken_now),
+                        line.bytes.begin() + static_cast<ptrdiff_t>(line.count));
         continue;
       }
       // Only what goes before the data may stand between its lines.
@@ -133,7 +142,8 @@ class PackedReader {
       } else if (line.kind == PackedLine::kData) {
         if (!index) FailAtLine(name_, lines_.LineNumber(), "data after the stated data lines");
         if (index->size() > kKeptBytes) FailAtLine(name_, lines_.LineNumber(), "an index too long");
-        index->push_back(line.byte);
+        index->insert(index->end(), line.bytes.begin(),
+                      line.bytes.begin() + static_cast<ptrdiff_t>(line.count));
       } else if (line.kind == PackedLine::kOther) {
         FailAtLine(name_, lines_.LineNumber(), "not a line of a packed source");
       }
@@ -143,10 +153,17 @@ class PackedReader {
 
   std::string name_;
   LineReader lines_;
-  std::vector<uint8_t> kept_;  // the stream's bytes, while it may be indexed
+  std::vector<uint8_t> kept_;     // the stream's bytes, while it may be indexed
+  std::vector<uint8_t> pending_;  // of a data line, past the bytes asked for
 };
 
 // ---------------------------------------------------------------- tile source
+
+// A row of C tile source: a hexadecimal data line of one byte (0x18,), as
+// `source --syntax c` writes it; a line of several is packed data.
+bool IsTileRowLine(const PackedLine& line) {
+  return line.kind == PackedLine::kData && line.hex && line.count == 1;
+}
 
 // Tile source in C, as `source --syntax c` writes it: a row for each
 // hexadecimal data line (0x18,), whatever else stands between them; rows
@@ -158,7 +175,7 @@ void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on
   while (const auto text = lines.Next(LineReader::kLongestLine)) {
     if (lines.TooLong()) continue;  // a long comment, say: no row
     const PackedLine line = ClassifyPackedLine(*text);
-    if (line.kind != PackedLine::kData || !line.hex) continue;
+    if (!IsTileRowLine(line)) continue;
     rows.push_back(line.byte);
     if (rows.size() == kBlockSize) {
       on_tiles(rows);
@@ -186,7 +203,7 @@ bool IsHexTileSource(const InputCursor& cursor) {
     std::string_view text = start.substr(at, end - at);
     if (text.ends_with('\r')) text.remove_suffix(1);
     const PackedLine line = ClassifyPackedLine(text);
-    if (line.kind == PackedLine::kData && line.hex) return true;
+    if (IsTileRowLine(line)) return true;
     at = end + 1;
   }
   return false;
@@ -263,6 +280,12 @@ void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunS
   switch (form) {
     case InputForm::kBin: ReadBinaryTiles(cursor, summary, on_tiles); return;
     case InputForm::kPacked: PackedReader(cursor, input.name).Read(summary, on_tiles); return;
+    case InputForm::kPackedBin: {
+      const auto tiles = DecodeTilesToTheEnd(cursor.Sequential(), on_tiles);
+      if (!tiles) FailWithMessage("the packed bytes end inside a tile", input.name);
+      summary.stats.tiles = *tiles;
+      return;
+    }
     case InputForm::kPng:
       summary.stats.tiles = ReadPictureTiles(cursor, input.name, options, summary.picture_note, on_tiles);
       return;
