@@ -35,10 +35,15 @@ function quilloWorker() {
   const post = (message, transfer = []) => self.postMessage(message, transfer);
 
   // Runs quillo with `args` on what the input holds: its exit status, and
-  // its output in pieces or its message.
+  // its main output in pieces (`parts`) and each other output's by its
+  // place on the command line's list (`outputs`, the main one first), or
+  // its message.
   function run(args) {
-    const parts = [];
-    core.quilloOutput = (view) => parts.push(view.slice());
+    const outputs = [[]];
+    core.quilloOutput = (place, view) => {
+      while (outputs.length <= place) outputs.push([]);
+      outputs[place].push(view.slice());
+    };
     const encoded = new TextEncoder().encode(args.map((arg) => `${arg}\0`).join(''));
     const pointer = core._malloc(encoded.length);
     // The memory may have grown: its view is taken after every allocation.
@@ -46,7 +51,11 @@ function quilloWorker() {
     const status = core._quillo_web_run(pointer, encoded.length);
     core._free(pointer);
     if (status !== 0) return { status, error: core.UTF8ToString(core._quillo_web_error()) };
-    return { status, parts };
+    const named = new Map();
+    for (let place = 0, name; (name = core._quillo_web_output_name(place)) !== 0; ++place) {
+      named.set(core.UTF8ToString(name), outputs[place] || []);
+    }
+    return { status, parts: outputs[0], named };
   }
 
   function copyOut(pointer, size) {
@@ -189,17 +198,28 @@ function quilloWorker() {
     }
     const result = run(args);
     if (result.status !== 0) return refuse('pack', job, result.error, result.status);
-    const blob = new Blob(result.parts, { type: 'text/plain' });
+    const { data, extras } = job.packFiles;
+    const blobOf = (parts, binary) => new Blob(parts, { type: binary ? 'application/octet-stream' : 'text/plain' });
     post({
       type: 'packed',
       key: job.keys.pack,
-      blob,
-      ...preview(result.parts),
+      blob: blobOf(result.parts, data.binary),
+      // Each other file by the name the command line gave it.
+      extras: extras.map((extra) => ({ id: extra.id, blob: blobOf(namedOutput(result, extra.name), extra.binary) })),
+      binary: data.binary,
+      ...(data.binary ? { preview: '', lines: 0, previewLines: 0 } : preview(result.parts)),
       report: core.UTF8ToString(core._quillo_web_report()),
       counts: [0, 1, 2, 3, 4].map((tileClass) => core._quillo_web_class_count(tileClass)),
     });
     done.pack = job.keys.pack;
     return true;
+  }
+
+  // The pieces of the output the command line gave `name`: the page names
+  // each file it asks for, so that one missing is the core's fault.
+  function namedOutput(result, name) {
+    if (!result.named.has(name)) throw new Error(`no output named ${name}`);
+    return result.named.get(name);
   }
 
   // The first lines as text, and how many lines there are.

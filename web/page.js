@@ -17,6 +17,9 @@
   // each {id, blob, name}.
   let file = null;
   let offered = null;
+  // The last file given, while quillo refuses it: read again when how it
+  // is read changes (a gapped sheet, once --spacing says its gaps).
+  let refusedFile = null;
   // The rows of each tile edited since the file was read.
   let edits = new Map();
   let editVersion = 0;
@@ -46,7 +49,7 @@
       job = null;
       return showState();
     }
-    const { readArgs, packArgs, sheetArgs } = quilloForm.arguments();
+    const { readArgs, packArgs, packFiles, sheetArgs } = quilloForm.arguments(target.name);
     const read = `${target.id} ${readArgs.join('\0')}`;
     const tiles = `${read} edit ${target === file ? editVersion : 0}`;
     const keys = { read, tiles, pack: `${tiles} ${packArgs.join('\0')}`, sheet: `${tiles} ${sheetArgs.join('\0')}` };
@@ -56,6 +59,7 @@
       name: target.name,
       readArgs,
       packArgs,
+      packFiles,
       sheetArgs,
       keys,
       edits: target === file ? [...edits] : [],
@@ -104,6 +108,7 @@
   function onRefused(answer) {
     if (answer.step === 'read' && offered && answer.fileId === offered.id) {
       // A file quillo refuses is not taken: the one shown stays.
+      refusedFile = offered;
       offered = null;
       keepMessage = true;
       refusals = [];
@@ -220,8 +225,12 @@
       cell.textContent = String(packed.counts[CLASS_NAMES.indexOf(cell.dataset.class)]);
     });
     $('packed-text').textContent = packed.preview;
-    $('packed-note').textContent = packed.lines > packed.previewLines
-      ? `The first ${packed.previewLines} of its ${packed.lines} lines; download it for the rest.` : '';
+    $('packed-text').hidden = packed.binary;
+    if (packed.binary) $('packed-note').textContent = `The packed bytes alone, ${packed.blob.size} bytes: download them.`;
+    else {
+      $('packed-note').textContent = packed.lines > packed.previewLines
+        ? `The first ${packed.previewLines} of its ${packed.lines} lines; download it for the rest.` : '';
+    }
     showState();
   }
 
@@ -230,6 +239,9 @@
   // own failure stops its own.
   const BLOCKS_ALL = ['read', 'tiles', 'pack'];
   const OWN = { sheet: 'save-png', picture: 'save-picture' };
+  // The files pack writes beside the main one, each a button of its own.
+  const EXTRAS = ['save-header', 'save-index'];
+  const extraBlob = (id) => results.packed.extras.find((extra) => extra.id === id)?.blob;
 
   // Every download and the copy, ready only when made from what the form
   // shows now; else off, and saying why.
@@ -238,20 +250,25 @@
     document.body.dataset.busy = String(busy);
     const current = job ? refusals.filter((refusal) => refusal.key === job.keys[refusal.step]) : [];
     const blocking = current.some((refusal) => BLOCKS_ALL.includes(refusal.step) || refusal.status === 2);
+    const packed = made('packed', 'pack');
     const ready = {
-      'save-packed': made('packed', 'pack'),
-      'copy-packed': made('packed', 'pack') && results.packed.blob.size <= COPY_LIMIT,
+      'save-packed': packed,
+      'copy-packed': packed && !results.packed.binary && results.packed.blob.size <= COPY_LIMIT,
       'save-bin': editable(),
       'save-png': made('sheet', 'sheet'),
       'save-picture': made('picture', 'tiles'),
     };
+    for (const id of EXTRAS) {
+      $(id).hidden = !job || !job.packFiles.extras.some((extra) => extra.id === id);
+      ready[id] = packed && Boolean(extraBlob(id));
+    }
     for (const refusal of current) if (OWN[refusal.step]) ready[OWN[refusal.step]] = false;
     for (const [id, on] of Object.entries(ready)) $(id).disabled = blocking || !on;
     let why = '';
     if (blocking) why = 'The downloads are off until quillo takes the options shown (the message above says why).';
     else if (busy) why = started ? 'Being made for the options shown…' : startingNote();
     $('tiles-why').textContent = why;
-    $('packed-why').textContent = why || (ready['save-packed'] && !ready['copy-packed']
+    $('packed-why').textContent = why || (ready['save-packed'] && !ready['copy-packed'] && !results.packed.binary
       ? `Too large to copy (${Math.round(results.packed.blob.size / 1048576)} MB): download it instead.` : '');
   }
 
@@ -304,17 +321,22 @@
     }
     edits = new Map();
     editVersion += 1;
+    if (refusedFile) {
+      offered = refusedFile;
+      refusedFile = null;
+    }
     changed();
   }
 
   // ---- downloads ----
 
-  // A syntax's file suffix, as the page's list (made from the syntax table) gives it.
-  const suffixOf = (syntax) => document.querySelector(`#syntax option[value="${syntax}"]`).dataset.suffix;
   const nameFor = (tag, extension) => quilloDownloads.nameFor(results.tiles.name, tag, extension);
+  // pack's files are named as the form named them for the command line.
+  const extraName = (id) => job.packFiles.extras.find((extra) => extra.id === id).name;
   const saves = {
-    'save-packed': () => quilloDownloads.save('packed', results.packed.blob,
-      nameFor('.packed', suffixOf(job.packArgs[1]))),
+    'save-packed': () => quilloDownloads.save('packed', results.packed.blob, job.packFiles.data.name),
+    'save-header': () => quilloDownloads.save('header', extraBlob('save-header'), extraName('save-header')),
+    'save-index': () => quilloDownloads.save('index', extraBlob('save-index'), extraName('save-index')),
     'save-bin': () => quilloDownloads.save('bin',
       new Blob([results.tiles.tiles], { type: 'application/octet-stream' }), nameFor('', '.bin')),
     'save-png': () => quilloDownloads.save('sheet', results.sheet.blob, nameFor('.sheet', '.png')),
@@ -333,6 +355,7 @@
 
   function give(blob) {
     offered = { id: ++files, blob, name: blob.name };
+    refusedFile = null;
     answersOwed = true;
     keepMessage = false;
     showMessage('');
@@ -345,12 +368,12 @@
       $('drop-note').textContent = note;
       give(given);
     });
-    ['from', 'invert', 'block'].forEach((id) => $(id).addEventListener('change', reread));
+    ['from', 'invert', 'block', 'spacing', 'margin'].forEach((id) => $(id).addEventListener('change', reread));
     $('threshold').addEventListener('input', () => {
       $('threshold-value').textContent = `${$('threshold').value}%`;
       reread();
     });
-    ['syntax', 'label', 'index', 'columns'].forEach((id) => $(id).addEventListener('change', changed));
+    ['syntax', 'label', 'index', 'header', 'columns'].forEach((id) => $(id).addEventListener('change', changed));
     $('zoom').addEventListener('change', () => results.tiles && showTiles());
     for (const [id, action] of Object.entries(saves)) $(id).addEventListener('click', action);
     window.addEventListener('resize', () => results.tiles && views.relayout());

@@ -2,16 +2,18 @@
 // command line a user would type, and the results handed over as plain
 // memory for the script to copy out.
 //
-// A run's output goes to the script in pieces as it is written
-// (Module.quilloOutput), so that a large packed source never sits whole in
-// the core's memory; the pieces of a run that fails are the script's to
-// drop. Everything else a failed run leaves as the last good run left it.
+// A run's outputs go to the script in pieces as they are written
+// (Module.quilloOutput), each by its place in OutputNames, so that a large
+// packed source never sits whole in the core's memory; the pieces of a run
+// that fails are the script's to drop. Everything else a failed run leaves
+// as the last good run left it.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +22,16 @@
 #include "codec/tile_encoder.h"
 #include "common/byte_io.h"
 #include "common/error_report.h"
+#include "pictures/tile_grid.h"
 #include "platform/exit_status.h"
 #include "platform/failure.h"
 #include "quillo/options.h"
 #include "quillo/quillo_run.h"
 
-// Hands `size` bytes of output at `bytes` to the script, which copies them.
-EM_JS(void, quillo_web_hand_output, (const char* bytes, size_t size),
-      { Module.quilloOutput(HEAPU8.subarray(bytes, bytes + size)); });
+// Hands `size` bytes at `bytes` of the output at `place` in OutputNames to
+// the script, which copies them.
+EM_JS(void, quillo_web_hand_output, (size_t place, const char* bytes, size_t size),
+      { Module.quilloOutput(place, HEAPU8.subarray(bytes, bytes + size)); });
 
 namespace quillo {
 namespace {
@@ -37,9 +41,10 @@ constexpr std::string_view kTool = "quillo";
 // Output goes to the script a piece this large at a time.
 constexpr size_t kOutputPiece = size_t{1} << 20;
 
-// How a picture's tiles lie in it, for the page to draw the picture: its
-// size in pixels (0 for any other input) and the block the tiles were taken
-// by.
+// How a picture's tiles lie in it, for the page to draw the picture: the
+// size in pixels of the picture they make side by side, its gaps and
+// border left out (0 for any other input), and the block the tiles were
+// taken by.
 struct Layout {
   uint32_t width = 0, height = 0;
   uint32_t block_width = 8, block_height = 8;
@@ -47,11 +52,12 @@ struct Layout {
 
 // What the last good run left.
 struct Result {
-  std::string report;            // what the command writes on standard error
-  std::vector<uint8_t> classes;  // bin: each tile's class
-  std::vector<uint8_t> bits;     // bin: the bits each tile's code takes
-  Layout layout;                 // bin
-  TileStats stats;               // pack: the tiles of each class
+  std::string report;                     // what the command writes on standard error
+  std::vector<std::string> output_names;  // OutputNames: the outputs' places
+  std::vector<uint8_t> classes;           // bin: each tile's class
+  std::vector<uint8_t> bits;              // bin: the bits each tile's code takes
+  Layout layout;                          // bin
+  TileStats stats;                        // pack: the tiles of each class
 };
 
 struct State {
@@ -97,7 +103,7 @@ uint32_t BigEndian32At(size_t at) {
 }
 
 // A picture's size stands at a fixed place in its header, which a good run
-// has read.
+// has read, and so found whole tiles with the gaps the options give.
 Layout LayoutOf(const Options& options) {
   Layout layout{.block_width = static_cast<uint32_t>(options.block_width),
                 .block_height = static_cast<uint32_t>(options.block_height)};
@@ -105,30 +111,52 @@ Layout LayoutOf(const Options& options) {
       AsText(std::span<const uint8_t>(state.input).first(std::min(state.input.size(), kDetectBytes)));
   if (options.from.value_or(DetectForm(options.input, start)) != InputForm::kPng) return layout;
   constexpr size_t kWidthAt = 16, kHeightAt = 20;  // the signature, IHDR's length and type, then these
-  layout.width = BigEndian32At(kWidthAt);
-  layout.height = BigEndian32At(kHeightAt);
+  const TileGaps gaps{static_cast<uint32_t>(options.spacing), static_cast<uint32_t>(options.margin)};
+  const std::optional<TileGrid> grid =
+      FitTileGrid(BigEndian32At(kWidthAt), BigEndian32At(kHeightAt), kTileShape, gaps);
+  if (!grid) return layout;
+  layout.width = grid->TilesWidth();
+  layout.height = grid->TilesHeight();
   return layout;
 }
+
+// Each output goes to the script in pieces of kOutputPiece, by its place.
+class HandedOutput {
+ public:
+  explicit HandedOutput(size_t place) : place_(place) { piece_.reserve(kOutputPiece); }
+  void Write(std::string_view bytes) {
+    piece_ += bytes;
+    if (piece_.size() >= kOutputPiece) Flush();
+  }
+  void Flush() {
+    if (!piece_.empty()) quillo_web_hand_output(place_, piece_.data(), piece_.size());
+    piece_.clear();
+  }
+
+ private:
+  size_t place_;
+  std::string piece_;
+};
 
 void RunInMemory(const Options& options) {
   Result result;
   RunSummary summary;
-  std::string piece;
-  piece.reserve(kOutputPiece);
   std::string tiles;  // bin: the rows, for their costs
-  // The page shows the first output, -o's, handed over in pieces; any
-  // other is written nowhere.
-  std::vector<WriteBytes> outputs(OutputNames(options).size(), [](std::string_view) {});
-  outputs[0] = [&](std::string_view bytes) {
-    if (options.verb == Verb::kBin) tiles += bytes;
-    piece += bytes;
-    if (piece.size() < kOutputPiece) return;
-    quillo_web_hand_output(piece.data(), piece.size());
-    piece.clear();
-  };
+  std::vector<HandedOutput> handed;
+  std::vector<WriteBytes> outputs;
+  const size_t count = OutputNames(options).size();
+  handed.reserve(count);
+  for (size_t place = 0; place < count; ++place) {
+    HandedOutput& output = handed.emplace_back(place);
+    outputs.emplace_back([&, place](std::string_view bytes) {
+      if (place == 0 && options.verb == Verb::kBin) tiles += bytes;
+      output.Write(bytes);
+    });
+  }
   RunVerb(options, MemoryInput(options.input), outputs, summary);
-  if (!piece.empty()) quillo_web_hand_output(piece.data(), piece.size());
+  for (HandedOutput& output : handed) output.Flush();
   result.report = ReportLines(options, summary);
+  result.output_names = OutputNames(options);
   result.stats = summary.stats;
   if (options.verb == Verb::kBin) {
     Costs(tiles, result);
@@ -194,6 +222,13 @@ EMSCRIPTEN_KEEPALIVE int quillo_web_run(const char* args, size_t size) {
 
 EMSCRIPTEN_KEEPALIVE const char* quillo_web_error() { return state.error.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* quillo_web_report() { return state.result.report.c_str(); }
+// The name the command line gives the output at `place` ("-" for the main
+// one unless -o names it), for the script to tell the outputs apart; null
+// past the last.
+EMSCRIPTEN_KEEPALIVE const char* quillo_web_output_name(size_t place) {
+  const std::vector<std::string>& names = state.result.output_names;
+  return place < names.size() ? names[place].c_str() : nullptr;
+}
 // After bin, a byte a tile: its TileClass (0 raw, 1 0-sim, 2 1-sim, 3 2-sim,
 // 4 4-sim), and the bits its code takes.
 EMSCRIPTEN_KEEPALIVE const uint8_t* quillo_web_classes() { return state.result.classes.data(); }

@@ -183,14 +183,19 @@ export function driver(page, downloads) {
       if (await page.$eval('#invert', (box) => box.checked) !== on) await page.click('#invert');
       await settle();
     },
+    async setHeader(on) {
+      if (await page.$eval('#header', (box) => box.checked) !== on) await page.click('#header');
+      await settle();
+    },
     // Every choice back to the command's defaults, so that each test starts
     // from them whatever the one before it chose.
     async defaults() {
       await drive.setOption('#syntax', 'gnu');
       await drive.setOption('#from', '');
       await drive.setOption('#threshold', '50');
-      for (const id of ['#label', '#index', '#block', '#columns']) await drive.setOption(id, '');
+      for (const id of ['#label', '#index', '#block', '#spacing', '#margin', '#columns']) await drive.setOption(id, '');
       await drive.setInvert(false);
+      await drive.setHeader(false);
     },
     // A button pressed from the keyboard, as a user without a mouse would;
     // it must be on for what the form shows.

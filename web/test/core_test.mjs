@@ -26,6 +26,7 @@ const corpusDir = process.env.QUILLO_CORPUS;
 const corpus = fs.readdirSync(corpusDir).filter((name) => /\.(asm|z80)$/.test(name)).sort()
   .map((name) => path.join(corpusDir, name));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillo-core-'));
+fs.mkdirSync(path.join(work, 'made'));
 after(() => fs.rmSync(work, { recursive: true, force: true }));
 
 const createQuillo = createRequire(import.meta.url)(path.resolve(coreDir, 'quillo.js'));
@@ -34,8 +35,9 @@ const core = await createQuillo();
 const bytesAt = (pointer, size, of = core) => Buffer.from(of.HEAPU8.slice(pointer, pointer + size));
 
 // quillo run on `file` by the page's core (`of`, the one core unless
-// told), with the arguments before its name; the exit status, its output
-// (handed over in pieces, as the worker takes it) and what the run left.
+// told), with the arguments before its name; the exit status, its main
+// output and each other one by the name the command line gave it (handed
+// over in pieces, as the worker takes them) and what the run left.
 function run(args, file, of = core) {
   const bytes = fs.readFileSync(file);
   // The room first: making it may grow the memory, and with it replace
@@ -46,10 +48,17 @@ function run(args, file, of = core) {
   const pointer = of._malloc(encoded.length);
   of.HEAPU8.set(encoded, pointer);
   const pieces = [];
-  of.quilloOutput = (view) => pieces.push(Buffer.from(view));
+  of.quilloOutput = (place, view) => {
+    while (pieces.length <= place) pieces.push([]);
+    pieces[place].push(Buffer.from(view));
+  };
   const status = of._quillo_web_run(pointer, encoded.length);
   of._free(pointer);
-  return { status, output: Buffer.concat(pieces), ...left(of) };
+  const outputs = {};
+  for (let place = 0, name; (name = of._quillo_web_output_name(place)) !== 0; ++place) {
+    outputs[of.UTF8ToString(name)] = Buffer.concat(pieces[place] || []);
+  }
+  return { status, output: Buffer.concat(pieces[0] || []), outputs, ...left(of) };
 }
 
 function left(of = core) {
@@ -67,8 +76,9 @@ function left(of = core) {
 }
 
 // Every syntax the page offers, as its list (made from the syntax table) holds them.
+// The bytes alone (bin), which take no label, are held apart (below).
 const syntaxes = [...fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8').matchAll(/<option value="([^"]*)" data-suffix=/g)]
-  .map((match) => match[1]);
+  .map((match) => match[1]).filter((syntax) => syntax !== 'bin');
 assert.ok(syntaxes.length > 1, 'the page lists the syntaxes');
 
 describe('every corpus file in every syntax', () => {
@@ -217,12 +227,49 @@ test('each tile\'s class and the bits of its code, as the tile code sets them', 
   });
 });
 
-test('a picture\'s layout: its size, and the block its tiles were taken by', () => {
+test('a picture\'s layout: the size its tiles make side by side, and the block they were taken by', () => {
   const file = path.join(work, 'layout.png');
   fs.writeFileSync(file, greyPng(48, 16, (x, y) => (x ^ y) % 3 === 0));
-  const got = run(['bin', '--block', '16x16'], file);
-  assert.equal(got.status, 0, got.error);
-  assert.deepEqual(got.layout, [48, 16, 16, 16]);
+  // 3x2 tiles 2 pixels apart in a border of 1, and with a gap after each.
+  const spaced = path.join(work, 'layout-spaced.png');
+  fs.writeFileSync(spaced, greyPng(30, 20, (x, y) => (x ^ y) % 3 === 0));
+  const after = path.join(work, 'layout-after.png');
+  fs.writeFileSync(after, greyPng(27, 18, (x, y) => (x ^ y) % 3 === 0));
+  for (const [args, picture, layout] of [[['--block', '16x16'], file, [48, 16, 16, 16]],
+    [['--spacing', '2', '--margin', '1'], spaced, [24, 16, 8, 8]], [['--spacing', '1'], after, [24, 16, 8, 8]]]) {
+    const got = run(['bin', ...args], picture);
+    assert.equal(got.status, 0, got.error);
+    assert.deepEqual(got.layout, layout, args.join(' '));
+  }
+});
+
+// pack's files beside the main one, by the names the command line gives
+// them: the C header, and the index's bytes beside the bytes alone.
+describe('pack\'s other outputs, each the command\'s file', () => {
+  const cases = [
+    { args: ['--syntax', 'c', '--label', 'art', '--header', 'art.packed.h'], files: ['art.packed.h'] },
+    { args: ['--syntax', 'c', '--index=4', '--header', 'my art 2.h'], files: ['my art 2.h'] },
+    { args: ['--syntax', 'bin'], files: [] },
+    { args: ['--syntax', 'bin', '--index=4', '--index-out', 'art.packed.idx'], files: ['art.packed.idx'] },
+  ];
+  for (const { args, files } of cases) {
+    test(args.join(' '), () => {
+      for (const file of corpus.slice(0, 3)) {
+        const got = run(['pack', ...args], file);
+        assert.equal(got.status, 0, got.error);
+        const made = path.join(work, 'made');
+        const expected = runQuillo(quillo, ['pack', ...args.map((arg) => (files.includes(arg) ? path.join(made, arg) : arg)),
+          '-f', '-o', path.join(made, 'main')], file);
+        assert.equal(expected.status, 0, expected.stderr);
+        assert.ok(got.output.equals(fs.readFileSync(path.join(made, 'main'))), `${path.basename(file)}: the main file`);
+        assert.deepEqual(Object.keys(got.outputs), ['-', ...files]);
+        for (const name of files) {
+          assert.ok(got.outputs[name].equals(fs.readFileSync(path.join(made, name))), `${path.basename(file)}: ${name}`);
+        }
+        assert.equal(got.report, expected.stderr);
+      }
+    });
+  }
 });
 
 // Making the input's room grows the memory from its first 16 MiB: the
