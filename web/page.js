@@ -241,7 +241,7 @@
   const OWN = { sheet: 'save-png', picture: 'save-picture' };
   // The files pack writes beside the main one, each a button of its own.
   const EXTRAS = ['save-header', 'save-index'];
-  const extraBlob = (id) => results.packed.extras.find((extra) => extra.id === id)?.blob;
+  const extraBlob = (id) => quilloDownloads.extraBlob(results.packed, id);
 
   // Every download and the copy, ready only when made from what the form
   // shows now; else off, and saying why.
@@ -330,26 +330,7 @@
 
   // ---- downloads ----
 
-  const nameFor = (tag, extension) => quilloDownloads.nameFor(results.tiles.name, tag, extension);
-  // pack's files are named as the form named them for the command line.
-  const extraName = (id) => job.packFiles.extras.find((extra) => extra.id === id).name;
-  const saves = {
-    'save-packed': () => quilloDownloads.save('packed', results.packed.blob, job.packFiles.data.name),
-    'save-header': () => quilloDownloads.save('header', extraBlob('save-header'), extraName('save-header')),
-    'save-index': () => quilloDownloads.save('index', extraBlob('save-index'), extraName('save-index')),
-    'save-bin': () => quilloDownloads.save('bin',
-      new Blob([results.tiles.tiles], { type: 'application/octet-stream' }), nameFor('', '.bin')),
-    'save-png': () => quilloDownloads.save('sheet', results.sheet.blob, nameFor('.sheet', '.png')),
-    'save-picture': () => quilloDownloads.save('picture', results.picture.blob, nameFor('.edited', '.png')),
-    async 'copy-packed'() {
-      try {
-        await navigator.clipboard.write([new ClipboardItem({ 'text/plain': results.packed.blob })]);
-        say('The packed source is on the clipboard.');
-      } catch (error) {
-        say(`The browser did not let the page copy (${error.message}): download it instead.`);
-      }
-    },
-  };
+  const saves = quilloDownloads.actions(() => ({ results, job }), say);
 
   // ---- files in ----
 
