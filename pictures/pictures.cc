@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/colour_pictures.h"
 #include "pictures/ink.h"
 #include "pictures/png_codec.h"
 #include "platform/failure.h"
@@ -20,8 +21,11 @@ std::string SidesText(const TileShape& tile) {
   return tile.width == tile.height ? std::to_string(tile.width) : SizeText(tile.width, tile.height);
 }
 
-void CheckPictureSize(const PngSize& size, const BlockSize& block, const TileShape& tile,
-                      std::string_view name) {
+}  // namespace
+
+void CheckPictureSize(const PngSize& size, const PictureReading& reading, std::string_view name) {
+  const BlockSize& block = reading.block;
+  const TileShape& tile = reading.tile;
   const std::string pixels = SizeText(size.width, size.height) + " pixels; ";
   if (uint64_t{size.width} * size.height > kMaxPicturePixels)
     FailWithMessage(pixels + "a picture may have at most " + std::to_string(kMaxPicturePixels) + " pixels",
@@ -40,7 +44,13 @@ void CheckPictureSize(const PngSize& size, const BlockSize& block, const TileSha
     FailWithMessage(pixels + "the picture says it holds " + std::to_string(*size.tile_count) +
                         " tiles, but has room for " + std::to_string(cells),
                     name);
+  if (reading.cells == nullptr) return;
+  reading.cells->grid = {size.width / tile.width, size.height / tile.height, block.width / tile.width,
+                         block.height / tile.height};
+  reading.cells->tiles = size.tile_count.value_or(cells);
 }
+
+namespace {
 
 // Cuts bands of ink rows, a block high, into tiles in block order, up to
 // the tile count the picture records, and hands them on a few blocks at a
@@ -148,7 +158,7 @@ void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureRea
   DecodePng(
       read, name,
       [&](const PngSize& size) {
-        CheckPictureSize(size, reading.block, reading.tile, name);
+        CheckPictureSize(size, reading, name);
         cutter.emplace(size, reading.block, reading.tile, on_tiles);
         if (size.in_passes) picture.emplace(size);
         ink.resize(size.width / kPixelsAByte);
@@ -186,13 +196,18 @@ namespace {
 
 }  // namespace
 
-SheetTiles::SheetTiles(const SheetLayout& layout, std::string_view name)
-    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name), set_(layout.tile) {}
+SheetTiles::SheetTiles(const SheetLayout& layout, std::string_view name, std::optional<ColourMachine> machine)
+    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name), set_(layout.tile, machine) {}
 
 void SheetTiles::Add(std::span<const uint8_t> tiles) {
   const uint64_t count = tiles.size() / set_.shape.Bytes();
   if (count > limit_ - set_.patterns.Count()) FailTooManyForASheet(layout_, limit_, name_);
   set_.patterns.Add(tiles);
+}
+
+void SheetTiles::AddColour(std::span<const ColourTile> tiles) {
+  if (tiles.size() > limit_ - set_.patterns.Count()) FailTooManyForASheet(layout_, limit_, name_);
+  set_.Add(tiles);
 }
 
 void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_view name,
@@ -210,7 +225,15 @@ void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_vie
   // it records no count and reads back as every cell.
   const PngSize size{columns * cell_width, static_cast<uint32_t>(rows * cell_height),
                      layout.scale == 1 ? std::optional<uint64_t>(count) : std::nullopt};
-  EncodePng(write, size, [&](uint32_t y, std::span<uint8_t> row) {
+  if (tiles.machine) {
+    EncodePng(write, size, &PaletteOf(*tiles.machine), [&](uint32_t y, std::span<uint8_t> row) {
+      DrawColourSheetRow(tiles,
+                         {uint64_t{y / cell_height} * columns, columns, y % cell_height / layout.scale},
+                         layout.scale, row);
+    });
+    return;
+  }
+  EncodePng(write, size, nullptr, [&](uint32_t y, std::span<uint8_t> row) {
     // White, with a clear bit for each pixel of ink.
     std::fill(row.begin(), row.end(), uint8_t{0xFF});
     const uint64_t first = uint64_t{y / cell_height} * columns;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,17 +33,31 @@ struct BlockSize {
   uint32_t height = kTileShape.height;
 };
 
+// What a reading finds of a picture before its first tile: where its cells
+// lie, and how many tiles it gives (a sheet's recorded count, else every
+// cell).
+struct PictureCells {
+  CellGrid grid;
+  uint64_t tiles = 0;
+};
+
 struct PictureReading {
   bool invert = false;                     // ink at or above the threshold instead of below (ink.h)
   uint32_t threshold = kDefaultThreshold;  // the luminance cut-off, in percent
   BlockSize block;                         // whole tiles
   TileShape tile = kTileShape;
+  PictureCells* cells = nullptr;  // when given, filled in before the first tile
 };
 
 // The eight bytes every PNG file starts with.
 inline constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
 bool StartsLikePng(std::string_view first_bytes);
+
+struct PngSize;
+// Ends the run, naming `name`, for a picture of a size `reading` cannot cut
+// (PngSize, png_codec.h); else fills in reading.cells, where given.
+void CheckPictureSize(const PngSize& size, const PictureReading& reading, std::string_view name);
 
 // Reads the PNG from `read` and hands its tiles to `on_tiles`, a band at a
 // time. Fails, naming `name`, for a picture whose size is no whole number
@@ -67,8 +82,10 @@ uint64_t SheetTileLimit(const SheetLayout& layout);
 // an endless input costs no more.
 class SheetTiles {
  public:
-  SheetTiles(const SheetLayout& layout, std::string_view name);
+  // In colour with a machine: tiles then come as AddColour's.
+  SheetTiles(const SheetLayout& layout, std::string_view name, std::optional<ColourMachine> machine = {});
   void Add(std::span<const uint8_t> tiles);
+  void AddColour(std::span<const ColourTile> tiles);
   const TileSet& Set() const { return set_; }
 
  private:
@@ -78,8 +95,9 @@ class SheetTiles {
   TileSet set_;
 };
 
-// Draws `tiles` as a sheet. Fails, naming `name`, when there are no tiles
-// or more than a sheet holds.
+// Draws `tiles` as a sheet: in colour when the set has a machine (a 4-bit
+// palette of its colours, the cells without a tile its colour 0). Fails,
+// naming `name`, when there are no tiles or more than a sheet holds.
 void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_view name,
                 const WriteBytes& write);
 
