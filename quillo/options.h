@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal.h"
+#include "tiles/tile_colour.h"
 #include "tiles/tile_shape.h"
 #include "tiles/tile_text.h"
 
@@ -35,10 +37,15 @@ struct Options {
   int threshold = 50;                  // --threshold: the luminance cut-off, in percent
   int block_width = kTileShape.width;  // --block WxH, whole tiles
   int block_height = kTileShape.height;
-  std::optional<int> columns;  // --columns
-  int scale = 1;               // --scale
-  bool numbers = false;        // --numbers
-  bool ascii = false;          // --ascii
+  std::optional<int> columns;           // --columns
+  int scale = 1;                        // --scale
+  bool numbers = false;                 // --numbers
+  bool ascii = false;                   // --ascii
+  std::optional<ColourMachine> colour;  // --colour: tiles with a machine's colour data
+  bool unique = false;                  // --unique: each distinct tile once, and the map
+  // show --colour: the colour codes the terminal takes, as the command
+  // finds them (none for a file or a pipe).
+  TerminalColours terminal_colours = TerminalColours::kNone;
 };
 
 // The tiles an index entry covers when --index gives no number.

@@ -7,9 +7,13 @@ namespace quillo {
 
 void WritePackedSource(const PackedData& data, Syntax syntax, const WriteBytes& write) {
   TileSourceWriter writer(syntax, RowLayout::kData, write);
-  writer.Bytes(PackedHeader(syntax, data.tiles, data.bit_count));
+  writer.Bytes(PackedHeader(syntax, data.tiles, data.bit_count) + MarkLines(syntax, data.marks));
   for (const PackedBlock& block : data.blocks) {
-    if (block.labelled) writer.Bytes(DataStart(syntax, block.label, block.count));
+    if (block.labelled) {
+      for (const NamedValue& constant : block.constants)
+        writer.Bytes(ConstantLine(syntax, constant.name, constant.value));
+      writer.Bytes(DataStart(syntax, block.label, std::nullopt));
+    }
     block.bytes([&](std::span<const uint8_t> bytes) { writer.Rows(bytes); });
     if (block.size == 0) writer.Bytes(EmptyDataFiller(syntax));
     if (block.labelled) writer.Bytes(DataEnd(syntax));
