@@ -58,10 +58,18 @@ void TileGathering::Finish(RunSummary& summary) {
 
 namespace {
 
-// The bytes of `blocks` records, in order, as a block's bytes.
+// The bytes of `blocks` records, in order, as a block's bytes: in pieces
+// of 64 KiB, as a writer takes them in one go, not a record at a time.
 BlockBytes RecordsOf(const TileBlocks& blocks) {
   return [&blocks](const auto& take) {
-    for (uint64_t n = 0; n < blocks.Count(); ++n) take(blocks.At(n));
+    std::vector<uint8_t> piece;
+    for (uint64_t n = 0; n < blocks.Count(); ++n) {
+      const std::span<const uint8_t> record = blocks.At(n);
+      piece.insert(piece.end(), record.begin(), record.end());
+      if (piece.size() < (size_t{1} << 16) && n + 1 < blocks.Count()) continue;
+      take(piece);
+      piece.clear();
+    }
   };
 }
 
