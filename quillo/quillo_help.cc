@@ -48,6 +48,14 @@ constexpr std::string_view kAfterSyntaxes =
       --block=WxH      PNG input: each WxH block's tiles together, in
                        reading order, block after block (multiples of 8,
                        up to 4096)
+      --colour=MACHINE zx or msx: the tiles in the ZX Spectrum's colours
+                       (an attribute a tile) or the MSX's (two colours a
+                       pixel row); PNG input is read in them, pack and
+                       source write NAME_COLOURS beside the tiles, bin the
+                       colours after them, png and show draw them
+      --unique         pack, source, png, show: each distinct tile once, in
+                       order of first coming, and the map of the input's
+                       cells (NAME_MAP, NAME_MAP_WIDTH, NAME_MAP_HEIGHT)
       --columns=N      png, show: N tiles a row (png: 16; show: as many as
                        fit the terminal, 16 when not at one)
       --scale=S        png: S pixels a pixel (1 to 64; 1 by default)
@@ -63,6 +71,7 @@ error; 128 + n ended by signal n.
 Examples:
   quillo pack sprites.z80 -o sprites.packed.z80
   quillo pack --syntax pasmo --label font font.png -o font.asm
+  quillo pack --colour zx --unique --label screen screen.png -o screen.asm
   quillo show sprites.packed.z80
 
 Manual: man quillo (man/quillo.1 in the sources).
