@@ -39,9 +39,10 @@ TEST(ColourShowTest, CodesOnlyWhereAColourChangesAndAResetAtEachLineEnd) {
   };
   for (const Case& c : cases) {
     const std::string white_line = c.white_ink + c.white_paper + "▀▀▀▀▀▀▀▀\x1b[0m\n";
-    EXPECT_EQ(Show({RedOnWhite()}, ColourMachine::kZxSpectrum, c.colours),
-              c.red + c.white_paper + "▀▀▀▀" + c.white_ink + "▀▀▀▀\x1b[0m\n" + white_line + white_line +
-                  white_line);
+    std::string expected = c.red + c.white_paper;
+    expected += "▀▀▀▀" + c.white_ink + "▀▀▀▀\x1b[0m\n";
+    for (int line = 1; line < 4; ++line) expected += white_line;
+    EXPECT_EQ(Show({RedOnWhite()}, ColourMachine::kZxSpectrum, c.colours), expected);
   }
 }
 

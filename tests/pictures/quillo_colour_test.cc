@@ -32,7 +32,7 @@ class QuilloColourTest : public ::testing::Test {
     return testing::RunProcess(
         {.program = QUILLO_QUILLO_BINARY, .args = std::move(args), .dir = dir_.path()});
   }
-  void Ok(std::vector<std::string> args) {
+  void Ok(const std::vector<std::string>& args) {
     const Result result = Quillo(args);
     std::string line;
     for (const std::string& arg : args) line += arg + " ";
