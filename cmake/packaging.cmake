@@ -99,7 +99,8 @@ tiles into source and quillo-decompress turns packed source back.
 quillo does the same for scripts and makefiles, asking nothing: it reads
 tiles from source, binary or PNG pictures, writes them packed, as source,
 binary or a PNG sheet, shows them in the terminal, and writes the lines of
-GNU as, pasmo, z80asm, sjasmplus, spasm-ng, ASM80 or C (SDCC, gcc).
+GNU as, pasmo, z80asm, sjasmplus, spasm-ng, ASM80 or C (SDCC, gcc),
+or the packed bytes alone (bin) for an assembler's incbin.
 The Z80 routines that unpack the tiles at run time come as assembler
 source, with a C header and an SDCC library to call them from C.")
 # The library versions the tools need, as dpkg-shlibdeps reads them.

@@ -124,10 +124,9 @@ void ReadPngColourTiles(const ReadBytes& read, std::string_view name, const Pict
   std::optional<ColourRows> rows;
   std::optional<ColourPicture> picture;
   std::vector<uint8_t> colours;
-  DecodePng(
-      read, name,
+  DecodeTilePixels(
+      read, name, reading,
       [&](const PngSize& size) {
-        CheckPictureSize(size, reading, name);
         if (size.in_passes && uint64_t{size.width} * size.height > kMaxInterlacedColourPixels)
           FailInterlacedTooLarge(size, name);
         cutter.emplace(size, reading.block, machine, on_tiles);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "pictures/pixel_format.h"
 
@@ -22,12 +23,19 @@ struct InkRule {
   bool invert = false;
 };
 
+// The luminance times 1000, in whole numbers: at most 65535000.
+inline uint32_t WeightedLuminance(uint16_t red, uint16_t green, uint16_t blue) {
+  return 299U * red + 587U * green + 114U * blue;
+}
+
+// A percent of the threshold, in weighted luminance.
+inline constexpr uint64_t kWeightedPercent = 655360;
+
 inline bool IsInk(uint16_t red, uint16_t green, uint16_t blue, uint16_t alpha, const InkRule& rule) {
   constexpr uint32_t kHalf = 0x8000;
   if (alpha < kHalf) return false;
-  const uint64_t weighted = 299U * red + 587U * green + 114U * blue;
   // luminance < threshold / 100 * 65536, in whole numbers
-  return (weighted < uint64_t{655360} * rule.threshold) != rule.invert;
+  return (WeightedLuminance(red, green, blue) < kWeightedPercent * rule.threshold) != rule.invert;
 }
 
 // Turns the rows of one picture, in its own format, into ink bits.
@@ -56,5 +64,25 @@ class InkRows {
   // 8-bit colour: each channel's share of the weighted luminance.
   std::array<std::array<uint32_t, 256>, 3> weight_{};
 };
+
+// What the pixels of a picture were, while none of them was ink, for the
+// note that says why a picture gave no ink. Looked at pixel by pixel, which
+// is slow, but only as long as no ink has come.
+struct InkSurvey {
+  bool clear = false;   // some pixel's alpha is below half (or tRNS makes it clear)
+  bool opaque = false;  // some pixel's is not
+  // The weighted luminance of the darkest and the lightest opaque pixel.
+  uint32_t darkest = UINT32_MAX;
+  uint32_t lightest = 0;
+
+  // `row`'s pixels; a palette index past the palette is left to InkRows.
+  void Add(const PixelFormat& format, const PixelRow& row);
+};
+
+// "no ink in any tile: " and why, for pixels of `survey` read by `rule`:
+// every pixel transparent, a threshold that takes none, ink on a
+// transparent ground on the other side of the threshold (--invert), art
+// lighter than the threshold throughout, or a picture of one shade.
+std::string NoInkNote(const InkSurvey& survey, const InkRule& rule);
 
 }  // namespace quillo

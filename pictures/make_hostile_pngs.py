@@ -5,9 +5,10 @@ to it.
 
 The faults: a file cut at every chunk boundary and inside the end chunk's
 check value; wrong check values; sizes of zero, past the pixel limit and the
-width limit and right at them, wide and tall; bad headers; bad palettes and
-palette indices past the palette; bad text chunks; interlaced extremes; bad
-zlib streams and filters; chunks whose length lies.
+width limit and right at them, wide and tall, with gaps between the tiles
+and a border too; bad headers; bad palettes and palette indices past the
+palette; bad text chunks; interlaced extremes; bad zlib streams and
+filters; chunks whose length lies.
 
 usage: make_hostile_pngs.py OUTPUT_FOLDER
 Writes NAME.png for each case and hostile.txt, one line a case:
@@ -17,6 +18,7 @@ succeeds with that many tiles) or the start of the message after
 "quillo: NAME.png: ".
 """
 import os
+import random
 import struct
 import sys
 import zlib
@@ -73,6 +75,18 @@ def picture(width, height, depth=1, colour=GREY, interlace=0, before_data=b"", d
         data = zero_image_data(width, height, depth, colour, interlace)
     return (SIGNATURE + ihdr(width, height, depth, colour, interlace) + before_data + chunk(b"IDAT", data) +
             after_data + chunk(b"IEND", b""))
+
+
+def gapped_sheet(columns, rows, spacing, margin, seed=1):
+    """8-bit grey tiles of noise on white, `spacing` apart in a border of `margin`."""
+    rng = random.Random(seed)
+    side = lambda tiles: 2 * margin + tiles * 8 + (tiles - 1) * spacing
+    lines = [bytearray(b"\xff" * side(columns)) for _ in range(side(rows))]
+    for y in range(rows * 8):
+        for x in range(columns * 8):
+            lines[margin + y // 8 * (8 + spacing) + y % 8][margin + x // 8 * (8 + spacing) + x % 8] = rng.choice((0, 255))
+    data = zlib.compress(b"".join(b"\0" + bytes(line) for line in lines))
+    return picture(side(columns), side(rows), 8, GREY, data=data)
 
 
 def text(keyword, value):
@@ -140,6 +154,37 @@ def cases():
     yield "not_whole_tiles", "", picture(12, 8), "12x8 pixels; width and height must be multiples of 8"
     yield "adam7_8x8", "", picture(8, 8, 1, GREY, 1), "ok 1"
     yield "adam7_8x8_palette1", "", picture(8, 8, 1, PALETTE, 1, before_data=chunk(b"PLTE", bytes(6))), "ok 1"
+
+    # Gaps between the tiles and a border round them: at the limits, whose
+    # pixels count gaps and all, interlaced too; sizes no layout fits, and
+    # sizes past the limits, which are refused first.
+    yield "limit_spaced_8189x8189", "--spacing 1", picture(8189, 8189), "ok 828100"
+    yield "limit_spaced_rgba16_adam7", "--spacing 1 --margin 1", picture(8191, 8191, 16, RGBA, 1), "ok 828100"
+    yield "limit_wide_spaced_grey1_adam7", "--spacing 1", picture(65528, 1016, 1, GREY, 1), "ok 822753"
+    yield "limit_tall_bordered_grey2_adam7", "--margin 1", picture(10, 6710882, 2, GREY, 1), "ok 838860"
+    yield "spaced_trailing_gaps", "--spacing 2 --margin 3", picture(56, 26, 8, RGB), "ok 10"
+    yield "spaced_not_whole_tiles", "--spacing 1", picture(53, 28), ("53x28 pixels; at --spacing 1, width and height "
+                                                                    "must be whole tiles of 8 with 1 between: 8, 17, 26")
+    yield "bordered_not_whole_tiles", "--margin 4096", picture(8, 8), "8x8 pixels; at --margin 4096, width and height"
+    yield "spaced_not_whole_blocks", "--spacing 1 --block 16x16", picture(53, 26), ("53x26 pixels; its 6x3 tiles make "
+                                                                                   "no whole number of 16x16 blocks")
+    yield "spaced_past_limit_8192x8200", "--spacing 1", picture(8192, 8200, data=b""), "8192x8200 pixels; " + LIMIT
+    yield "spaced_wide_65544x8", "--margin 8", picture(65544, 8, data=b""), "65544x8 pixels; " + WIDE
+    yield "spaced_tiles_past_cells", "--spacing 1", picture(17, 8, before_data=text(b"Tiles", b"3")), (
+        "17x8 pixels; the picture says it holds 3 tiles, but has room for 2")
+    spaced = gapped_sheet(6, 3, 1, 0)
+    yield "spaced_damaged", "--spacing 1", with_crc_flipped(spaced, b"IDAT"), DAMAGED
+    yield "spaced_cut_short", "--spacing 1 --from png", spaced[:len(spaced) // 2], CUT
+    # A size that one layout of gaps would make whole tiles, with gaps of
+    # one value: a hint; its file damaged after the header: the size alone.
+    looks = "53x26 pixels; width and height must be multiples of 8"
+    yield "looks_spaced", "", spaced, looks + " (looks like 6x3 tiles with 1-pixel gaps: try --spacing 1)"
+    yield "looks_spaced_and_bordered", "--spacing 2", gapped_sheet(4, 2, 1, 2), (
+        "39x21 pixels; at --spacing 2, width and height must be whole tiles of 8 with 2 between: 8, 18, 28, ... "
+        "pixels, or 10, 20, 30, ... with a gap after each (looks like 4x2 tiles with 1-pixel gaps and a 2-pixel "
+        "border: try --spacing 1 --margin 2)")
+    yield "looks_spaced_cut_short", "--from png", spaced[:len(spaced) // 2], looks
+    yield "looks_spaced_damaged", "", with_crc_flipped(spaced, b"IDAT"), looks
 
     # Bad headers.
     base = SIGNATURE + ihdr(8, 8)

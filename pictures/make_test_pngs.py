@@ -9,10 +9,13 @@ here from the PNG format itself, with zlib and struct only.
 usage: make_test_pngs.py OUTPUT_FOLDER
 Writes NAME.png, NAME.tiles (8 bytes a tile), NAME.inverted.tiles, and
 NAME.t25.tiles and NAME.t75.inverted.tiles (thresholds of 25 and 75 %) for
-each case, and cases.txt: one line "NAME BLOCK_WIDTH BLOCK_HEIGHT" a case;
-the bad pictures bad_*.png that must be refused; large.png, the largest a
-picture may be; and spaced_*.png with spaced_*.tiles, tiles 1 pixel apart
-for the README's ImageMagick line.
+each case, NAME.gapped.png with the same tiles apart, and cases.txt: one
+line "NAME BLOCK_WIDTH BLOCK_HEIGHT SPACING MARGIN" a case, the last two
+the gapped picture's; the bad pictures bad_*.png that must be refused;
+large.png, the largest a picture may be; spaced_*.png and bordered.png
+with their .tiles, tiles apart on a white ground, for the hint that names
+their gaps; and white_on_clear.png, white ink on a transparent ground, with
+the tiles it gives with --invert.
 """
 import os
 import random
@@ -124,7 +127,28 @@ def sample(rng, depth):
     return rng.randint(0, top)
 
 
-def make_case(rng, colour, depth, interlace, width=24, height=16):
+# Gaps between the tiles and a border round them, as tile editors export
+# sheets: (spacing, margin, a gap after the last tile as well), one a case
+# in turn.
+LAYOUTS = [(1, 0, 0), (2, 1, 0), (0, 3, 0), (1, 1, 1), (3, 2, 1)]
+
+
+def gapped_side(tiles, spacing, margin, after):
+    return 2 * margin + tiles * 8 + (tiles - 1 + after) * spacing
+
+
+def with_gaps(pixels, width, height, layout, filler):
+    """The tiles of pixels[y][x] apart, as `layout` places them, the rest filler()."""
+    spacing, margin, after = layout
+    out = [[filler() for _ in range(gapped_side(width // 8, *layout))] for _ in range(gapped_side(height // 8, *layout))]
+    place = lambda at: margin + at // 8 * (8 + spacing) + at % 8
+    for y in range(height):
+        for x in range(width):
+            out[place(y)][place(x)] = pixels[y][x]
+    return out
+
+
+def make_case(rng, colour, depth, interlace, width=24, height=16, layout=LAYOUTS[0], gap_rng=None):
     top = (1 << depth) - 1
     scale = lambda v: v * 65535 // top
     palette = trns = None
@@ -152,8 +176,11 @@ def make_case(rng, colour, depth, interlace, width=24, height=16):
         return tuple(scale(s) for s in p)
 
     picture = png(width, height, colour, depth, pixels, interlace, palette, trns)
+    # The gaps hold pixels of any value the format has: they are left out.
+    spread = with_gaps(pixels, width, height, layout, lambda: tuple(sample(gap_rng, depth) for _ in range(CHANNELS[colour])))
+    gapped = png(len(spread[0]), len(spread), colour, depth, spread, interlace, palette, trns)
     ink = lambda invert, threshold=50: [[int(is_ink(rgba16(p), invert, threshold)) for p in row] for row in pixels]
-    return picture, {"": ink(False), ".inverted": ink(True), ".t25": ink(False, 25), ".t75.inverted": ink(True, 75)}
+    return picture, gapped, {"": ink(False), ".inverted": ink(True), ".t25": ink(False, 25), ".t75.inverted": ink(True, 75)}
 
 
 def main():
@@ -171,32 +198,44 @@ def main():
     # Blocks: a 16x16 sprite's four tiles together; a picture wider than high.
     cases.append(("blocks16x16", RGBA, 8, 0, 32, 32, 16, 16))
     cases.append(("blocks8x16_interlaced", GREY, 4, 1, 24, 32, 8, 16))
+    gap_rng = random.Random(31)
     with open(os.path.join(folder, "cases.txt"), "w") as listing:
-        for name, colour, depth, interlace, width, height, block_w, block_h in cases:
-            picture, inks = make_case(rng, colour, depth, interlace, width, height)
+        for number, (name, colour, depth, interlace, width, height, block_w, block_h) in enumerate(cases):
+            layout = LAYOUTS[number % len(LAYOUTS)]
+            picture, gapped, inks = make_case(rng, colour, depth, interlace, width, height, layout, gap_rng)
             with open(os.path.join(folder, name + ".png"), "wb") as f:
                 f.write(picture)
+            with open(os.path.join(folder, name + ".gapped.png"), "wb") as f:
+                f.write(gapped)
             for suffix, ink in inks.items():
                 with open(os.path.join(folder, name + suffix + ".tiles"), "wb") as f:
                     f.write(tiles(ink, width, height, block_w, block_h))
-            listing.write("%s %d %d\n" % (name, block_w, block_h))
+            listing.write("%s %d %d %d %d\n" % (name, block_w, block_h, layout[0], layout[1]))
     write_bad_pictures(folder, rng)
-    # Tiles 1 pixel apart, as tile sets are exported with a spacing of 1:
-    # gaps between the tiles only, and a gap after each.
-    for name, after in (("spaced_between", 0), ("spaced_after", 1)):
+    # 5x3 tiles apart on a white ground, as tile sets are exported: gaps
+    # between the tiles only, a gap after each too, gaps and a border, a
+    # border alone; and gaps of two greys, which are no sure sign of gaps.
+    for name, layout, noisy in (("spaced_between", (1, 0, 0), False), ("spaced_after", (1, 0, 1), False),
+                                ("spaced_bordered", (1, 2, 0), False), ("bordered", (0, 3, 0), False),
+                                ("spaced_noisy", (1, 0, 0), True)):
         columns, rows = 5, 3
-        width, height = 9 * columns - 1 + after, 9 * rows - 1 + after
-        pixels = [[(255,) for _ in range(width)] for _ in range(height)]
-        ink = [[[rng.randint(0, 1) for _ in range(8)] for _ in range(8)] for _ in range(columns * rows)]
-        for number, tile in enumerate(ink):
-            left, top = 9 * (number % columns), 9 * (number // columns)
-            for y in range(8):
-                for x in range(8):
-                    pixels[top + y][left + x] = (0 if tile[y][x] else 255,)
+        ink = [[rng.randint(0, 1) for _ in range(8 * columns)] for _ in range(8 * rows)]
+        pixels = [[(0 if bit else 255,) for bit in row] for row in ink]
+        spread = with_gaps(pixels, 8 * columns, 8 * rows, layout, lambda: (255,))
+        if noisy:
+            spread[8][3] = (254,)
         with open(os.path.join(folder, name + ".png"), "wb") as f:
-            f.write(png(width, height, GREY, 8, pixels, 0))
+            f.write(png(len(spread[0]), len(spread), GREY, 8, spread, 0))
         with open(os.path.join(folder, name + ".tiles"), "wb") as f:
-            f.write(bytes(sum(bit << (7 - x) for x, bit in enumerate(row)) for tile in ink for row in tile))
+            f.write(tiles(ink, 8 * columns, 8 * rows, 8, 8))
+    # White ink on a clear ground, as paint programs export light art: ink
+    # only with --invert.
+    ink = [[rng.randint(0, 1) for _ in range(16)] for _ in range(8)]
+    pixels = [[(255, 255, 255, 255) if bit else (0, 0, 0, 0) for bit in row] for row in ink]
+    with open(os.path.join(folder, "white_on_clear.png"), "wb") as f:
+        f.write(png(16, 8, RGBA, 8, pixels, 0))
+    with open(os.path.join(folder, "white_on_clear.tiles"), "wb") as f:
+        f.write(tiles(ink, 16, 8, 8, 8))
 
 
 def write_bad_pictures(folder, rng):

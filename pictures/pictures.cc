@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "pictures/colour_pictures.h"
+#include "pictures/gap_hint.h"
 #include "pictures/ink.h"
 #include "pictures/png_codec.h"
+#include "pictures/tile_grid.h"
 #include "platform/failure.h"
 
 namespace quillo {
@@ -21,11 +23,8 @@ std::string SidesText(const TileShape& tile) {
   return tile.width == tile.height ? std::to_string(tile.width) : SizeText(tile.width, tile.height);
 }
 
-}  // namespace
-
-void CheckPictureSize(const PngSize& size, const PictureReading& reading, std::string_view name) {
-  const BlockSize& block = reading.block;
-  const TileShape& tile = reading.tile;
+// The limits, checked before anything else of a picture.
+void CheckPictureLimits(const PngSize& size, std::string_view name) {
   const std::string pixels = SizeText(size.width, size.height) + " pixels; ";
   if (uint64_t{size.width} * size.height > kMaxPicturePixels)
     FailWithMessage(pixels + "a picture may have at most " + std::to_string(kMaxPicturePixels) + " pixels",
@@ -33,24 +32,43 @@ void CheckPictureSize(const PngSize& size, const PictureReading& reading, std::s
   if (size.width > kMaxPictureWidth)
     FailWithMessage(pixels + "a picture may be at most " + std::to_string(kMaxPictureWidth) + " pixels wide",
                     name);
-  if (size.width % tile.width != 0 || size.height % tile.height != 0)
-    FailWithMessage(pixels + "width and height must be multiples of " + SidesText(tile), name);
-  if (size.width % block.width != 0 || size.height % block.height != 0)
-    FailWithMessage(pixels + "width and height must be multiples of the " +
-                        SizeText(block.width, block.height) + " block",
-                    name);
-  const uint64_t cells = uint64_t{size.width / tile.width} * (size.height / tile.height);
-  if (size.tile_count && *size.tile_count > cells)
-    FailWithMessage(pixels + "the picture says it holds " + std::to_string(*size.tile_count) +
-                        " tiles, but has room for " + std::to_string(cells),
-                    name);
-  if (reading.cells == nullptr) return;
-  reading.cells->grid = {size.width / tile.width, size.height / tile.height, block.width / tile.width,
-                         block.height / tile.height};
-  reading.cells->tiles = size.tile_count.value_or(cells);
 }
 
-namespace {
+// Why a picture of `size` is no whole number of tiles, or of blocks, laid
+// out as `reading` says (`grid`, where its tiles fit); nothing when it is.
+std::string SizeRefusal(const PngSize& size, const std::optional<TileGrid>& grid,
+                        const PictureReading& reading) {
+  const std::string pixels = SizeText(size.width, size.height) + " pixels; ";
+  const bool gapless = reading.gaps == TileGaps{};
+  if (!grid) {
+    return pixels + (gapless ? "width and height must be multiples of " + SidesText(reading.tile)
+                             : GridSizeRule(reading.tile, reading.gaps));
+  }
+  const BlockSize& block = reading.block;
+  if (grid->TilesWidth() % block.width == 0 && grid->TilesHeight() % block.height == 0) return "";
+  const std::string blocks = SizeText(block.width, block.height);
+  if (gapless) return pixels + "width and height must be multiples of the " + blocks + " block";
+  return pixels + "its " + SizeText(grid->columns, grid->rows) + " tiles make no whole number of " + blocks +
+         " blocks";
+}
+
+void CheckTileCount(const PngSize& size, const TileGrid& grid, std::string_view name) {
+  const uint64_t cells = uint64_t{grid.columns} * grid.rows;
+  if (size.tile_count && *size.tile_count > cells)
+    FailWithMessage(SizeText(size.width, size.height) + " pixels; the picture says it holds " +
+                        std::to_string(*size.tile_count) + " tiles, but has room for " +
+                        std::to_string(cells),
+                    name);
+}
+
+// Where the picture's cells lie and how many tiles it gives, for a
+// reading that asks (PictureReading::cells).
+void FillCells(const PngSize& size, const TileGrid& grid, const PictureReading& reading) {
+  if (reading.cells == nullptr) return;
+  reading.cells->grid = {grid.columns, grid.rows, reading.block.width / reading.tile.width,
+                         reading.block.height / reading.tile.height};
+  reading.cells->tiles = size.tile_count.value_or(uint64_t{grid.columns} * grid.rows);
+}
 
 // Cuts bands of ink rows, a block high, into tiles in block order, up to
 // the tile count the picture records, and hands them on a few blocks at a
@@ -149,31 +167,87 @@ class InkPicture {
 
 bool StartsLikePng(std::string_view first_bytes) { return first_bytes.starts_with(kPngSignature); }
 
-void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
-                  const PictureTiles& on_tiles) {
+void DecodeTilePixels(const ReadBytes& read, std::string_view name, const PictureReading& reading,
+                      const std::function<void(const PngSize&)>& on_size,
+                      const std::function<void(const PixelFormat&, const PixelRow&)>& on_row) {
+  std::optional<GapCutter> cutter;
+  // A picture refused for its size is looked at for a hint while some
+  // layout of gaps could make whole tiles of it.
+  std::optional<GapHint> hint;
+  std::string refusal;
+  const auto on_picture_size = [&](const PngSize& size) {
+    CheckPictureLimits(size, name);
+    const std::optional<TileGrid> grid = FitTileGrid(size.width, size.height, reading.tile, reading.gaps);
+    refusal = SizeRefusal(size, grid, reading);
+    if (!refusal.empty()) {
+      hint.emplace(size.width, size.height, reading.tile, reading.block.width, reading.block.height,
+                   reading.gaps);
+      if (!hint->Open()) FailWithMessage(refusal, name);
+      return;
+    }
+    CheckTileCount(size, *grid, name);
+    FillCells(size, *grid, reading);
+    cutter.emplace(*grid);
+    on_size(PngSize{grid->TilesWidth(), grid->TilesHeight(), size.tile_count, size.in_passes});
+  };
+  const auto on_picture_row = [&](const PixelFormat& format, const PixelRow& row) {
+    if (cutter) {
+      cutter->Cut(format, row, on_row);
+      return;
+    }
+    hint->Look(format, row);
+    if (!hint->Open()) FailWithMessage(refusal, name);
+  };
+  try {
+    DecodePng(read, name, on_picture_size, on_picture_row);
+  } catch (const RunFailure& failure) {
+    // What is said of a picture of a refused size is its size, whatever
+    // else is wrong with the file after it.
+    if (hint && failure.failure == Failure::kBadInput) FailWithMessage(refusal, name);
+    throw;
+  }
+  if (hint) FailWithMessage(refusal + hint->Text(), name);
+}
+
+std::string ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
+                         const PictureTiles& on_tiles) {
+  const InkRule rule{reading.threshold, reading.invert};
   std::optional<TileCutter> cutter;
   std::optional<InkRows> ink_rows;
   std::optional<InkPicture> picture;
   std::vector<uint8_t> ink;
-  DecodePng(
-      read, name,
+  // Until a pixel is ink, what the pixels are, for a note on why none is.
+  bool inked = false;
+  InkSurvey survey;
+  uint64_t tile_bytes = 0;
+  const PictureTiles counted = [&](std::span<const uint8_t> tiles) {
+    tile_bytes += tiles.size();
+    on_tiles(tiles);
+  };
+  DecodeTilePixels(
+      read, name, reading,
       [&](const PngSize& size) {
-        CheckPictureSize(size, reading, name);
-        cutter.emplace(size, reading.block, reading.tile, on_tiles);
+        cutter.emplace(size, reading.block, reading.tile, counted);
         if (size.in_passes) picture.emplace(size);
         ink.resize(size.width / kPixelsAByte);
       },
       [&](const PixelFormat& format, const PixelRow& row) {
-        if (!ink_rows) ink_rows.emplace(format, InkRule{reading.threshold, reading.invert});
-        if (!ink_rows->Convert(row, ink))
+        if (!ink_rows) ink_rows.emplace(format, rule);
+        const std::span<uint8_t> row_ink = std::span(ink).first((row.pixels + 7) / 8);
+        if (!ink_rows->Convert(row, row_ink))
           FailWithMessage("damaged PNG file (a palette index past the palette)", name);
+        if (!inked) {
+          inked = std::any_of(row_ink.begin(), row_ink.end(), [](uint8_t byte) { return byte != 0; });
+          if (!inked) survey.Add(format, row);
+        }
         if (picture) {
-          picture->Place(row, ink);
+          picture->Place(row, row_ink);
         } else {
-          cutter->AddRow(ink);
+          cutter->AddRow(row_ink);
         }
       });
   if (picture) picture->CutInto(*cutter, reading.block.height);
+  return inked || tile_bytes == 0 ? std::string() : NoInkNote(survey, rule);
 }
 
 uint64_t SheetTileLimit(const SheetLayout& layout) {

@@ -3,10 +3,12 @@
 // Reading: tiles are cut in reading order, left to right and then top to
 // bottom; with a block larger than a tile, each block's tiles in reading
 // order, block after block in reading order, so that a 16x16 sprite's four
-// tiles stay together. Memory stays in proportion to one band of blocks
-// (block height x width / 8 bytes) and one row as the file stores it; an
-// interlaced picture needs its whole ink bitmap (width x height / 8 bytes)
-// because its rows arrive in seven passes.
+// tiles stay together. A sheet with gaps between its tiles and a border
+// round them is read as the tiles alone, side by side (tile_grid.h).
+// Memory stays in proportion to one band of blocks (block height x width /
+// 8 bytes) and one row as the file stores it; an interlaced picture needs
+// its whole ink bitmap (width x height / 8 bytes) because its rows arrive
+// in seven passes.
 //
 // Writing: a sheet of `columns` tiles a row (fewer when there are fewer
 // tiles), no gap, ink black on white, each pixel `scale` x `scale`, as
@@ -16,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +27,8 @@
 
 #include "pictures/ink.h"
 #include "pictures/picture_io.h"
+#include "pictures/png_codec.h"
+#include "pictures/tile_grid.h"
 #include "tiles/tile_set.h"
 
 namespace quillo {
@@ -44,7 +49,8 @@ struct PictureCells {
 struct PictureReading {
   bool invert = false;                     // ink at or above the threshold instead of below (ink.h)
   uint32_t threshold = kDefaultThreshold;  // the luminance cut-off, in percent
-  BlockSize block;                         // whole tiles
+  BlockSize block = {};                    // whole tiles
+  TileGaps gaps = {};                      // between the tiles and round them
   TileShape tile = kTileShape;
   PictureCells* cells = nullptr;  // when given, filled in before the first tile
 };
@@ -54,16 +60,25 @@ inline constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
 bool StartsLikePng(std::string_view first_bytes);
 
-struct PngSize;
-// Ends the run, naming `name`, for a picture of a size `reading` cannot cut
-// (PngSize, png_codec.h); else fills in reading.cells, where given.
-void CheckPictureSize(const PngSize& size, const PictureReading& reading, std::string_view name);
+// Decodes the PNG from `read` for the pixels of its tiles, the one way
+// every reading of them goes (ink, colours): `on_size` gets the size of the
+// tiles' picture, `on_row` its rows in the file's own format, with the gaps
+// and the border that `reading` says taken out (GapCutter). Fails, naming
+// `name`, for a picture over kMaxPicturePixels or kMaxPictureWidth (before
+// any pixel is decoded), for one whose size is no whole number of tiles or
+// blocks (with a hint, where one layout of gaps would make it whole tiles:
+// gap_hint.h), and for a damaged file. Fills in reading.cells, where
+// given, before the first row.
+void DecodeTilePixels(const ReadBytes& read, std::string_view name, const PictureReading& reading,
+                      const std::function<void(const PngSize&)>& on_size,
+                      const std::function<void(const PixelFormat&, const PixelRow&)>& on_row);
 
-// Reads the PNG from `read` and hands its tiles to `on_tiles`, a band at a
-// time. Fails, naming `name`, for a picture whose size is no whole number
-// of blocks or is over kMaxPicturePixels, and for a damaged file.
-void ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
-                  const PictureTiles& on_tiles);
+// Reads the PNG from `read` and hands its tiles' ink to `on_tiles`, a band
+// at a time; fails as DecodeTilePixels does. Returns a note when no tile
+// has any ink, which says why ("no ink in any tile: ...", ink.h), else
+// nothing.
+std::string ReadPngTiles(const ReadBytes& read, std::string_view name, const PictureReading& reading,
+                         const PictureTiles& on_tiles);
 
 struct SheetLayout {
   uint32_t columns = kDefaultColumns;

@@ -74,22 +74,32 @@ class GeneratedPngTest : public ::testing::Test {
   }
 };
 
-TEST_F(GeneratedPngTest, EveryColourTypeDepthAndInterlacingGivesItsTiles) {
+// Each case's picture, and the same tiles apart in gaps and a border whose
+// pixels hold any value, give the tiles make_test_pngs.py worked out, read
+// by each rule; in blocks of two tiles down as well, the same tiles both.
+TEST_F(GeneratedPngTest, EveryColourTypeDepthAndInterlacingGivesItsTilesWithGapsOrWithout) {
   std::istringstream cases(ReadFile((kCases / "cases.txt").string()));
   std::string name;
   BlockSize block;
+  TileGaps gaps;
   int count = 0;
-  while (cases >> name >> block.width >> block.height) {
-    SCOPED_TRACE(name);
-    const std::string png = ReadFile((kCases / (name + ".png")).string());
-    EXPECT_EQ(TilesOf(png, {.invert = false, .block = block}),
-              ReadFile((kCases / (name + ".tiles")).string()));
-    EXPECT_EQ(TilesOf(png, {.invert = true, .block = block}),
-              ReadFile((kCases / (name + ".inverted.tiles")).string()));
-    EXPECT_EQ(TilesOf(png, {.invert = false, .threshold = 25, .block = block}),
-              ReadFile((kCases / (name + ".t25.tiles")).string()));
-    EXPECT_EQ(TilesOf(png, {.invert = true, .threshold = 75, .block = block}),
-              ReadFile((kCases / (name + ".t75.inverted.tiles")).string()));
+  while (cases >> name >> block.width >> block.height >> gaps.spacing >> gaps.margin) {
+    const auto tiles = [&](const char* suffix) { return ReadFile((kCases / (name + suffix)).string()); };
+    const std::string gapless = tiles(".png");
+    const std::string gapped = tiles(".gapped.png");
+    for (const auto& [png, its_gaps] : {std::pair{gapless, TileGaps{}}, std::pair{gapped, gaps}}) {
+      SCOPED_TRACE(name + " at spacing " + std::to_string(its_gaps.spacing) + ", margin " +
+                   std::to_string(its_gaps.margin));
+      EXPECT_EQ(TilesOf(png, {.invert = false, .block = block, .gaps = its_gaps}), tiles(".tiles"));
+      EXPECT_EQ(TilesOf(png, {.invert = true, .block = block, .gaps = its_gaps}), tiles(".inverted.tiles"));
+      EXPECT_EQ(TilesOf(png, {.invert = false, .threshold = 25, .block = block, .gaps = its_gaps}),
+                tiles(".t25.tiles"));
+      EXPECT_EQ(TilesOf(png, {.invert = true, .threshold = 75, .block = block, .gaps = its_gaps}),
+                tiles(".t75.inverted.tiles"));
+    }
+    constexpr BlockSize kTwoDown{8, 16};
+    EXPECT_EQ(TilesOf(gapped, {.block = kTwoDown, .gaps = gaps}), TilesOf(gapless, {.block = kTwoDown}))
+        << name;
     ++count;
   }
   EXPECT_GT(count, 0) << "cases.txt lists no case";
@@ -111,6 +121,13 @@ TEST_F(GeneratedPngTest, BadPicturesAreRefusedWithWhatIsWrong) {
       {"bad_damaged.png", {}, "damaged PNG file ("},
       {"bad_palette_index.png", {}, "damaged PNG file (a palette index past the palette)"},
       {"bad_tiles_text.png", {}, "damaged PNG file (its Tiles text chunk holds no tile count)"},
+      {"grey8.png",
+       {.gaps = {1, 0}},
+       "24x16 pixels; at --spacing 1, width and height must be whole tiles of 8 with 1 between: 8, 17, 26, "
+       "... pixels, or 9, 18, 27, ... with a gap after each"},
+      {"spaced_between.png",
+       {.block = {16, 16}, .gaps = {1, 0}},
+       "44x26 pixels; its 5x3 tiles make no whole number of 16x16 blocks"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -119,6 +136,56 @@ TEST_F(GeneratedPngTest, BadPicturesAreRefusedWithWhatIsWrong) {
     EXPECT_EQ(failure.failure, Failure::kBadInput);
     EXPECT_EQ(failure.file, "art.png");
     EXPECT_TRUE(failure.message.starts_with(c.message)) << failure.message;
+  }
+}
+
+// A picture of a size that tiles with gaps would make, whose gaps hold one
+// value, gets the layout that would read it; one that merely has the wrong
+// size (gaps of two values, the hinted layout refused by its blocks) gets
+// the size alone.
+TEST_F(GeneratedPngTest, ASizeThatGapsWouldMakeGetsAHintOnlyWhereTheGapsShowIt) {
+  const std::string multiples = " pixels; width and height must be multiples of 8";
+  const struct {
+    const char* file;
+    PictureReading reading;
+    std::string message;
+  } cases[] = {
+      {"spaced_between",
+       {},
+       "44x26" + multiples + " (looks like 5x3 tiles with 1-pixel gaps: try --spacing 1)"},
+      {"spaced_after",
+       {},
+       "45x27" + multiples + " (looks like 5x3 tiles with a 1-pixel gap after each: try --spacing 1)"},
+      {"spaced_bordered",
+       {},
+       "48x30" + multiples +
+           " (looks like 5x3 tiles with 1-pixel gaps and a 2-pixel border: try --spacing 1 --margin 2)"},
+      {"bordered", {}, "46x30" + multiples + " (looks like 5x3 tiles with a 3-pixel border: try --margin 3)"},
+      {"spaced_between",
+       {.gaps = {0, 2}},
+       "44x26 pixels; at --margin 2, width and height must be whole tiles of 8 with 2 around: 12, 20, 28, "
+       "... "
+       "pixels (looks like 5x3 tiles with 1-pixel gaps: try --spacing 1 --margin 0)"},
+      {"spaced_noisy", {}, "44x26" + multiples},
+      {"spaced_between", {.block = {16, 16}}, "44x26" + multiples},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string png = ReadFile((kCases / (std::string(c.file) + ".png")).string());
+    EXPECT_EQ(RunFailureOf([&] { TilesOf(png, c.reading); }).message, c.message);
+  }
+  // Read as the hint says, each gives its tiles.
+  const struct {
+    const char* file;
+    TileGaps gaps;
+  } hinted[] = {{"spaced_between", {1, 0}},
+                {"spaced_after", {1, 0}},
+                {"spaced_bordered", {1, 2}},
+                {"bordered", {0, 3}}};
+  for (const auto& c : hinted) {
+    EXPECT_EQ(TilesOf(ReadFile((kCases / (std::string(c.file) + ".png")).string()), {.gaps = c.gaps}),
+              ReadFile((kCases / (std::string(c.file) + ".tiles")).string()))
+        << c.file;
   }
 }
 
@@ -160,6 +227,22 @@ TEST(PictureTest, TheThresholdMovesTheCutOffFromNothingToEverything) {
   for (const auto& c : cases)
     EXPECT_EQ(TilesOf(sheet, {.invert = c.invert, .threshold = c.threshold, .block = {}}), c.tiles)
         << c.threshold << (c.invert ? " inverted" : "");
+}
+
+// A picture whose tiles have no ink says why, from every pixel; one with
+// ink anywhere, even in its last row, says nothing.
+TEST(PictureTest, APictureWithoutInkSaysWhy) {
+  const auto note = [](const std::string& png, const PictureReading& reading) {
+    return ReadPngTiles(ReaderOf(png), "art.png", reading, [](std::span<const uint8_t>) {});
+  };
+  const std::string blank = SheetOf(std::string(2 * kTileBytes, '\0'));
+  EXPECT_EQ(note(blank, {}), "no ink in any tile: every pixel is the same shade");
+  EXPECT_EQ(note(blank, {.invert = true}), "");
+  std::string last_row(2 * kTileBytes, '\0');
+  last_row.back() = 1;
+  EXPECT_EQ(note(SheetOf(last_row), {}), "");
+  EXPECT_EQ(note(SheetOf(last_row), {.threshold = 0}),
+            "no ink in any tile: --threshold 0 takes no pixel as ink");
 }
 
 TEST(PictureTest, ReadFailureOfTheInputPassesThrough) {

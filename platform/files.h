@@ -147,7 +147,16 @@ class OutputFile {
   // its data reaches the disk before the move and the move before Commit()
   // returns, so that after a power loss the name holds the old file or the
   // new one.
-  void Commit();
+  void Commit() {
+    Complete();
+    Place();
+  }
+  // Commit() in its two steps, for outputs that are replaced all or none:
+  // Complete() writes out the rest, flushes the file as Commit() does and
+  // gives it its temporary name (everything that may fail but the move);
+  // Place() then moves it into place.
+  void Complete();
+  void Place();
   // A regular file, moved into place by Commit() (not a device, a pipe or
   // standard output).
   bool MovedIntoPlace() const { return !target_path_.empty(); }

@@ -65,8 +65,9 @@ int CreateUnfinished(int folder, const std::string& temp);
 // to the signal handlers as one step, as CreateUnfinished does.
 int NameUnnamed(int fd, int folder, const std::string& temp);
 
-// The signal handlers no longer remove the unfinished output (it is gone).
-void ForgetUnfinished() noexcept;
+// The signal handlers no longer remove the unfinished output `temp` in
+// `folder` (it is gone, or in place).
+void ForgetUnfinished(int folder, const std::string& temp) noexcept;
 
 // The one step that puts `temp` in place as `target`, both in `folder`;
 // with ExistingFile::kKept a file of that name is left as it is and the run

@@ -62,8 +62,9 @@ inline constexpr DWORD kShareReaders = FILE_SHARE_READ | FILE_SHARE_DELETE;
 // temporary name in `folder` (its UTF-8 in `temp_path`) and made known to
 // the control handler as one step.
 HANDLE CreateUnfinished(const std::wstring& folder, std::string& temp_path, std::string_view file);
-// The control handler no longer removes it (it is gone).
-void ForgetUnfinished() noexcept;
+// The control handler no longer removes the one at `temp_path` (it is
+// gone, or in place).
+void ForgetUnfinished(const std::string& temp_path) noexcept;
 // The one step that puts `temp` in place as `target`; with
 // ExistingFile::kKept a file of that name is left as it is and the run fails
 // with Failure::kFileExists. Ctrl-C waits for it, and once the move is made

@@ -153,8 +153,8 @@ void OutputFile::Discard() noexcept {
   posix::Close(file_);
   if (!temp_path_.empty()) {
     unlinkat(posix::Fd(folder_), temp_path_.c_str(), 0);
+    posix::ForgetUnfinished(posix::Fd(folder_), temp_path_);
     temp_path_.clear();
-    posix::ForgetUnfinished();
   }
   posix::Close(guard_);
   // Only once the handler no longer names a file in it.
@@ -203,7 +203,7 @@ void OutputFile::WriteThrough(std::string_view bytes) {
   written_ = end;
 }
 
-void OutputFile::Commit() {
+void OutputFile::Complete() {
   Flush();
   // The space set aside past the end goes back to the disk, also what a
   // refused step took before it gave up. Should that fail, the file still
@@ -234,6 +234,9 @@ void OutputFile::Commit() {
   }
   const int fd = posix::Fd(std::exchange(file_, NativeHandle::kNone));
   if (close(fd) != 0) FailWithErrno(errno, kOpCloseOutput, name_);
+}
+
+void OutputFile::Place() {
   if (!temp_path_.empty()) {
     posix::MoveIntoPlace(posix::Fd(folder_), temp_path_, target_path_, existing_, replaces_file_, name_);
     temp_path_.clear();

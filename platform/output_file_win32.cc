@@ -87,8 +87,8 @@ void OutputFile::Discard() noexcept {
   win32::Close(file_);
   if (!temp_path_.empty()) {
     DeleteFileW(win32::WideOf(temp_path_).c_str());
+    win32::ForgetUnfinished(temp_path_);
     temp_path_.clear();
-    win32::ForgetUnfinished();
   }
   win32::Close(guard_);
 }
@@ -99,7 +99,7 @@ void OutputFile::WriteThrough(std::string_view bytes) {
   win32::WriteAll(ToHandle(file_), bytes.data(), bytes.size(), kOpWriteOutput, name_);
 }
 
-void OutputFile::Commit() {
+void OutputFile::Complete() {
   Flush();
   // A replaced file's new data is on the disk before its name is moved (the
   // move itself is written through), so that a power loss leaves the old
@@ -107,6 +107,9 @@ void OutputFile::Commit() {
   if (replaces_file_ && !FlushFileBuffers(ToHandle(file_))) FailWithLastError(kOpCloseOutput, name_);
   const HANDLE written = ToHandle(std::exchange(file_, NativeHandle::kNone));
   if (!CloseHandle(written)) FailWithLastError(kOpCloseOutput, name_);
+}
+
+void OutputFile::Place() {
   if (!temp_path_.empty()) {
     // The guard has to go first: a file still open cannot be replaced.
     win32::Close(guard_);

@@ -1,5 +1,5 @@
-// The unfinished output on POSIX, from the moment it has a name until it is
-// in place: known to the signal handlers, which remove it, and moved over
+// The unfinished outputs on POSIX, from the moment each has a name until it
+// is in place: known to the signal handlers, which remove them, and moved over
 // its target, or beside a file of that name that it may not replace.
 #include <fcntl.h>
 #include <stdio.h>
@@ -19,15 +19,23 @@ namespace quillo {
 namespace posix {
 namespace {
 
-// The unfinished output, for the signal handler: its folder and its short
-// name there, so that removing it needs no path of any length.
-int g_unfinished_folder = -1;
-char g_unfinished_name[64];
+// The unfinished outputs, for the signal handler: each one's folder and
+// its short name there, so that removing it needs no path of any length. A
+// run writes a few outputs at most (quillo's data, header and parts).
+struct Unfinished {
+  int folder = -1;
+  char name[64] = {};
+};
+Unfinished g_unfinished[8];
 
 void MakeKnown(int folder, const std::string& temp) {
-  if (temp.size() >= sizeof g_unfinished_name) return;
-  std::memcpy(g_unfinished_name, temp.c_str(), temp.size() + 1);
-  g_unfinished_folder = folder;
+  if (temp.size() >= sizeof g_unfinished[0].name) return;
+  for (Unfinished& slot : g_unfinished) {
+    if (slot.name[0] != '\0') continue;
+    slot.folder = folder;
+    std::memcpy(slot.name, temp.c_str(), temp.size() + 1);
+    return;
+  }
 }
 
 // The move that replaces nothing, 0 or the errno: the system's own where it
@@ -79,7 +87,11 @@ int NameUnnamed(int fd, int folder, const std::string& temp) {
   return linked;
 }
 
-void ForgetUnfinished() noexcept { g_unfinished_name[0] = '\0'; }
+void ForgetUnfinished(int folder, const std::string& temp) noexcept {
+  for (Unfinished& slot : g_unfinished) {
+    if (slot.folder == folder && temp == slot.name) slot.name[0] = '\0';
+  }
+}
 
 void MoveIntoPlace(int folder, const std::string& temp, const std::string& target, ExistingFile existing,
                    bool flush_folder, std::string_view file) {
@@ -95,14 +107,16 @@ void MoveIntoPlace(int folder, const std::string& temp, const std::string& targe
     if (error == EEXIST) Fail(Failure::kFileExists, kOpCloseOutput, EEXIST, file);
     FailWithErrno(error, kOpCloseOutput, file);
   }
-  ForgetUnfinished();
+  ForgetUnfinished(folder, temp);
   if (flush_folder) fsync(folder);
 }
 
 }  // namespace posix
 
 void RemoveUnfinishedOutput() noexcept {
-  if (posix::g_unfinished_name[0] != '\0') unlinkat(posix::g_unfinished_folder, posix::g_unfinished_name, 0);
+  for (const posix::Unfinished& slot : posix::g_unfinished) {
+    if (slot.name[0] != '\0') unlinkat(slot.folder, slot.name, 0);
+  }
 }
 
 }  // namespace quillo

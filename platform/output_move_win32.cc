@@ -16,7 +16,9 @@ namespace quillo {
 namespace win32 {
 namespace {
 
-wchar_t g_unfinished_output[MAX_PATH * 4];
+// The unfinished outputs, for the control handler: a run writes a few at
+// most (quillo's data, header and parts).
+wchar_t g_unfinished_outputs[8][MAX_PATH * 4];
 
 }  // namespace
 
@@ -30,8 +32,12 @@ HANDLE CreateUnfinished(const std::wstring& folder, std::string& temp_path, std:
     HoldSignals();
     HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE && temp.size() < std::size(g_unfinished_output)) {
-      std::memcpy(g_unfinished_output, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
+    if (handle != INVALID_HANDLE_VALUE && temp.size() < std::size(g_unfinished_outputs[0])) {
+      for (auto& slot : g_unfinished_outputs) {
+        if (slot[0] != L'\0') continue;
+        std::memcpy(slot, temp.c_str(), (temp.size() + 1) * sizeof(wchar_t));
+        break;
+      }
     }
     const DWORD open_error = GetLastError();
     ReleaseSignals();
@@ -43,7 +49,12 @@ HANDLE CreateUnfinished(const std::wstring& folder, std::string& temp_path, std:
   }
 }
 
-void ForgetUnfinished() noexcept { g_unfinished_output[0] = L'\0'; }
+void ForgetUnfinished(const std::string& temp_path) noexcept {
+  const std::wstring temp = WideOf(temp_path);
+  for (auto& slot : g_unfinished_outputs) {
+    if (temp == slot) slot[0] = L'\0';
+  }
+}
 
 void MoveIntoPlace(const std::string& temp, const std::string& target, ExistingFile existing,
                    std::string_view file) {
@@ -69,14 +80,16 @@ void MoveIntoPlace(const std::string& temp, const std::string& target, ExistingF
     }
     Sleep(50);
   }
-  ForgetUnfinished();
+  ForgetUnfinished(temp);
 }
 
 }  // namespace win32
 
 void RemoveUnfinishedOutput() noexcept {
-  // The file may still be open: it goes once the process has ended.
-  if (win32::g_unfinished_output[0] != L'\0') DeleteFileW(win32::g_unfinished_output);
+  // A file may still be open: it goes once the process has ended.
+  for (const auto& slot : win32::g_unfinished_outputs) {
+    if (slot[0] != L'\0') DeleteFileW(slot);
+  }
 }
 
 }  // namespace quillo

@@ -112,12 +112,16 @@ void PackedBeside::AddBlocks(PackedData& data, RunSummary& summary) {
   if (options_.colour) {
     data.marks.colours = std::string(MachineName(*options_.colour));
     if (*options_.colour == ColourMachine::kZxSpectrum) {
-      data.blocks.push_back(
-          {ColoursName(name), {}, true, static_cast<int64_t>(attributes_.Count()), RecordsOf(attributes_)});
+      data.blocks.push_back({Part::kColours,
+                             ColoursName(name),
+                             {},
+                             true,
+                             static_cast<int64_t>(attributes_.Count()),
+                             RecordsOf(attributes_)});
     } else {
       colour_stream_.PadToByte();
       data.blocks.push_back(
-          {ColoursName(name), {}, true, colour_stream_.Size() / 8, [this](const auto& take) {
+          {Part::kColours, ColoursName(name), {}, true, colour_stream_.Size() / 8, [this](const auto& take) {
              colour_stream_.ReadOut([&](const uint8_t* some, size_t size) { take({some, size}); });
            }});
     }
@@ -130,7 +134,8 @@ void PackedBeside::AddBlocks(PackedData& data, RunSummary& summary) {
     data.marks.map_height = map.height;
   }
   auto bytes = std::make_shared<const std::vector<uint8_t>>(MapBytes(map, gathering_.Distinct().Count()));
-  data.blocks.push_back({MapName(name),
+  data.blocks.push_back({Part::kMap,
+                         MapName(name),
                          {{MapWidthName(name), map.width}, {MapHeightName(name), map.height}},
                          true,
                          static_cast<int64_t>(bytes->size()),
@@ -246,7 +251,8 @@ void WriteSourceBlocks(const Options& options, const WriteBytes& write, const So
   const std::string name = ArrayName(options);
   if (options.colour) {
     WriteByteBlock(writer, options.syntax,
-                   {ColoursName(name),
+                   {Part::kColours,
+                    ColoursName(name),
                     {},
                     true,
                     static_cast<int64_t>(blocks.colours.Count()),
@@ -256,7 +262,8 @@ void WriteSourceBlocks(const Options& options, const WriteBytes& write, const So
     const TileMap& map = blocks.gathering.Map();
     const std::vector<uint8_t> entries = MapBytes(map, blocks.gathering.Distinct().Count());
     WriteByteBlock(writer, options.syntax,
-                   {MapName(name),
+                   {Part::kMap,
+                    MapName(name),
                     {{MapWidthName(name), map.width}, {MapHeightName(name), map.height}},
                     true,
                     static_cast<int64_t>(entries.size()),

@@ -1,9 +1,14 @@
 #include "quillo/options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <functional>
 #include <span>
+
+#include "quillo/packed_output.h"
+#include "quillo/quillo_run.h"
 
 namespace quillo {
 namespace {
@@ -24,10 +29,9 @@ struct FormEntry {
 };
 
 constexpr FormEntry kForms[] = {
-    {"packed", InputForm::kPacked},
-    {"bin", InputForm::kBin},
-    {"source", InputForm::kSource},
-    {"png", InputForm::kPng},
+    {"packed", InputForm::kPacked},        {"bin", InputForm::kBin},
+    {"source", InputForm::kSource},        {"png", InputForm::kPng},
+    {"packed-bin", InputForm::kPackedBin},
 };
 
 // A usage error: what is wrong, for the line before the pointer to --help.
@@ -76,14 +80,21 @@ void SetIndex(Options& options, std::string_view text) {
   options.index = *step;
 }
 
+// The name --syntax takes for the packed bytes alone, beside the table's
+// syntaxes of text.
+constexpr std::string_view kBytesSyntax = "bin";
+
 void SetSyntax(Options& options, std::string_view text) {
+  options.packed_bytes = text == kBytesSyntax;
+  if (options.packed_bytes) return;
   if (const auto syntax = SyntaxNamed(text)) {
     options.syntax = *syntax;
     return;
   }
   std::string names;
   for (const SyntaxForm& each : kSyntaxes) names += (names.empty() ? "" : ", ") + std::string(each.name);
-  throw UsageError{"--syntax takes one of " + names + ", not '" + std::string(text) + "'"};
+  throw UsageError{"--syntax takes one of " + names + " or " + std::string(kBytesSyntax) + " (pack), not '" +
+                   std::string(text) + "'"};
 }
 
 void SetFrom(Options& options, std::string_view text) {
@@ -93,7 +104,7 @@ void SetFrom(Options& options, std::string_view text) {
       return;
     }
   }
-  throw UsageError{"--from takes packed, bin, source or png, not '" + std::string(text) + "'"};
+  throw UsageError{"--from takes packed, bin, source, png or packed-bin, not '" + std::string(text) + "'"};
 }
 
 void SetColour(Options& options, std::string_view text) {
@@ -137,10 +148,18 @@ const OptionEntry kOptions[] = {
     {"syntax", 0, Argument::kRequired, Bit(Verb::kPack) | Bit(Verb::kSource), SetSyntax},
     {"label", 0, Argument::kRequired, Bit(Verb::kPack) | Bit(Verb::kSource), SetLabel},
     {"index", 0, Argument::kOptional, Bit(Verb::kPack), SetIndex},
+    {"header", 0, Argument::kRequired, Bit(Verb::kPack),
+     [](Options& o, std::string_view v) { o.header = v; }},
+    {"index-out", 0, Argument::kRequired, Bit(Verb::kPack),
+     [](Options& o, std::string_view v) { o.index_out = v; }},
     {"invert", 0, Argument::kNone, kAllVerbs, [](Options& o, std::string_view) { o.invert = true; }},
     {"threshold", 0, Argument::kRequired, kAllVerbs,
      [](Options& o, std::string_view v) { o.threshold = NumberOption("threshold", v, 0, 100); }},
     {"block", 0, Argument::kRequired, kAllVerbs, SetBlock},
+    {"spacing", 0, Argument::kRequired, kAllVerbs,
+     [](Options& o, std::string_view v) { o.spacing = NumberOption("spacing", v, 0, 4096); }},
+    {"margin", 0, Argument::kRequired, kAllVerbs,
+     [](Options& o, std::string_view v) { o.margin = NumberOption("margin", v, 0, 4096); }},
     {"columns", 0, Argument::kRequired, Bit(Verb::kPng) | Bit(Verb::kShow),
      [](Options& o, std::string_view v) { o.columns = NumberOption("columns", v, 1, 1024); }},
     {"scale", 0, Argument::kRequired, Bit(Verb::kPng),
@@ -238,6 +257,25 @@ void Split(const std::vector<std::string>& args, std::vector<Given>& given,
   }
 }
 
+// The outputs the command line names, each a file of its own.
+void CheckOutputs(const Options& options) {
+  if (options.packed_bytes && options.verb != Verb::kPack) {
+    throw UsageError{"--syntax bin is pack's: the packed bytes alone (binary tiles are the bin verb's)"};
+  }
+  if (options.verb != Verb::kPack) return;
+  if (const auto refusal = PackedOutputRefusal(options)) throw UsageError{*refusal};
+  std::vector<std::string> seen;
+  for (const std::string& name : OutputNames(options)) {
+    if (name.empty()) throw UsageError{"an empty file name"};
+    // The same file by two spellings (a.bin, ./a.bin) is the same output.
+    const std::string normal = name == "-" ? name : std::filesystem::path(name).lexically_normal().string();
+    if (std::find(seen.begin(), seen.end(), normal) != seen.end()) {
+      throw UsageError{"'" + name + "' is named for two outputs; each needs a file of its own"};
+    }
+    seen.push_back(normal);
+  }
+}
+
 }  // namespace
 
 std::string_view VerbName(Verb verb) {
@@ -283,11 +321,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (parsed.options.colour && (each.option->name == "invert" || each.option->name == "threshold"))
         throw UsageError{"--colour takes no " + each.spelled + ": the colours say which pixels are ink"};
     }
+    if (parsed.options.colour && parsed.options.from == InputForm::kPackedBin)
+      throw UsageError{"--colour takes no --from packed-bin: the packed bytes alone hold no colours"};
     // Known only once --syntax, wherever it stands, is read.
     if (parsed.options.label) {
       if (const auto refusal = LabelRefusal(parsed.options.syntax, *parsed.options.label))
         throw UsageError{*refusal};
     }
+    CheckOutputs(parsed.options);
   } catch (const UsageError& error) {
     parsed.kind = ParsedCommandLine::kUsageError;
     parsed.error = error.what;

@@ -47,6 +47,18 @@ TEST(OptionsTest, GetoptLongSpellingsAllMeanTheSame) {
       {{"bin", "x"}, [](const Options& o) { return o.threshold == 50; }},
       {{"pack", "--threshold", "30", "--invert", "x"},
        [](const Options& o) { return o.threshold == 30 && o.invert; }},
+      {{"bin", "x"}, [](const Options& o) { return o.spacing == 0 && o.margin == 0; }},
+      {{"show", "--sp=1", "--mar", "2", "x"},
+       [](const Options& o) { return o.spacing == 1 && o.margin == 2; }},
+      {{"pack", "--syntax=bin", "--index", "--index-out", "i.bin", "-o", "d.bin", "x"},
+       [](const Options& o) { return o.packed_bytes && o.index && o.index_out == "i.bin"; }},
+      // The last --syntax counts, as for every option.
+      {{"pack", "--syntax=bin", "--syntax=c", "x"},
+       [](const Options& o) { return !o.packed_bytes && o.syntax == Syntax::kC; }},
+      {{"bin", "--from=packed-bin", "x"}, [](const Options& o) { return o.from == InputForm::kPackedBin; }},
+      // Standard output takes the data, which includes the header by its name.
+      {{"pack", "--syntax=c", "--header", "inc/t.h", "x"},
+       [](const Options& o) { return o.header == "inc/t.h" && o.output == "-"; }},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);
@@ -72,7 +84,7 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"pack", "--force=yes", "x"}, "--force takes no value"},
       {{"pack", "--s", "gnu", "x"}, "--s could be more than one option"},
       {{"pack", "--syntax=tasm", "x"},
-       "--syntax takes one of gnu, asm80, sjasmplus, spasm, pasmo, z80asm, c, not 'tasm'"},
+       "--syntax takes one of gnu, asm80, sjasmplus, spasm, pasmo, z80asm, c or bin (pack), not 'tasm'"},
       {{"pack", "--label=9lives", "x"},
        "--label takes a name of letters, digits and _ that starts with a letter or _ (at most 64), not "
        "'9lives'"},
@@ -86,19 +98,67 @@ TEST(OptionsTest, UsageErrorsSayWhatIsWrong) {
        "--label '_tiles' starts with '_', which the asm80 syntax takes for no label; choose another name"},
       {{"pack", "--index=3", "x"}, "--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '3'"},
       {{"pack", "--index=256", "x"}, "--index takes 1, 2, 4, 8, 16, 32, 64 or 128, not '256'"},
-      {{"pack", "--from=gif", "x"}, "--from takes packed, bin, source or png, not 'gif'"},
+      {{"pack", "--from=gif", "x"}, "--from takes packed, bin, source, png or packed-bin, not 'gif'"},
       {{"pack", "--block=12x8", "x"},
        "--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '12x8'"},
       {{"pack", "--block=4104x8", "x"},
        "--block takes WxH in pixels, each a multiple of 8 from 8 to 4096 (e.g. 16x16), not '4104x8'"},
       {{"bin", "--threshold=101", "x"}, "--threshold takes a number from 0 to 100, not '101'"},
       {{"bin", "--threshold=40%", "x"}, "--threshold takes a number from 0 to 100, not '40%'"},
+      {{"bin", "--spacing=-1", "x"}, "--spacing takes a number from 0 to 4096, not '-1'"},
+      {{"bin", "--margin=4097", "x"}, "--margin takes a number from 0 to 4096, not '4097'"},
       {{"png", "--columns=0", "x"}, "--columns takes a number from 1 to 1024, not '0'"},
       {{"png", "--scale=2x", "x"}, "--scale takes a number from 1 to 64, not '2x'"},
       {{"bin", "--syntax=c", "x"}, "--syntax is not an option of bin"},
       {{"source", "--index", "x"}, "--index is not an option of source"},
       {{"pack", "--numbers", "x"}, "--numbers is not an option of pack"},
       {{"pack", "-o", "", "x"}, "an empty file name"},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine(c.args);
+    EXPECT_EQ(parsed.kind, ParsedCommandLine::kUsageError) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.error, c.error) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(OptionsTest, EachOutputIsAFileOfItsOwn) {
+  struct Case {
+    Args args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"source", "--syntax=bin", "x"},
+       "--syntax bin is pack's: the packed bytes alone (binary tiles are the bin verb's)"},
+      {{"pack", "--syntax=bin", "--index", "-o", "d.bin", "x"},
+       "--syntax bin writes each part in a file of its own: name it with --index-out FILE"},
+      {{"pack", "--index", "--index-out=i.bin", "x"},
+       "--index-out is for --syntax bin, which writes each part in a file of its own"},
+      {{"pack", "--syntax=bin", "--index-out=i.bin", "-o", "d.bin", "x"},
+       "--index-out names the file of what --index asks for: give --index too"},
+      {{"pack", "--syntax=bin", "--label=t", "-o", "d.bin", "x"},
+       "--syntax bin writes the bytes alone, with no --label"},
+      {{"pack", "--syntax=bin", "--index", "--index-out=./d.bin", "-o", "d.bin", "x"},
+       "'./d.bin' is named for two outputs; each needs a file of its own"},
+      {{"pack", "--syntax=bin", "--index", "--index-out=-", "x"},
+       "'-' is named for two outputs; each needs a file of its own"},
+      {{"pack", "--syntax=bin", "--index", "--index-out=", "x"}, "an empty file name"},
+      {{"pack", "--syntax=pasmo", "--header=t.h", "-o", "t.asm", "x"},
+       "--header writes a header of declarations, which only --syntax c has"},
+      {{"pack", "--syntax=bin", "--header=t.h", "-o", "t.bin", "x"},
+       "--header writes a header of declarations, which only --syntax c has"},
+      {{"pack", "--syntax=c", "--header=-", "-o", "t.c", "x"},
+       "--header names a file the data includes by its name: not -, nor one with \", \\ or a control "
+       "character"},
+      {{"pack", "--syntax=c", "--header=my\"art.h", "x"},
+       "--header names a file the data includes by its name: not -, nor one with \", \\ or a control "
+       "character"},
+      {{"pack", "--syntax=c", "--header=art\n.h", "x"},
+       "--header names a file the data includes by its name: not -, nor one with \", \\ or a control "
+       "character"},
+      {{"pack", "--syntax=c", "--header=t.h", "-o", "t.h", "x"},
+       "'t.h' is named for two outputs; each needs a file of its own"},
+      {{"pack", "--syntax=c", "--label=T_H_INCLUDED", "--header=t.h", "x"},
+       "--label 'T_H_INCLUDED' is the header's include guard; choose another name"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);

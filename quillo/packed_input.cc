@@ -41,6 +41,7 @@ class PackedReader {
             on_tiles)) {
       FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile");
     }
+    if (!pending_.empty()) FailAtLine(name_, lines_.LineNumber(), "data after the stated data lines");
     const auto index = ReadBlocks(counts.tiles, held);
     if (!index) return;
     if (kept_.size() != static_cast<size_t>(counts.bytes)) {
@@ -74,7 +75,11 @@ class PackedReader {
   }
 
   void ReadDataBytes(uint8_t* bytes, size_t count) {
-    for (size_t done = 0; done < count;) {
+    // The rest of a line of several bytes that the last call cut.
+    size_t done = std::min(count, pending_.size());
+    std::copy_n(pending_.begin(), done, bytes);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(done));
+    while (done < count) {
       // compress's own data lines by decompress's fast path; any other
       // line, and a line the block cuts, line by line.
       const size_t taken = lines_.TakeDataLines(bytes + done, count - done);
@@ -83,8 +88,12 @@ class PackedReader {
       if (done == count) return;
       const PackedLine line = NextLine();
       if (line.kind == PackedLine::kData) {
-        Keep(&line.byte, 1);
-        bytes[done++] = line.byte;
+        Keep(line.bytes.data(), line.count);
+        const size_t taken_now = std::min(line.count, count - done);
+        std::copy_n(line.bytes.begin(), taken_now, bytes + done);
+        done += taken_now;
+        pending_.assign(line.bytes.begin() + static_cast<ptrdiff_t>(taken_now),
+                        line.bytes.begin() + static_cast<ptrdiff_t>(line.count));
         continue;
       }
       // Only what goes before the data may stand between its lines.
@@ -100,10 +109,12 @@ class PackedReader {
     kept_.insert(kept_.end(), bytes, bytes + std::min(count, room));
   }
 
-  // The bytes of a block after the data, at most `most` of them.
-  void AddTo(std::vector<uint8_t>& bytes, uint8_t byte, size_t most, std::string_view block) {
-    if (bytes.size() == most) FailAtLine(name_, lines_.LineNumber(), std::string(block) + " too long");
-    bytes.push_back(byte);
+  // The bytes of a data line of a block after the data, at most `most`
+  // of them in all.
+  void AddTo(std::vector<uint8_t>& bytes, const PackedLine& line, size_t most, std::string_view block) {
+    if (line.count > most - std::min(most, bytes.size()))
+      FailAtLine(name_, lines_.LineNumber(), std::string(block) + " too long");
+    bytes.insert(bytes.end(), line.bytes.begin(), line.bytes.begin() + static_cast<ptrdiff_t>(line.count));
   }
 
   // The blocks after the data, each the data lines after a label whose name
@@ -129,11 +140,11 @@ class PackedReader {
       } else if (line.kind == PackedLine::kData) {
         switch (block) {
           case BlockKind::kNone: FailAtLine(name_, lines_.LineNumber(), "data after the stated data lines");
-          case BlockKind::kIndex: AddTo(*index, line.byte, kKeptBytes + 1, "an index"); break;
+          case BlockKind::kIndex: AddTo(*index, line, kKeptBytes + 1, "an index"); break;
           case BlockKind::kColours:
-            AddTo(held != nullptr ? held->colours : passed_over, line.byte, most_colours, "the colours");
+            AddTo(held != nullptr ? held->colours : passed_over, line, most_colours, "the colours");
             break;
-          case BlockKind::kMap: AddTo(held->map, line.byte, kMostMapCells * 2, "the map"); break;
+          case BlockKind::kMap: AddTo(held->map, line, kMostMapCells * 2, "the map"); break;
         }
       } else if (line.kind == PackedLine::kOther || line.kind == PackedLine::kByte) {
         FailAtLine(name_, lines_.LineNumber(), "not a line of a packed source");
@@ -144,7 +155,8 @@ class PackedReader {
 
   std::string name_;
   LineReader lines_;
-  std::vector<uint8_t> kept_;  // the stream's bytes, while it may be indexed
+  std::vector<uint8_t> kept_;     // the stream's bytes, while it may be indexed
+  std::vector<uint8_t> pending_;  // of a data line, past the bytes asked for
 };
 
 }  // namespace

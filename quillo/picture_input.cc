@@ -11,6 +11,7 @@ PictureReading ReadingOf(const Options& options, PictureCells& cells) {
   return {.invert = options.invert,
           .threshold = static_cast<uint32_t>(options.threshold),
           .block = {static_cast<uint32_t>(options.block_width), static_cast<uint32_t>(options.block_height)},
+          .gaps = {static_cast<uint32_t>(options.spacing), static_cast<uint32_t>(options.margin)},
           .cells = &cells};
 }
 
@@ -31,12 +32,12 @@ void ReadPictureTiles(InputCursor& cursor, const Options& options, RunSummary& s
                       const OnTiles& on_tiles) {
   PictureCells cells;
   int64_t tiles = 0;
-  ReadPngTiles(ReadOf(cursor), cursor.Input().name, ReadingOf(options, cells),
-               [&](std::span<const uint8_t> rows) {
-                 if (tiles == 0) NoteCells(cells, summary);
-                 tiles += static_cast<int64_t>(rows.size() / kTileBytes);
-                 on_tiles(rows);
-               });
+  summary.picture_note = ReadPngTiles(ReadOf(cursor), cursor.Input().name, ReadingOf(options, cells),
+                                      [&](std::span<const uint8_t> rows) {
+                                        if (tiles == 0) NoteCells(cells, summary);
+                                        tiles += static_cast<int64_t>(rows.size() / kTileBytes);
+                                        on_tiles(rows);
+                                      });
   summary.stats.tiles = tiles;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "quillo/options.h"
@@ -17,8 +18,10 @@ class InputCursor;
 bool IsPngSignature(std::string_view start);
 
 // Reads the tiles of the PNG that `cursor` holds as `options` say (ink,
-// block order) and hands them on in order; counts them in `summary`, and
-// where every cell is read, says where they lie (summary.grid).
+// block order, gaps) and hands them on in order; counts them in
+// `summary`, and where every cell is read, says where they lie
+// (summary.grid); a note on why no tile has ink goes in
+// summary.picture_note.
 void ReadPictureTiles(InputCursor& cursor, const Options& options, RunSummary& summary,
                       const OnTiles& on_tiles);
 

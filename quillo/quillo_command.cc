@@ -27,8 +27,10 @@ constexpr std::string_view kStandardOutput = "standard output";
 
 bool IsStandard(const std::string& name) { return name == "-"; }
 
-// Binary tiles and pictures would only garble a terminal.
-bool WritesBytes(Verb verb) { return verb == Verb::kBin || verb == Verb::kPng; }
+// Binary tiles, pictures and the packed bytes would only garble a terminal.
+bool WritesBytes(const Options& options) {
+  return options.verb == Verb::kBin || options.verb == Verb::kPng || options.packed_bytes;
+}
 
 InputFile OpenInput(const Options& options) {
   if (IsStandard(options.input)) return InputFile::StandardInput(kStandardInput);
@@ -41,7 +43,7 @@ InputFile OpenInput(const Options& options) {
 // needed.
 OutputFile CreateOutput(const std::string& name, const Options& options, const InputFile& input) {
   if (IsStandard(name)) {
-    if (WritesBytes(options.verb) && StandardOutputIsTerminal()) {
+    if (WritesBytes(options) && StandardOutputIsTerminal()) {
       FailWithMessage(
           "a terminal takes no " + std::string(VerbName(options.verb)) + " output; name a file with -o",
           kStandardOutput);
@@ -73,6 +75,36 @@ InputBytes BytesOf(InputFile& input, const Options& options) {
   return bytes;
 }
 
+// "a.c", "a.c and a.h", "a.c, a.h and a.idx".
+std::string NamesOf(const std::vector<std::string>& names, size_t from, size_t to) {
+  std::string list;
+  for (size_t i = from; i < to; ++i) {
+    if (i > from) list += i + 1 == to ? " and " : ", ";
+    list += names[i];
+  }
+  return list;
+}
+
+// The outputs replaced all or none, as far as the system allows: each is
+// complete and flushed under its temporary name before any is moved, so
+// that only a move can fail once one has been made. A move that fails then
+// is reported with what was replaced and what was not; the files not yet
+// moved are removed with their temporary names as the run ends.
+void CommitAll(std::vector<OutputFile>& files, const std::vector<std::string>& names) {
+  for (OutputFile& file : files) file.Complete();
+  for (size_t moved = 0; moved < files.size(); ++moved) {
+    try {
+      files[moved].Place();
+    } catch (RunFailure& failure) {
+      if (moved == 0) throw;
+      failure.message = std::string(MessageOf(failure)) + "; " + NamesOf(names, 0, moved) +
+                        (moved == 1 ? " was" : " were") + " written, " + NamesOf(names, moved, names.size()) +
+                        (names.size() - moved == 1 ? " was" : " were") + " not";
+      throw;
+    }
+  }
+}
+
 void WriteErrorText(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -91,8 +123,10 @@ void Run(Options options) {
   InputFile input = OpenInput(options);
   // An output replaces its target only by a move once it is complete.
   input.ReleaseLock();
+  const std::vector<std::string> names = OutputNames(options);
   std::vector<OutputFile> files;
-  for (const std::string& name : OutputNames(options)) files.push_back(CreateOutput(name, options, input));
+  files.reserve(names.size());
+  for (const std::string& name : names) files.push_back(CreateOutput(name, options, input));
   std::vector<WriteBytes> outputs;
   outputs.reserve(files.size());
   for (OutputFile& file : files) outputs.emplace_back([&file](std::string_view bytes) { file.Write(bytes); });
@@ -107,7 +141,7 @@ void Run(Options options) {
     throw;
   }
   input.Close();
-  for (OutputFile& file : files) file.Commit();
+  CommitAll(files, names);
   WriteErrorText(ReportLines(options, summary));
 }
 

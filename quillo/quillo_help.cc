@@ -27,18 +27,22 @@ Options:
   -o, --output=FILE    write FILE (- or no -o: standard output)
   -f, --force          replace FILE if it exists (never the input itself)
   -q, --quiet          no statistics or notes on standard error
-      --from=FORM      INPUT is packed, bin, source or png, whatever it looks
-                       like
+      --from=FORM      INPUT is packed, bin, source, png or packed-bin (the
+                       bytes of pack --syntax bin), whatever it looks like
 )";
 
 constexpr std::string_view kAfterSyntaxes =
     R"(      --label=NAME     pack, source: the label NAME before the data and the
-                       constant NAME_TILES, the tile count (c: NAME names the
+                       constant NAME_TILES, the tile count, and for pack
+                       NAME_END after it (c: NAME_SIZE, and NAME names the
                        array; without --label it is tiles); not a word of
                        the syntax (a register, mnemonic or C keyword)
       --index [K]      pack: an index after the data, one entry every K
                        tiles (1, 2, 4, ..., 128; 8 without K), under
                        NAME_INDEX, for DecodeTileAt
+      --index-out=FILE pack --syntax bin: the index's bytes in FILE
+      --header=FILE    pack --syntax c: the arrays' declarations and constants
+                       in the header FILE, which -o's file includes
       --invert         PNG input: light pixels are ink; without it a pixel
                        is ink when its luminance is below the threshold (a
                        pixel whose alpha is below half is never ink)
@@ -48,6 +52,12 @@ constexpr std::string_view kAfterSyntaxes =
       --block=WxH      PNG input: each WxH block's tiles together, in
                        reading order, block after block (multiples of 8,
                        up to 4096)
+      --spacing=N      PNG input: N pixels between each two tiles, across
+                       and down, as tile editors export tile sets (0 to
+                       4096; 0 by default); the gaps are left out, whatever
+                       they hold
+      --margin=N       PNG input: a border of N pixels around the tiles (0
+                       to 4096; 0 by default), left out as the gaps are
       --colour=MACHINE zx or msx: the tiles in the ZX Spectrum's colours
                        (an attribute a tile) or the MSX's (two colours a
                        pixel row); PNG input is read in them, pack and
@@ -71,6 +81,7 @@ error; 128 + n ended by signal n.
 Examples:
   quillo pack sprites.z80 -o sprites.packed.z80
   quillo pack --syntax pasmo --label font font.png -o font.asm
+  quillo pack --syntax c --label font font.png -o font.c --header font.h
   quillo pack --colour zx --unique --label screen screen.png -o screen.asm
   quillo show sprites.packed.z80
 
@@ -115,9 +126,11 @@ std::string SyntaxChoice() {
   return names;
 }
 
-const std::string kUsage = std::string(kBeforeSyntaxes) +
-                           Filled("      --syntax=NAME", "pack, source: lines for " + SyntaxChoice()) +
-                           std::string(kAfterSyntaxes);
+const std::string kUsage =
+    std::string(kBeforeSyntaxes) +
+    Filled("      --syntax=NAME",
+           "pack, source: lines for " + SyntaxChoice() + "; pack: bin, the packed bytes alone (for incbin)") +
+    std::string(kAfterSyntaxes);
 
 }  // namespace
 

@@ -76,18 +76,23 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
     stream.ReadOut([&](const uint8_t* some, size_t size) { take({some, size}); });
   };
   PackedData data{.tiles = tiles, .bit_count = summary.bit_count, .marks = {}, .blocks = {}};
-  data.blocks.push_back({ArrayName(options),
+  data.blocks.push_back({Part::kData,
+                         ArrayName(options),
                          {{TileCountName(ArrayName(options)), tiles}},
                          Labelled(options),
                          summary.bit_count / 8,
                          options.index ? HeldBytes(bytes) : from_stream});
   if (options.index) {
-    data.blocks.push_back(
-        {IndexName(ArrayName(options)), {}, true, static_cast<int64_t>(index.size()), HeldBytes(index)});
+    data.blocks.push_back({Part::kIndex,
+                           IndexName(ArrayName(options)),
+                           {},
+                           true,
+                           static_cast<int64_t>(index.size()),
+                           HeldBytes(index)});
   }
   if (extra) extra->AddBlocks(data, summary);
-  for (const PackedOutput& output : PackedOutputs(options))
-    output.form(data, options.syntax, outputs[output.file]);
+  const std::vector<PackedOutput> forms = PackedOutputs(options);
+  for (size_t file = 0; file < forms.size(); ++file) forms[file].form(data, outputs[file]);
 }
 
 void WriteBinary(const Options& options, InputCursor& cursor, InputForm form, const WriteBytes& write,
@@ -152,7 +157,12 @@ void WriteShow(const Options& options, InputCursor& cursor, InputForm form, cons
 
 }  // namespace
 
-std::vector<std::string> OutputNames(const Options& options) { return {options.output}; }
+std::vector<std::string> OutputNames(const Options& options) {
+  if (options.verb != Verb::kPack) return {options.output};
+  std::vector<std::string> names;
+  for (const PackedOutput& output : PackedOutputs(options)) names.push_back(output.file);
+  return names;
+}
 
 void RunVerb(const Options& options, const InputBytes& input, std::span<const WriteBytes> outputs,
              RunSummary& summary, const std::string& beside) {
@@ -221,8 +231,8 @@ std::string LeftOut(const RunSummary& summary) {
 std::string ReportLines(const Options& options, const RunSummary& summary) {
   if (options.quiet) return "";
   std::string lines;
-  if (const std::string note = LeftOut(summary); !note.empty()) {
-    lines = "quillo: " + Printable(options.input) + ": " + note + "\n";
+  for (const std::string& note : {LeftOut(summary), summary.picture_note}) {
+    if (!note.empty()) lines += "quillo: " + Printable(options.input) + ": " + note + "\n";
   }
   if (options.verb == Verb::kPack) lines += StatisticsLines(summary);
   return lines;

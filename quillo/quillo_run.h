@@ -44,6 +44,7 @@ struct RunSummary {
   TileStats stats;                      // the tiles read; for pack also their classes
   int64_t bit_count = 0;                // pack: the packed stream's bits, a whole number of bytes
   int64_t bytes_left_out = 0;           // binary input: the bytes after the last whole tile
+  std::string picture_note;             // a picture: why no tile has ink, when none has
   // Where the tiles read lie: a picture's cells, each read (in the order
   // its blocks give them), or the cells of an input's map; none for a list
   // of tiles.
@@ -80,7 +81,8 @@ std::string StatisticsLines(const RunSummary& summary);
 // What standard error takes after a good run, unless -q: a note on what
 // the input held that made no tile ("quillo: NAME: 3 bytes after the last
 // whole tile left out", "... 5 rows after ...", "... no tiles found" for
-// a tile source), then for pack the statistics.
+// a tile source), or on a picture whose tiles have no ink ("quillo: NAME:
+// no ink in any tile: ..."), then for pack the statistics.
 std::string ReportLines(const Options& options, const RunSummary& summary);
 
 }  // namespace quillo

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "codec/tile_index.h"
 #include "platform/failure.h"
 #include "testing/compress_transcripts.h"
 #include "testing/random_tiles.h"
@@ -58,6 +60,18 @@ Ran RunOn(Options options, const std::string& name, const std::string& bytes, bo
   const WriteBytes outputs[] = {[&](std::string_view b) { ran.output += b; }};
   RunVerb(options, MemoryInput(name, bytes, as_pipe), outputs, ran.summary);
   return ran;
+}
+
+// The run's outputs, one for each of OutputNames' files.
+std::vector<std::string> RunOnFiles(Options options, const std::string& name, const std::string& bytes) {
+  options.input = name;
+  std::vector<std::string> written(OutputNames(options).size());
+  std::vector<WriteBytes> outputs;
+  outputs.reserve(written.size());
+  for (std::string& each : written) outputs.emplace_back([&each](std::string_view b) { each += b; });
+  RunSummary summary;
+  RunVerb(options, MemoryInput(name, bytes), outputs, summary);
+  return written;
 }
 
 Options VerbOptions(Verb verb, Syntax syntax = Syntax::kGnu) {
@@ -175,6 +189,8 @@ TEST(QuilloRunTest, ATileSourceIsCOnlyWhenItsDataAreHexLines) {
       {"C, a block comment first", c_block_comment, true},
       {"C, a byte order mark first", bom + c, true},
       {"C, a row in a comment", "// %00111100\r\n" + c, false},
+      // Lines of several bytes are packed data, not rows.
+      {"C lines of several bytes", Lines(std::vector<std::string>(8, "  0x3c, 0x18,")), false},
   };
   for (const Case& each : cases) {
     std::vector<Tile> expected = tiles;
@@ -212,16 +228,20 @@ TEST(QuilloRunTest, EverySyntaxIsReadBackAsItWasWritten) {
 
 TEST(QuilloRunTest, LabelsAndCountsStandWhereEachSyntaxWantsThem) {
   const std::vector<Tile> tiles = RandomTiles(2, 3);
+  const std::string size = std::to_string(testing::ReferenceStream(tiles).size());
   struct Case {
     Syntax syntax;
     Verb verb;
     std::string before_data;
     std::string after_data;
   };
+  // A packed block's size: an assembler's label after it, C's constant
+  // before it.
   const Case cases[] = {
-      {Syntax::kGnu, Verb::kPack, "font_TILES = 2\r\nfont:\r\n .db %", "\r\n"},
-      {Syntax::kPasmo, Verb::kPack, "font_TILES: EQU 2\r\nfont:\r\n db %", "\r\n"},
-      {Syntax::kC, Verb::kPack, "#define font_TILES 2\r\nconst unsigned char font[] = {\r\n  0x",
+      {Syntax::kGnu, Verb::kPack, "font_TILES = 2\r\nfont:\r\n .db %", "\r\nfont_END:\r\n"},
+      {Syntax::kPasmo, Verb::kPack, "font_TILES: EQU 2\r\nfont:\r\n db %", "\r\nfont_END:\r\n"},
+      {Syntax::kC, Verb::kPack,
+       "#define font_TILES 2\r\n#define font_SIZE " + size + "\r\nconst unsigned char font[] = {\r\n  0x",
        ",\r\n};\r\n"},
       // The count of a source is known at its end: its constant comes last.
       {Syntax::kGnu, Verb::kSource, "font:\r\n; Tile 0\r\n", "\r\nfont_TILES = 2\r\n"},
@@ -260,6 +280,23 @@ TEST(QuilloRunTest, EmptyInputsGiveHeadersOnly) {
   // C takes no empty array: one byte stands in, and reads back as nothing.
   EXPECT_NE(empty_c.find("{\r\n  0x00, // no data"), std::string::npos) << empty_c;
   EXPECT_EQ(RunOn(VerbOptions(Verb::kBin), "t.z80", empty_c).output, "");
+  EXPECT_NE(empty_c.find("#define tiles_SIZE 0\r\n"), std::string::npos) << empty_c;
+}
+
+TEST(QuilloRunTest, CPackedDataStandsSixteenBytesALine) {
+  const std::vector<Tile> tiles = RandomTiles(40, 9);
+  const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+  const std::string packed = RunOn(VerbOptions(Verb::kPack, Syntax::kC), "t.bin", BinaryOf(tiles)).output;
+  std::string expected = "const unsigned char tiles[] = {\r\n";
+  for (size_t at = 0; at < stream.size(); ++at) {
+    expected += at % 16 == 0 ? "  " : " ";
+    expected += "0x" + std::string(1, "0123456789abcdef"[stream[at] >> 4]) +
+                "0123456789abcdef"[stream[at] & 15] + ",";
+    if (at % 16 == 15 || at + 1 == stream.size()) expected += "\r\n";
+  }
+  expected += "};\r\n";
+  EXPECT_TRUE(packed.ends_with(expected)) << packed;
+  ASSERT_NE(stream.size() % 16, 0u) << "a last line that is not full";
 }
 
 TEST(QuilloRunTest, APackedSourceReadsAlikeWhereverItsLinesAreCut) {
@@ -315,6 +352,12 @@ TEST(QuilloRunTest, ABadPackedSourceIsReportedWithItsLine) {
     EXPECT_EQ(MessageOf(failure), c.message) << c.what;
     EXPECT_EQ(failure.file, "p.z80") << c.what;
   }
+  // C's lines hold several bytes: one more than stated on its last line.
+  std::string c_packed =
+      RunOn(VerbOptions(Verb::kPack, Syntax::kC), "t.bin", BinaryOf(RandomTiles(2, 6))).output;
+  c_packed.insert(c_packed.rfind(",\r\n};"), ", 0x00");
+  const RunFailure failure = RunFailureOf([&] { RunOn(VerbOptions(Verb::kBin), "p.c", c_packed); });
+  EXPECT_EQ(MessageOf(failure), "line 6: data after the stated data lines") << c_packed;
 }
 
 TEST(QuilloRunTest, AWrongIndexIsReported) {
@@ -350,6 +393,117 @@ TEST(QuilloRunTest, AStreamTooLongToIndexIsRefusedBeforeAnythingIsWritten) {
   });
   EXPECT_NE(MessageOf(failure).find("the first 978 tiles"), std::string::npos) << MessageOf(failure);
   EXPECT_EQ(written, "");
+}
+
+// The bytes of a packed source's data lines, a string for each label's
+// block.
+std::map<std::string, std::string> DataLineBytes(const std::string& source) {
+  std::map<std::string, std::string> blocks;
+  std::string label;
+  for (size_t at = 0; at < source.size();) {
+    const size_t end = source.find("\r\n", at);
+    const PackedLine line = ClassifyPackedLine(std::string_view(source).substr(at, end - at));
+    if (line.kind == PackedLine::kLabel) label = line.name;
+    if (line.kind == PackedLine::kData)
+      blocks[label].append(line.bytes.begin(), line.bytes.begin() + line.count);
+    at = end + 2;
+  }
+  return blocks;
+}
+
+TEST(QuilloRunTest, TheBinarySyntaxIsThePackedBytesAlone) {
+  // An index beside a stream short enough for one, and a stream long
+  // enough for several of the reader's chunks.
+  for (const auto& [count, index] : {std::pair<size_t, bool>{600, true}, {9000, false}}) {
+    const std::vector<Tile> tiles = RandomTiles(count, 10);
+    const std::string binary = BinaryOf(tiles);
+    Options text = VerbOptions(Verb::kPack);
+    text.label = "t";
+    Options bytes = VerbOptions(Verb::kPack);
+    bytes.packed_bytes = true;
+    bytes.output = "t.packed";
+    if (index) {
+      text.index = bytes.index = 4;
+      bytes.index_out = "t.index";
+    }
+    const auto lines = DataLineBytes(RunOn(text, "t.bin", binary).output);
+    const std::vector<std::string> files = RunOnFiles(bytes, "t.bin", binary);
+    ASSERT_EQ(files.size(), index ? 2u : 1u);
+    EXPECT_EQ(files[0], lines.at("t")) << count;
+    if (index) {
+      EXPECT_EQ(files[1], lines.at("t_INDEX"));
+    }
+    const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+    EXPECT_EQ(files[0], std::string(stream.begin(), stream.end())) << count;
+
+    // Read back, whole and through a pipe: the stream runs to its last byte.
+    Options back = VerbOptions(Verb::kBin);
+    back.from = InputForm::kPackedBin;
+    for (const bool as_pipe : {false, true}) {
+      const Ran ran = RunOn(back, "t.packed", files[0], as_pipe);
+      EXPECT_EQ(ran.output, binary) << count << (as_pipe ? " through a pipe" : "");
+      EXPECT_EQ(ran.summary.stats.tiles, static_cast<int64_t>(count));
+    }
+  }
+  Options back = VerbOptions(Verb::kBin);
+  back.from = InputForm::kPackedBin;
+  EXPECT_EQ(RunOn(back, "t.packed", "").output, "");
+}
+
+TEST(QuilloRunTest, PackedBytesThatEndInsideATileAreRefused) {
+  const std::vector<uint8_t> stream = testing::ReferenceStream(RandomTiles(5, 11));
+  const std::string whole(stream.begin(), stream.end());
+  Options back = VerbOptions(Verb::kBin);
+  back.from = InputForm::kPackedBin;
+  // A byte short, or one more: more than the last byte's filling is left.
+  for (const std::string& bytes : {whole.substr(0, whole.size() - 1), whole + '\0', whole + '\xff'}) {
+    const RunFailure failure = RunFailureOf([&] { RunOn(back, "t.packed", bytes); });
+    EXPECT_EQ(MessageOf(failure), "the packed bytes end inside a tile") << bytes.size();
+  }
+}
+
+TEST(QuilloRunTest, TheHeaderDeclaresWhatTheDataFileDefines) {
+  const std::vector<Tile> tiles = RandomTiles(5, 12);
+  const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+  const std::vector<uint8_t> index = BuildTileIndex(stream, 5, 2);
+  Options options = VerbOptions(Verb::kPack, Syntax::kC);
+  options.label = "art";
+  options.index = 2;
+  options.output = "out/art.c";
+  options.header = "include/art.h";
+  const std::vector<std::string> files = RunOnFiles(options, "t.bin", BinaryOf(tiles));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1],
+            "// names of the packed tiles, by quillo pack\r\n"
+            "#ifndef ART_H_INCLUDED\r\n#define ART_H_INCLUDED\r\n\r\n"
+            "#define art_TILES 5\r\n#define art_SIZE " +
+                std::to_string(stream.size()) +
+                "\r\nextern const unsigned char art[];\r\n"
+                "#define art_INDEX_SIZE " +
+                std::to_string(index.size()) +
+                "\r\nextern const unsigned char art_INDEX[];\r\n"
+                "\r\n#endif\r\n");
+  // The data's file takes the header in by its name, and leaves the
+  // constants to it; it reads back as the tiles.
+  const std::string& data = files[0];
+  EXPECT_NE(data.find("(ratio"), std::string::npos);
+  EXPECT_NE(data.find(")\r\n#include \"art.h\"\r\nconst unsigned char art[] = {\r\n"), std::string::npos)
+      << data;
+  EXPECT_EQ(data.find("#define"), std::string::npos) << data;
+  EXPECT_EQ(RunOn(VerbOptions(Verb::kBin), "art.c", data).output, BinaryOf(tiles));
+}
+
+TEST(QuilloRunTest, AHeadersGuardIsMadeFromItsFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sprites.h", "SPRITES_H_INCLUDED"},
+      {"build/gfx/Font8x8.H", "FONT8X8_H_INCLUDED"},
+      {"C:\\art\\my-art 2.h", "MY_ART_2_H_INCLUDED"},
+      {"2bit.h", "QUILLO_2BIT_H_INCLUDED"},
+      {"_x.h", "QUILLO__X_H_INCLUDED"},
+      {"\xc3\xa9t\xc3\xa9.h", "QUILLO___T___H_INCLUDED"},  // UTF-8: each byte a "_"
+      {"tiles", "TILES_INCLUDED"},
+  };
+  for (const auto& [name, guard] : cases) EXPECT_EQ(IncludeGuard(name), guard) << name;
 }
 
 TEST(QuilloRunTest, StatisticsAreCompressesInTwoLines) {

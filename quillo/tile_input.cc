@@ -43,6 +43,12 @@ void ReadBinaryTiles(InputCursor& cursor, RunSummary& summary, const OnTiles& on
 
 // ---------------------------------------------------------------- tile source
 
+// A row of C tile source: a hexadecimal data line of one byte (0x18,), as
+// `source --syntax c` writes it; a line of several is packed data.
+bool IsTileRowLine(const PackedLine& line) {
+  return line.kind == PackedLine::kData && line.hex && line.count == 1;
+}
+
 // Tile source in C, as `source --syntax c` writes it: a row for each
 // hexadecimal data line (0x18,), whatever else stands between them; rows
 // after the last whole tile are dropped, as the scan drops them.
@@ -53,7 +59,7 @@ void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on
   while (const auto text = lines.Next(LineReader::kLongestLine)) {
     if (lines.TooLong()) continue;  // a long comment, say: no row
     const PackedLine line = ClassifyPackedLine(*text);
-    if (line.kind != PackedLine::kData || !line.hex) continue;
+    if (!IsTileRowLine(line)) continue;
     rows.push_back(line.byte);
     if (rows.size() == kBlockSize) {
       on_tiles(rows);
@@ -81,7 +87,7 @@ bool IsHexTileSource(const InputCursor& cursor) {
     std::string_view text = start.substr(at, end - at);
     if (text.ends_with('\r')) text.remove_suffix(1);
     const PackedLine line = ClassifyPackedLine(text);
-    if (line.kind == PackedLine::kData && line.hex) return true;
+    if (IsTileRowLine(line)) return true;
     at = end + 1;
   }
   return false;
@@ -193,6 +199,12 @@ void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunS
   switch (form) {
     case InputForm::kBin: ReadBinaryTiles(cursor, summary, on_tiles); return;
     case InputForm::kPacked: ReadPackedTiles(cursor, summary, on_tiles); return;
+    case InputForm::kPackedBin: {
+      const auto tiles = DecodeTilesToTheEnd(cursor.Sequential(), on_tiles);
+      if (!tiles) FailWithMessage("the packed bytes end inside a tile", input.name);
+      summary.stats.tiles = *tiles;
+      return;
+    }
     case InputForm::kPng: ReadPictureTiles(cursor, options, summary, on_tiles); return;
     case InputForm::kSource: {
       if (IsHexTileSource(cursor)) {
@@ -229,6 +241,9 @@ void ReadColourTiles(InputCursor& cursor, InputForm form, const Options& options
       return;
     case InputForm::kPng: ReadPictureColourTiles(cursor, options, summary, on_tiles); return;
     case InputForm::kSource: ReadMarkedSource(cursor, options.colour, summary, on_tiles); return;
+    case InputForm::kPackedBin:
+      FailWithMessage("the packed bytes alone hold no colours: --colour reads them beside their tiles",
+                      cursor.Input().name);
   }
 }
 

@@ -39,6 +39,12 @@ struct AroundName {
   std::string_view after;
 };
 
+// How a labelled block of packed data tells its size: a label after its
+// last byte (NAME_END, so that NAME_END - NAME is the size, as assemblers
+// reckon), or a constant before it (NAME_SIZE, as C has no label to
+// subtract from another).
+enum class SizeMark : uint8_t { kEndLabel, kSizeConstant };
+
 // Everything a syntax differs in; what is given here is GNU as's form,
 // which most of the assemblers take.
 struct SyntaxForm {
@@ -58,7 +64,14 @@ struct SyntaxForm {
   std::string_view block_end = "";        // its last line, if any
   std::string_view empty_block = "";      // the line that stands in a block of no data, if any
   bool always_labelled = false;           // data has a label even where none is asked for
-  AroundName constant = {"", " = "};      // a constant, its value after `after`
+  size_t packed_bytes_a_line = 1;         // packed bytes a data line, after one another with a space
+  SizeMark size_mark = SizeMark::kEndLabel;
+  // A header's declaration of a labelled block ("extern const unsigned
+  // char NAME[];") and the line that takes the header in; a syntax without
+  // a declaration has no header.
+  AroundName declaration = {"", ""};
+  AroundName include = {"", ""};
+  AroundName constant = {"", " = "};  // a constant, its value after `after`
   LabelRules labels = {};
 };
 
@@ -82,7 +95,8 @@ inline constexpr ReservedWords kC[] = {{"keyword", label_words::kCKeywords}};
 // assembler takes. ASM80 takes no name that starts with "_". C's array
 // holds "0x3c," lines, indented as C usually is, and always has a name; C
 // takes no empty array, so a byte 0x00 with a comment stands in for no
-// data, and names starting with "__" are the compilers' own.
+// data, and names starting with "__" are the compilers' own. C's packed
+// data stands 16 bytes a line, as C programs hold binary data.
 inline constexpr SyntaxForm kSyntaxes[] = {
     {.syntax = Syntax::kGnu,
      .name = "gnu",
@@ -130,6 +144,10 @@ inline constexpr SyntaxForm kSyntaxes[] = {
      .block_end = "};",
      .empty_block = "0x00, // no data: C takes no empty array",
      .always_labelled = true,
+     .packed_bytes_a_line = 16,
+     .size_mark = SizeMark::kSizeConstant,
+     .declaration = {"extern const unsigned char ", "[];"},
+     .include = {"#include \"", "\""},
      .constant = {"#define ", " "},
      .labels = {syntax_words::kC, false, "__"}},
 };

@@ -144,6 +144,36 @@ int64_t CompressionRatio(int64_t bit_count, int64_t tiles) {
   return quotient;
 }
 
+// The byte at the front of `text` as a data line of `form` spells it
+// (".db %00111100", "0x3c,"), taken from it.
+std::optional<uint8_t> TakeDataByte(std::string_view& text, const SyntaxForm& form) {
+  std::string_view rest = text;
+  const size_t digits = form.hex ? 2 : 8;
+  if (!TakeText(rest, form.data) || rest.size() < digits) return std::nullopt;
+  const std::string_view number = rest.substr(0, digits);
+  rest.remove_prefix(digits);
+  if (!TakeText(rest, form.after)) return std::nullopt;
+  const auto byte = form.hex ? HexByte(number) : BinaryByte(number);
+  if (byte) text = rest;
+  return byte;
+}
+
+// The bytes of a data line of `form`: one, or up to as many as the syntax
+// puts on a line, a space between them, and nothing else.
+std::optional<PackedLine> DataLineOf(std::string_view text, const SyntaxForm& form) {
+  PackedLine line{PackedLine::kData};
+  line.hex = form.hex;
+  while (line.count < form.packed_bytes_a_line) {
+    if (line.count > 0 && !TakeText(text, " ")) break;
+    const auto byte = TakeDataByte(text, form);
+    if (!byte) return std::nullopt;
+    line.bytes[line.count++] = *byte;
+  }
+  if (!text.empty()) return std::nullopt;
+  line.byte = line.bytes[0];
+  return line;
+}
+
 }  // namespace
 
 std::string TileCountName(std::string_view label) { return std::string(label) + "_TILES"; }
@@ -237,12 +267,7 @@ PackedLine ClassifyPackedLine(std::string_view line) {
   // A data line in any syntax, the most common line: the directive, then
   // the byte. No data line is any of the others.
   for (const SyntaxForm& form : kSyntaxes) {
-    std::string_view rest = text;
-    if (!TakeText(rest, form.data) || !rest.ends_with(form.after)) continue;
-    rest.remove_suffix(form.after.size());
-    if (const auto byte = form.hex ? HexByte(rest) : BinaryByte(rest)) {
-      return {PackedLine::kData, *byte, {}, form.hex};
-    }
+    if (const auto line = DataLineOf(text, form)) return *line;
   }
   // A byte in an assembler's hexadecimal (C's is its data line).
   for (const SyntaxForm& form : kSyntaxes) {
@@ -257,6 +282,8 @@ PackedLine ClassifyPackedLine(std::string_view line) {
       return {PackedLine::kComment};
     }
     if (!form.block_end.empty() && text == form.block_end) return {PackedLine::kArrayEnd};
+    // The line that takes a header in says nothing of the data.
+    if (!form.include.before.empty() && text.starts_with(form.include.before)) return {PackedLine::kComment};
   }
   // A label or a constant: first those whose line starts with its own words
   // ("#define NAME N", "const unsigned char NAME[] = {"), then those that
@@ -315,16 +342,47 @@ std::string TileCountLine(Syntax syntax, std::string_view label, int64_t count) 
   return ConstantLine(syntax, TileCountName(label), count);
 }
 
+std::string SizeLineBefore(Syntax syntax, std::string_view label, int64_t size) {
+  if (FormOf(syntax).size_mark != SizeMark::kSizeConstant) return "";
+  return ConstantLine(syntax, std::string(label) + "_SIZE", size);
+}
+
+std::string SizeLineAfter(Syntax syntax, std::string_view label) {
+  const SyntaxForm& form = FormOf(syntax);
+  if (form.size_mark != SizeMark::kEndLabel) return "";
+  return std::string(form.label.before) + std::string(label) + "_END" + std::string(form.label.after) +
+         std::string(kLineEnd);
+}
+
+void AppendPackedBytes(Syntax syntax, std::span<const uint8_t> bytes, size_t& column, std::string& out) {
+  const SyntaxForm& form = FormOf(syntax);
+  const RowLineTable& rows = RowLines(syntax, RowLayout::kData);
+  // A row line is the indent, the byte's spelling and the line end.
+  const size_t spelled = rows.length - form.data_indent - kLineEnd.size();
+  for (const uint8_t byte : bytes) {
+    out += column == 0 ? std::string_view(rows.slots[0].data(), form.data_indent) : std::string_view(" ");
+    out += std::string_view(rows.slots[byte].data() + form.data_indent, spelled);
+    if (++column == form.packed_bytes_a_line) {
+      out += kLineEnd;
+      column = 0;
+    }
+  }
+}
+
+std::string EndOfDataLines(size_t column) { return column == 0 ? "" : std::string(kLineEnd); }
+
 std::string EmptyDataFiller(Syntax syntax) {
   const SyntaxForm& form = FormOf(syntax);
   if (form.empty_block.empty()) return "";
   return std::string(form.data_indent, ' ') + std::string(form.empty_block) + std::string(kLineEnd);
 }
 
-std::string DataStart(Syntax syntax, std::string_view label, std::optional<int64_t> count) {
+std::string DataStart(Syntax syntax, std::string_view label, std::optional<int64_t> count,
+                      std::optional<int64_t> size) {
   const AroundName& around = FormOf(syntax).label;
   std::string lines;
   if (count) lines += TileCountLine(syntax, label, *count);
+  if (size) lines += SizeLineBefore(syntax, label, *size);
   lines +=
       std::string(around.before) + std::string(label) + std::string(around.after) + std::string(kLineEnd);
   return lines;

@@ -31,7 +31,10 @@
 //     0x55,
 //   };
 // An index of the tiles (tiles/tile_index.h) follows the data the same way,
-// under NAME_INDEX.
+// under NAME_INDEX. Each labelled block tells its size as its syntax does
+// (syntaxes.h): an assembler's a label after its last byte, NAME_END or
+// NAME_INDEX_END, C's a constant before it, NAME_SIZE or NAME_INDEX_SIZE.
+// C's packed data stands 16 bytes a line ("  0x55, 0x3c,").
 #pragma once
 
 #include <array>
@@ -165,7 +168,7 @@ struct PackedLine {
     kData,      // a byte: `byte`
     kLabel,     // a label, a constant or the start of a C array: `name`
     kArrayEnd,  // the end of a labelled block ("};")
-    kComment,   // a comment line, an empty one, or what stands in an empty block
+    kComment,   // a comment line, an empty one, what stands in an empty block, an #include
     kByte,      // a byte in an assembler's hexadecimal form ("0F4h"): `byte`
     kOther,     // anything else
   } kind;
@@ -174,6 +177,10 @@ struct PackedLine {
   // kData: the byte in hexadecimal digits (C's "0x3c,"), a line the scan
   // does not see.
   bool hex = false;
+  // kData: its bytes, `byte` first (C's packed data lines hold up to 16).
+  static constexpr size_t kMostBytes = 16;
+  size_t count = 0;
+  std::array<uint8_t, kMostBytes> bytes = {};
 };
 PackedLine ClassifyPackedLine(std::string_view line);
 
@@ -191,10 +198,21 @@ std::optional<std::string> LabelRefusal(Syntax syntax, std::string_view name);
 std::string IndexName(std::string_view label);
 std::string TileCountName(std::string_view label);
 
+// A constant set before a block's label: NAME_TILES, NAME_MAP_WIDTH.
+struct NamedValue {
+  std::string name;
+  int64_t value;
+};
+
+// `name` set to `value`, in the syntax's own form (line end included).
+std::string ConstantLine(Syntax syntax, std::string_view name, int64_t value);
+
 // The lines before a labelled block of data: the count constant (when
-// `count` is given) and the label, or the start of a C array (line ends
-// included).
-std::string DataStart(Syntax syntax, std::string_view label, std::optional<int64_t> count);
+// `count` is given), the size's line before the data where the syntax has
+// one (when `size` is given, SizeLineBefore) and the label, or the start
+// of a C array (line ends included).
+std::string DataStart(Syntax syntax, std::string_view label, std::optional<int64_t> count,
+                      std::optional<int64_t> size = std::nullopt);
 // The line after it, if the syntax has one ("};" for C).
 std::string DataEnd(Syntax syntax);
 // The count constant alone (line end included).
@@ -202,6 +220,51 @@ std::string TileCountLine(Syntax syntax, std::string_view label, int64_t count);
 // What stands in a block of no data, if anything (C takes no empty array:
 // one byte, 0x00, with a comment saying so).
 std::string EmptyDataFiller(Syntax syntax);
+
+// How a labelled block of `size` bytes tells its size (SizeMark): the
+// line before its data ("#define NAME_SIZE 6") and the one after it
+// ("NAME_END:"), each empty where the syntax gives it the other way.
+std::string SizeLineBefore(Syntax syntax, std::string_view label, int64_t size);
+std::string SizeLineAfter(Syntax syntax, std::string_view label);
+
+// Packed bytes as data lines of a syntax that puts several on a line (C):
+// the text of `bytes` appended to `out`, `column` the bytes already on the
+// line being written, carried from one call to the next. EndOfDataLines
+// ends a line left open.
+void AppendPackedBytes(Syntax syntax, std::span<const uint8_t> bytes, size_t& column, std::string& out);
+std::string EndOfDataLines(size_t column);
+
+// ---------------------------------------------------------------- headers
+//
+// A syntax with a declaration in its row (C) declares its labelled blocks
+// in a header of their own, which the data's file takes in:
+//   // names of the packed tiles, by quillo pack
+//   #ifndef SPRITES_H_INCLUDED
+//   #define SPRITES_H_INCLUDED
+//
+//   #define sprites_TILES 18
+//   #define sprites_SIZE 116
+//   extern const unsigned char sprites[];
+//
+//   #endif
+// and the data's file has "#include "sprites.h"" after its header lines,
+// its arrays without the constants.
+
+bool HasHeader(Syntax syntax);
+// The include guard of a header named `file_name` (its folders left out):
+// its letters in upper case, its digits, "_" for anything else, then
+// "_INCLUDED"; "QUILLO_" before a name that would not start with a letter.
+// No constant a block's label makes ends so.
+std::string IncludeGuard(std::string_view file_name);
+// The header's lines before its declarations and after them.
+std::string HeaderStart(Syntax syntax, std::string_view guard);
+std::string HeaderEnd(Syntax syntax);
+// A labelled block's lines in the header: its constants, its size and
+// its declaration.
+std::string Declaration(Syntax syntax, std::string_view label, std::span<const NamedValue> constants,
+                        int64_t size);
+// The line that takes the header `file_name` in.
+std::string IncludeLine(Syntax syntax, std::string_view file_name);
 
 // ---------------------------------------------------------------- colours and a map
 
@@ -224,9 +287,6 @@ std::string MapHeightName(std::string_view label);
 // Which block a label begins: by the end of its name.
 enum class BlockKind { kNone, kIndex, kColours, kMap };
 BlockKind BlockOfLabel(std::string_view name);
-
-// `name` set to `value`, in the syntax's own form (line end included).
-std::string ConstantLine(Syntax syntax, std::string_view name, int64_t value);
 
 struct TextMarks {
   std::string colours;     // the machine's name, as --colour takes it; empty: none

@@ -3,9 +3,12 @@
 // lib/quillo_tiles.lib there; the header compiles with gcc (as C and as
 // C++), and a C program that calls every entry point compiles with
 // `sdcc -mz80 -I PREFIX/include` and links with `-L PREFIX/lib -l
-// quillo_tiles.lib`, with no Python step. Run in the emulator, it must
-// unpack the art with each, and each entry, called as SDCC's code calls
-// it, must take its arguments off the stack and keep IX and IY.
+// quillo_tiles.lib`, with no Python step. The art is packed as C projects
+// take it, `-o tiles.c --header tiles.h`, and two of the program's files
+// include the header: they link with SDCC, and with gcc. Run in the
+// emulator, the program must unpack the art with each entry point, and
+// each entry, called as SDCC's code calls it, must take its arguments off
+// the stack and keep IX and IY.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,12 +29,13 @@ using testing::ReadFile;
 
 // Calls each entry point once, and keeps what each returns.
 constexpr const char* kMain = R"(#include <quillo_tiles.h>
-#include "tiles.c"
+#include "tiles.h"
 
 #define BYTES (tiles_TILES * 8)
 unsigned char small_tiles[BYTES], fast_tiles[BYTES], at_tiles[BYTES], at_small_tiles[BYTES];
-unsigned char from_tiles[5 * 8], or_tiles[BYTES], xor_tiles[BYTES], xor_twice[BYTES];
+unsigned char or_tiles[BYTES], xor_tiles[BYTES], xor_twice[BYTES];
 void *ends[9];
+void *decode_from(void);
 #define SCREEN ((unsigned char *)0xC000)
 
 void main(void) {
@@ -41,7 +45,7 @@ void main(void) {
   ends[1] = decode_tiles_fast(tiles, fast_tiles, tiles_TILES);
   for (i = 0; i < tiles_TILES; ++i) ends[2] = decode_tile_at(tiles, tiles_INDEX, i, at_tiles + 8 * i);
   for (i = 0; i < tiles_TILES; ++i) ends[3] = decode_tile_at_small(tiles, tiles_INDEX, i, at_small_tiles + 8 * i);
-  ends[4] = decode_tiles_from(tiles, tiles_INDEX, 3, 5, from_tiles);
+  ends[4] = decode_from();
   ends[5] = decode_tiles_zx(tiles, SCREEN, tiles_TILES);
   ends[6] = decode_tiles_to_port(tiles, 0x98, tiles_TILES);
   ends[7] = decode_tiles_or(tiles, or_tiles, tiles_TILES);
@@ -49,6 +53,18 @@ void main(void) {
   decode_tiles_xor(tiles, xor_twice, tiles_TILES);
   ends[8] = decode_tiles_xor(tiles, xor_twice, tiles_TILES);
 }
+)";
+
+// The program's second file, which takes the header in too (twice: its
+// guard holds).
+constexpr const char* kOther = R"(#include <quillo_tiles.h>
+#include "tiles.h"
+#include "tiles.h"
+
+unsigned char from_tiles[5 * 8];
+const unsigned int packed_size = tiles_SIZE, index_size = tiles_INDEX_SIZE;
+
+void *decode_from(void) { return decode_tiles_from(tiles, tiles_INDEX, 3, 5, from_tiles); }
 )";
 
 testing::Result RunIn(const std::filesystem::path& dir, const std::string& program,
@@ -82,13 +98,17 @@ class InstalledLibraryTest : public ::testing::Test {
     if (install.status != 0) return;
     std::filesystem::copy_file(QUILLO_SOURCE_DIR "/examples/c-unpack/crt0.s", b.dir.File("crt0.s"));
     testing::WriteFile(b.dir.File("main.c"), kMain);
+    testing::WriteFile(b.dir.File("other.c"), kOther);
     const std::vector<std::vector<std::string>> steps = {
         {QUILLO_QUILLO_BINARY, "pack", "-q", "--syntax", "c", "--label", "tiles", "--index=4", "-o",
-         "tiles.c", std::string(QUILLO_SOURCE_DIR) + "/examples/tiles.bin"},
+         "tiles.c", "--header", "tiles.h", std::string(QUILLO_SOURCE_DIR) + "/examples/tiles.bin"},
         {"sdasz80", "-o", "crt0.rel", "crt0.s"},
         {"sdcc", "-mz80", "-I", b.Prefix() + "/include", "-c", "-o", "main.rel", "main.c"},
+        {"sdcc", "-mz80", "-I", b.Prefix() + "/include", "-c", "-o", "other.rel", "other.c"},
+        {"sdcc", "-mz80", "-c", "-o", "tiles.rel", "tiles.c"},
         {"sdcc", "-mz80", "--no-std-crt0", "--code-loc", "0x0100", "--data-loc", "0x8000", "-o",
-         "program.ihx", "crt0.rel", "main.rel", "-L", b.Prefix() + "/lib", "-l", "quillo_tiles.lib"},
+         "program.ihx", "crt0.rel", "main.rel", "other.rel", "tiles.rel", "-L", b.Prefix() + "/lib", "-l",
+         "quillo_tiles.lib"},
         {"makebin", "-p", "program.ihx", "program.bin"}};
     for (const std::vector<std::string>& step : steps) {
       const testing::Result r = RunIn(b.dir.path(), step[0], {step.begin() + 1, step.end()});
@@ -172,6 +192,49 @@ TEST_F(InstalledLibraryTest, AProgramLinkedAgainstItUnpacksTheArtWithEachEntryPo
   EXPECT_EQ(end(7), symbols.at("or_tiles") + bytes);
   EXPECT_EQ(end(8), symbols.at("xor_twice") + bytes);
   EXPECT_GT(end(6), symbols.at("tiles"));
+  // The sizes the header gives, as the other file took them.
+  const auto word = [&](const std::string& name) { return at(name) | at(name, 1) << 8; };
+  EXPECT_EQ(word("packed_size"), symbols.at("tiles_INDEX") - symbols.at("tiles"));
+  EXPECT_EQ(word("index_size"), 1 + 2 * ((bytes / 8 + 3) / 4));
+}
+
+// The same two files and the data's, compiled for the machine the test
+// runs on: gcc links them, strictly, and the arrays and sizes are those
+// SDCC's program has.
+TEST_F(InstalledLibraryTest, TwoFilesThatIncludeTheHeaderLinkWithGcc) {
+  ASSERT_TRUE(built_->ok) << built_->log;
+  const testing::ScopedTempDir& dir = built_->dir;
+  testing::WriteFile(dir.File("host.c"), R"(#include <stdio.h>
+#include "tiles.h"
+const unsigned char *index_of(void);
+int main(void) {
+  printf("%d %d %d\n", tiles_TILES, tiles_SIZE, tiles_INDEX_SIZE);
+  fwrite(tiles, 1, tiles_SIZE, stdout);
+  fwrite(index_of(), 1, tiles_INDEX_SIZE, stdout);
+  return 0;
+}
+)");
+  testing::WriteFile(dir.File("host_other.c"), R"(#include "tiles.h"
+#include "tiles.h"
+const unsigned char *index_of(void);
+const unsigned char *index_of(void) { return tiles_INDEX; }
+)");
+  const testing::Result linked =
+      RunIn(dir.path(), "gcc",
+            {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-Wmissing-declarations", "-o", "host",
+             "host.c", "host_other.c", "tiles.c"});
+  ASSERT_EQ(linked.status, 0) << linked.output << linked.errors;
+  const testing::Result ran = RunIn(dir.path(), dir.File("host"), {});
+  ASSERT_EQ(ran.status, 0) << ran.errors;
+  const std::vector<uint8_t> program = z80::LoadBinary(dir.path() / "program.bin");
+  const auto symbols = MapSymbols(ReadFile(dir.File("program.map")));
+  const auto bytes_at = [&](const std::string& name, size_t size) {
+    return std::string(reinterpret_cast<const char*>(program.data()) + symbols.at(name), size);
+  };
+  const size_t packed = symbols.at("tiles_INDEX") - symbols.at("tiles");
+  const size_t index = 1 + 2 * ((18 + 3) / 4);
+  EXPECT_EQ(ran.output, "18 " + std::to_string(packed) + " " + std::to_string(index) + "\n" +
+                            bytes_at("tiles", packed) + bytes_at("tiles_INDEX", index));
 }
 
 // A call as SDCC's code makes it: the first two arguments in HL and DE,

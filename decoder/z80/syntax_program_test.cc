@@ -2,8 +2,9 @@
 // uses it: packed with --label tiles, included in a small program that calls
 // DecodeTilesFast with HL = tiles, BC = tiles_TILES and DE = a buffer,
 // assembled with that assembler and run in the emulator; the buffer must
-// hold the tiles, and the bytes at tiles and tiles_INDEX the packed stream
-// and its index. Tile source in each syntax assembles to the tiles. The C
+// hold the tiles, the bytes at tiles and tiles_INDEX the packed stream
+// and its index, and tiles_END - tiles and tiles_INDEX_END - tiles_INDEX
+// their sizes (C's tiles_SIZE and tiles_INDEX_SIZE). Tile source in each syntax assembles to the tiles. The C
 // syntax is compiled with gcc (a host program writes the arrays out) and
 // with sdcc -mz80 (the array's bytes in the image decode in the emulator
 // the same way).
@@ -37,8 +38,8 @@ using testing::WriteFile;
 // Clear of the routine that the sdcc test loads at Z80_ROUTINE_ORIGIN.
 constexpr uint16_t kBuffer = 0xC000;
 constexpr int kIndexSpacing = 4;
-// Where the assembled programs keep the words tiles, tiles_TILES and
-// tiles_INDEX, after their first jump.
+// Where the assembled programs keep the words tiles, tiles_TILES, the
+// stream's size, tiles_INDEX and the index's size, after their first jump.
 constexpr uint16_t kWordsAt = 3;
 
 struct TileSet {
@@ -230,8 +231,11 @@ TEST_F(SyntaxProgramTest, EachAssemblerTakesItsSyntaxAndTheProgramDecodesTheTile
         std::filesystem::copy(QUILLO_SOURCE_DIR "/decoder/z80/decode_tiles_fast.asm", dir.path());
         if (!Write(dir.path(), "pack", set, assembler.syntax, index, "tiles.inc")) continue;
         WriteFile(dir.File("program.asm"),
-                  ProgramSource(assembler, index ? "tiles, tiles_TILES, tiles_INDEX" : "tiles, tiles_TILES",
-                                kDecodingBody, {"decode_tiles_fast.asm", "tiles.inc"}));
+                  ProgramSource(
+                      assembler,
+                      index ? "tiles, tiles_TILES, tiles_END-tiles, tiles_INDEX, tiles_INDEX_END-tiles_INDEX"
+                            : "tiles, tiles_TILES, tiles_END-tiles",
+                      kDecodingBody, {"decode_tiles_fast.asm", "tiles.inc"}));
         std::string log;
         const std::vector<uint8_t> memory = assembler.assemble(dir.path(), log);
         if (memory.empty()) {
@@ -241,11 +245,13 @@ TEST_F(SyntaxProgramTest, EachAssemblerTakesItsSyntaxAndTheProgramDecodesTheTile
         const uint16_t at = Word(memory, kWordsAt);
         EXPECT_EQ(Word(memory, kWordsAt + 2), tiles.size()) << what << ": tiles_TILES";
         EXPECT_EQ(Slice(memory, at, stream.size()), stream) << what << ": the bytes at tiles";
+        EXPECT_EQ(Word(memory, kWordsAt + 4), stream.size()) << what << ": tiles_END - tiles";
         if (index) {
           const std::vector<uint8_t> expected =
               BuildTileIndex(stream, static_cast<int64_t>(tiles.size()), kIndexSpacing);
-          EXPECT_EQ(Slice(memory, Word(memory, kWordsAt + 4), expected.size()), expected)
+          EXPECT_EQ(Slice(memory, Word(memory, kWordsAt + 6), expected.size()), expected)
               << what << ": the bytes at tiles_INDEX";
+          EXPECT_EQ(Word(memory, kWordsAt + 8), expected.size()) << what << ": tiles_INDEX_END - tiles_INDEX";
         }
         EXPECT_EQ(DecodedBy(memory, {}, tiles.size(), z80::Machine::kHalt), BytesOfTiles(tiles))
             << what << ": the buffer after the program ran";
@@ -285,9 +291,7 @@ TEST_F(SyntaxProgramTest, GccCompilesTheCSyntax) {
   const std::string host_start =
       "#include <stdio.h>\n"
       "#include \"tiles.h\"\n"
-      "int main(void) {\n"
-      "  printf(\"%d\\n\", tiles_TILES);\n"
-      "  fwrite(tiles, 1, sizeof tiles, stdout);\n";
+      "int main(void) {\n";
   const std::string host_end = "  return 0;\n}\n";
   for (const TileSet& set : TileSets()) {
     const std::vector<Tile> tiles = TilesOf(set);
@@ -305,7 +309,12 @@ TEST_F(SyntaxProgramTest, GccCompilesTheCSyntax) {
       const std::string what = std::string(c.verb) + ", " + set.name;
       ScopedTempDir dir;
       if (!Write(dir.path(), c.verb, set, "c", c.index, "tiles.h")) continue;
+      // The sizes where pack gives them, as the arrays' own.
       std::string host = host_start;
+      host += c.index ? "  printf(\"%d %d\\n\", tiles_TILES, tiles_SIZE == sizeof tiles && tiles_INDEX_SIZE "
+                        "== sizeof tiles_INDEX);\n"
+                      : "  printf(\"%d 1\\n\", tiles_TILES);\n";
+      host += "  fwrite(tiles, 1, sizeof tiles, stdout);\n";
       if (c.index) host += "  fwrite(tiles_INDEX, 1, sizeof tiles_INDEX, stdout);\n";
       host += host_end;
       WriteFile(dir.File("host.c"), host);
@@ -315,10 +324,53 @@ TEST_F(SyntaxProgramTest, GccCompilesTheCSyntax) {
       ASSERT_EQ(compiled.status, 0) << what << "\n" << compiled.output << compiled.errors;
       const testing::Result ran = RunIn(dir.path(), dir.File("host"), {});
       ASSERT_EQ(ran.status, 0) << what;
-      std::string expected = std::to_string(tiles.size()) + "\n";
+      std::string expected = std::to_string(tiles.size()) + " 1\n";
       for (const std::vector<uint8_t>& array : c.arrays) expected.append(array.begin(), array.end());
       EXPECT_EQ(ran.output, expected) << what;
     }
+  }
+}
+
+// pack --syntax bin's files, taken in by each assembler's incbin under
+// labels of the program's own: the bytes at tiles are the packed stream,
+// tiles_END - tiles its size, and the program decodes them. (ASM80's
+// .incbin fails in its command-line build, on any file.)
+TEST_F(SyntaxProgramTest, EachAssemblerIncludesThePackedBytes) {
+  const std::map<std::string, std::string> incbin = {
+      {"gnu", " .incbin"}, {"pasmo", " incbin"}, {"z80asm", " incbin"}};
+  const TileSet set = TileSets().front();
+  const std::vector<Tile> tiles = TilesOf(set);
+  const std::vector<uint8_t> stream = testing::ReferenceStream(tiles);
+  const std::vector<uint8_t> index =
+      BuildTileIndex(stream, static_cast<int64_t>(tiles.size()), kIndexSpacing);
+  for (const Assembler& assembler : Assemblers()) {
+    if (!incbin.contains(assembler.syntax)) continue;
+    SKIP_WITHOUT(assembler.program);
+    ScopedTempDir dir;
+    std::filesystem::copy(QUILLO_SOURCE_DIR "/decoder/z80/decode_tiles_fast.asm", dir.path());
+    const testing::Result packed =
+        RunIn(dir.path(), QUILLO_QUILLO_BINARY,
+              {"pack", "-q", "--syntax", "bin", "--index=" + std::to_string(kIndexSpacing), "--index-out",
+               "tiles.idx", set.path, "-o", "tiles.bin"});
+    ASSERT_EQ(packed.status, 0) << packed.errors;
+    // No tiles_TILES in the bytes: the program states the count itself.
+    std::string body = kDecodingBody;
+    body.replace(body.find("tiles_TILES"), std::string("tiles_TILES").size(), std::to_string(tiles.size()));
+    const std::string& directive = incbin.at(assembler.syntax);
+    std::string program =
+        ProgramSource(assembler, "tiles, " + std::to_string(tiles.size()) + ", tiles_END-tiles, tiles_INDEX",
+                      body, {"decode_tiles_fast.asm"});
+    program += "tiles:\n" + directive + " \"tiles.bin\"\ntiles_END:\n";
+    program += "tiles_INDEX:\n" + directive + " \"tiles.idx\"\n";
+    WriteFile(dir.File("program.asm"), program);
+    std::string log;
+    const std::vector<uint8_t> memory = assembler.assemble(dir.path(), log);
+    ASSERT_FALSE(memory.empty()) << assembler.syntax << ": not assembled\n" << log;
+    EXPECT_EQ(Slice(memory, Word(memory, kWordsAt), stream.size()), stream) << assembler.syntax;
+    EXPECT_EQ(Word(memory, kWordsAt + 4), stream.size()) << assembler.syntax << ": tiles_END - tiles";
+    EXPECT_EQ(Slice(memory, Word(memory, kWordsAt + 6), index.size()), index) << assembler.syntax;
+    EXPECT_EQ(DecodedBy(memory, {}, tiles.size(), z80::Machine::kHalt), BytesOfTiles(tiles))
+        << assembler.syntax;
   }
 }
 
@@ -357,6 +409,8 @@ TEST_F(SyntaxProgramTest, SdccCompilesTheCSyntaxForTheZ80) {
   SKIP_WITHOUT(std::string("sdcc"));
   const char kProgram[] = R"(#include "tiles.h"
 const unsigned int count = tiles_TILES;
+const unsigned int size = tiles_SIZE;
+const unsigned int index_size = tiles_INDEX_SIZE;
 void main(void) {}
 )";
   const std::vector<uint8_t> routine = z80::LoadBinary(Z80_FAST_BINARY);
@@ -379,6 +433,8 @@ void main(void) {}
     EXPECT_EQ(Word(memory, symbols["_count"]), tiles.size()) << set.name;
     EXPECT_EQ(Slice(memory, symbols["_tiles"], stream.size()), stream) << set.name;
     EXPECT_EQ(Slice(memory, symbols["_tiles_INDEX"], index.size()), index) << set.name;
+    EXPECT_EQ(Word(memory, symbols["_size"]), stream.size()) << set.name;
+    EXPECT_EQ(Word(memory, symbols["_index_size"]), index.size()) << set.name;
 
     // The routine where it was linked, called with a return to a HALT.
     constexpr uint16_t kReturn = 0x7FF0;

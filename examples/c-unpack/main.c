@@ -3,7 +3,7 @@
  * time, last first, with decode_tile_at() into at_tiles. 8 bytes a tile in
  * each, as in the binary art the Makefile started from. */
 #include "quillo_tiles.h"
-#include "tiles.c" /* tiles[], tiles_TILES and tiles_INDEX[], made by the Makefile */
+#include "tiles.h" /* tiles[], tiles_TILES and tiles_INDEX[], made by the Makefile */
 
 unsigned char small_tiles[tiles_TILES * 8];
 unsigned char fast_tiles[tiles_TILES * 8];

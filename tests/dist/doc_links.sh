@@ -21,7 +21,7 @@ for page in "$dir"/README.md "$dir"/docs/*.md; do
     if [ ! -e "$target" ]; then
       echo "FAIL $page: no $file"
       failed=1
-    elif [ -n "$anchor" ] && ! anchors "$target" | grep -qx "$anchor"; then
+    elif [ -n "$anchor" ] && ! anchors "$target" | grep -x "$anchor" > /dev/null; then
       echo "FAIL $page: no heading #$anchor in $file"
       failed=1
     fi

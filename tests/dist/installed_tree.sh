@@ -32,7 +32,9 @@ done
 # The binaries stripped (cmake --install --strip, and CPack's packages):
 # no symbol table and no debugging information.
 for tool in "${!installed[@]}"; do
-  if readelf -S "$prefix/bin/${installed[$tool]}" | grep -qE '\.(symtab|debug_[a-z]+)'; then
+  # (The sections read whole first: grep -q leaves at its first match, and
+  # the pipe that fails with it would hide the very case looked for.)
+  if grep -qE '\.(symtab|debug_[a-z]+)' <<< "$(readelf -S "$prefix/bin/${installed[$tool]}")"; then
     echo "FAIL $prefix: bin/${installed[$tool]} is not stripped"
     exit 1
   fi
@@ -52,7 +54,8 @@ for tool in "${!installed[@]}"; do
   # man finds the page where it was put, and the page is about this command.
   page=$(MANPATH=$prefix/share/man man -w "$name") || { echo "FAIL man does not find $name"; exit 1; }
   [ "$page" = "$prefix/share/man/man1/$name.1.gz" ] || { echo "FAIL man $name gives $page"; exit 1; }
-  MANWIDTH=80 man -l "$page" 2> /dev/null | grep -A1 '^NAME' | grep -q "^ *$name - " ||
+  # (grep without -q reads to the end, so that no writer before it is cut off.)
+  MANWIDTH=80 man -l "$page" 2> /dev/null | grep -A1 '^NAME' | grep "^ *$name - " > /dev/null ||
     { echo "FAIL the page $page does not name $name"; exit 1; }
 done
 

@@ -12,19 +12,22 @@ deb=$(ls "$work"/out/quillo-tiles_*.deb)
 tgz=$(ls "$work"/out/quillo-tiles-*.tar.gz)
 
 [ "$(dpkg-deb -f "$deb" Package)" = quillo-tiles ] || { echo "FAIL package name"; exit 1; }
-dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "FAIL no dependency on libc6"; exit 1; }
+grep -q libc6 <<< "$(dpkg-deb -f "$deb" Depends)" || { echo "FAIL no dependency on libc6"; exit 1; }
 # The examples' assembler and SDCC, which the tools themselves do not need.
 for suggested in binutils-z80 sdcc; do
-  dpkg-deb -f "$deb" Suggests | grep -qw "$suggested" || { echo "FAIL the .deb does not suggest $suggested"; exit 1; }
+  grep -qw "$suggested" <<< "$(dpkg-deb -f "$deb" Suggests)" || { echo "FAIL the .deb does not suggest $suggested"; exit 1; }
 done
 # The description speaks of quillo (the command, not only quillo-compress),
 # its pictures and C, and the routines.
+# (Read whole first: grep -q stops at its first match, and the writer it
+# leaves would fail the pipe.)
+description=$(dpkg-deb -f "$deb" Description)
 for word in quillo PNG C SDCC routines; do
-  dpkg-deb -f "$deb" Description | grep -qE "(^|[ (])$word([ ,.)]|\$)" ||
+  grep -qE "(^|[ (])$word([ ,.)]|\$)" <<< "$description" ||
     { echo "FAIL the .deb's description has no word of $word"; exit 1; }
 done
 # What loads the bash completion it installs.
-dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || { echo "FAIL the .deb does not recommend bash-completion"; exit 1; }
+grep -qw bash-completion <<< "$(dpkg-deb -f "$deb" Recommends)" || { echo "FAIL the .deb does not recommend bash-completion"; exit 1; }
 mkdir "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
 bash "$source_dir/tests/dist/installed_tree.sh" "$work/deb/usr" "$source_dir"

@@ -21,7 +21,7 @@ mapfile -t all < <(bash "$source_dir/.ci/install-packages" --list)
 if apt-get install -s -o Dir::State::Status="$work/empty-status" "${tools[@]}" > "$work/closure" 2>&1; then
   installs=$(awk '/^Inst /{print $2}' "$work/closure")
   for p in "${all[@]}"; do
-    if ! printf '%s\n' "${tools[@]}" | grep -qx "$p" && grep -qx "$p" <<< "$installs"; then
+    if ! printf '%s\n' "${tools[@]}" | grep -x "$p" > /dev/null && grep -qx "$p" <<< "$installs"; then
       echo "FAIL the tools' packages pull in $p, which only the tests need"
       failed=1
     fi

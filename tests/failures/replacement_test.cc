@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +178,72 @@ TEST_F(ReplacementTest, AFileWrittenWhileQuilloWorksIsKeptWithoutForce) {
       EXPECT_EQ(Names(dir_.path().string()),
                 (std::set<std::string>{"in.z80", "in.bin", "in.cmp", "in.fifo", "out.z80"}));
       std::filesystem::remove(dir_.File("out.z80"));
+    }
+  }
+}
+
+// quillo's outputs of one run (the packed bytes and the index) are written
+// all or none: each complete under its temporary name before any is moved.
+// Another writer takes one of their names while quillo reads a FIFO: where
+// it takes the first, neither is written; where it takes the second, the
+// first is in place and the report says which was written and which not.
+// A signal while both are unfinished leaves neither, also where each has a
+// temporary name from its start (no O_TMPFILE).
+TEST_F(ReplacementTest, SeveralOutputsAreWrittenAllOrNone) {
+  ASSERT_EQ(mkfifo(dir_.File("in.fifo").c_str(), 0644), 0);
+  const std::vector<std::string> args = {"pack",        "-q",      "--syntax", "bin",     "--index",
+                                         "--index-out", "out.idx", "-o",       "out.bin", "in.fifo"};
+  ScopedTempDir shim;
+  const std::string preload = Preloadable(QUILLO_REFUSE_CALLS_LIBRARY, shim);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::set<std::string> inputs = {"in.z80", "in.bin", "in.cmp", "in.fifo"};
+  struct Case {
+    const char* taken;  // the name another writer takes meanwhile, or none (a signal comes)
+    std::string errors;
+    std::set<std::string> written;
+  };
+  const Case cases[] = {
+      {"out.bin", "quillo: out.bin: exists; -f replaces it\n", {}},
+      {"out.idx",
+       "quillo: out.idx: exists; -f replaces it; out.bin was written, out.idx was not\n",
+       {"out.bin"}},
+      {nullptr, "", {}},
+  };
+  for (const char* refused : {"", "tmpfile"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("refused: '") + refused + "', " + (c.taken ? c.taken : "a signal"));
+      const int fifo = open(dir_.File("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fifo, 0);
+      Process run({.program = kQuillo,
+                   .args = args,
+                   .dir = dir_.path(),
+                   .env = {{"LD_PRELOAD", preload},
+                           {"QUILLO_REFUSE", refused},
+                           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}}});
+      const std::string rows = SourceRows(kTile);
+      ASSERT_EQ(write(fifo, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+      ASSERT_TRUE(Drained(fifo));
+      // The FIFO stays open until the run has ended by the signal.
+      if (c.taken) {
+        WriteFile(dir_.File(c.taken), "theirs");
+        close(fifo);
+      } else {
+        run.Signal(SIGTERM);
+      }
+      const Result result = run.Wait();
+      if (!c.taken) close(fifo);
+      EXPECT_EQ(result.status, c.taken ? 1 : 143);
+      EXPECT_EQ(result.errors, c.errors);
+      std::set<std::string> names = inputs;
+      names.insert(c.written.begin(), c.written.end());
+      if (c.taken) names.insert(c.taken);
+      EXPECT_EQ(Names(dir_.path().string()), names) << "no temporary file left, nothing else written";
+      if (c.taken) {
+        EXPECT_EQ(ReadFile(dir_.File(c.taken)), "theirs");
+      }
+      for (const std::string& name : names) {
+        if (!inputs.contains(name)) std::filesystem::remove(dir_.File(name));
+      }
     }
   }
 }

@@ -152,10 +152,11 @@ TEST_F(QuilloColourTest, DistinctTilesTheirAttributesAndTheMap) {
   EXPECT_NE(packed.output.find("; colours: zx\r\n; map: 3x2\r\nart_TILES = 3\r\nart:\r\n"),
             std::string::npos);
   EXPECT_TRUE(
-      packed.output.ends_with("art_COLOURS:\r\n .db %00001000\r\n .db %00110010\r\n .db %01101000\r\n"
+      packed.output.ends_with("art_END:\r\nart_COLOURS:\r\n .db %00001000\r\n .db %00110010\r\n"
+                              " .db %01101000\r\nart_COLOURS_END:\r\n"
                               "art_MAP_WIDTH = 3\r\nart_MAP_HEIGHT = 2\r\nart_MAP:\r\n"
                               " .db %00000000\r\n .db %00000001\r\n .db %00000000\r\n"
-                              " .db %00000001\r\n .db %00000000\r\n .db %00000010\r\n"))
+                              " .db %00000001\r\n .db %00000000\r\n .db %00000010\r\nart_MAP_END:\r\n"))
       << packed.output;
 }
 
@@ -171,7 +172,7 @@ TEST_F(QuilloColourTest, MapEntriesTakeTwoBytesPast256Tiles) {
   const std::string text = ReadFile(File("many.asm"));
   ASSERT_NE(text.find("many_TILES = 272\r\n"), std::string::npos);
   const std::string map = text.substr(text.find("many_MAP:\r\n"));
-  EXPECT_EQ(std::count(map.begin(), map.end(), '\n'), 1 + 2 * 272);
+  EXPECT_EQ(std::count(map.begin(), map.end(), '\n'), 1 + 2 * 272 + 1);  // with many_MAP_END
   EXPECT_NE(map.find("many_MAP:\r\n .db %00000000\r\n .db %00000000\r\n .db %00000001\r\n .db %00000000\r\n"),
             std::string::npos);
   Ok({"png", "-f", "--colour", "zx", "many.asm", "-o", "back.png"});

@@ -399,26 +399,72 @@ TEST_F(QuilloPicturesTest, TooManyTilesForASheetAreRefusedAsTheyCome) {
   EXPECT_LT(result.max_rss_kib, kPeakKiB) << "KiB at the peak";
 }
 
-// The README's ImageMagick line for tiles that stand 1 pixel apart, run as
-// it stands: the sheet it makes gives the tiles in order.
-TEST_F(QuilloPicturesTest, TheReadmesImageMagickLineClosesTheGaps) {
-  if (RunProcess({.program = "convert", .args = {"-version"}}).status != 0)
-    GTEST_SKIP() << "ImageMagick (convert) is not installed";
+// Tiles that stand apart, as tile editors export them: --spacing and
+// --margin read them as the gapless sheet of the same tiles reads, in every
+// verb and in blocks; without them the size's message says which to give.
+TEST_F(QuilloPicturesTest, SpacingAndMarginReadTilesThatStandApart) {
   if (!std::filesystem::exists(kCases / "cases.txt"))
     GTEST_SKIP() << "no Python 3 to write the test pictures";
-  const std::string readme = ReadFile(QUILLO_SOURCE_DIR "/README.md");
-  const size_t start = readme.find("```sh imagemagick\n");
-  ASSERT_NE(start, std::string::npos) << "no ImageMagick line in the README";
-  const size_t from = readme.find('\n', start) + 1;
-  const std::string line = readme.substr(from, readme.find("```", from) - from);
-  for (const char* spacing : {"spaced_between", "spaced_after"}) {
-    SCOPED_TRACE(spacing);
-    std::filesystem::copy_file(kCases / (std::string(spacing) + ".png"), File("spaced.png"),
-                               std::filesystem::copy_options::overwrite_existing);
-    const Result run = RunProcess({.program = "bash", .args = {"-e", "-c", line}, .dir = dir_.path()});
-    ASSERT_EQ(run.status, 0) << line << run.errors;
-    EXPECT_EQ(Ok({"bin", "sheet.png"}), ReadFile((kCases / (std::string(spacing) + ".tiles")).string()));
+  const struct {
+    const char* name;
+    std::vector<std::string> gaps;
+    const char* hint;
+  } cases[] = {
+      {"spaced_between",
+       {"--spacing", "1"},
+       "44x26 pixels; width and height must be multiples of 8 (looks like "
+       "5x3 tiles with 1-pixel gaps: try --spacing 1)"},
+      {"spaced_after",
+       {"--spacing=1"},
+       "45x27 pixels; width and height must be multiples of 8 (looks like "
+       "5x3 tiles with a 1-pixel gap after each: try --spacing 1)"},
+      {"spaced_bordered",
+       {"--spacing", "1", "--margin", "2"},
+       "48x30 pixels; width and height must be multiples of 8 (looks like 5x3 tiles with 1-pixel gaps and a "
+       "2-pixel border: try --spacing 1 --margin 2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string spaced = (kCases / (std::string(c.name) + ".png")).string();
+    const std::string tiles = ReadFile((kCases / (std::string(c.name) + ".tiles")).string());
+    WriteFile(File("tiles.bin"), tiles);
+    Ok({"png", "--columns", "5", "tiles.bin", "-o", "gapless.png", "-f"});
+    const auto with_gaps = [&](std::vector<std::string> args) {
+      args.insert(args.end(), c.gaps.begin(), c.gaps.end());
+      args.push_back(spaced);
+      return Ok(args);
+    };
+    EXPECT_EQ(with_gaps({"bin"}), tiles);
+    EXPECT_EQ(with_gaps({"bin", "--block", "8x24"}), Ok({"bin", "--block", "8x24", "gapless.png"}));
+    EXPECT_EQ(with_gaps({"pack", "-q", "--block", "8x24"}),
+              Ok({"pack", "-q", "--block", "8x24", "gapless.png"}));
+    EXPECT_EQ(with_gaps({"show", "--ascii"}), Ok({"show", "--ascii", "gapless.png"}));
+    const Result refused = Quillo({"bin", spaced});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "quillo: " + spaced + ": " + c.hint + "\n");
   }
+}
+
+// White ink on a clear ground, as paint programs export light art, gives
+// blank tiles: a note says why (-q drops it, as it drops the others), and
+// --invert reads the ink.
+TEST_F(QuilloPicturesTest, APictureWithoutInkInAnyTileSaysWhy) {
+  if (!std::filesystem::exists(kCases / "cases.txt"))
+    GTEST_SKIP() << "no Python 3 to write the test pictures";
+  std::filesystem::copy_file(kCases / "white_on_clear.png", File("art.png"));
+  const std::string note =
+      "quillo: art.png: no ink in any tile: light ink on a transparent ground? try --invert\n";
+  const Result bin = Quillo({"bin", "art.png"});
+  EXPECT_EQ(bin.status, 0);
+  EXPECT_EQ(bin.output, std::string(16, '\0'));
+  EXPECT_EQ(bin.errors, note);
+  const Result pack = Quillo({"pack", "art.png", "-o", "packed.z80"});
+  EXPECT_EQ(pack.status, 0);
+  EXPECT_TRUE(pack.errors.starts_with(note + "2 tiles, ")) << pack.errors;
+  EXPECT_EQ(Quillo({"bin", "-q", "art.png"}).errors, "");
+  const Result inverted = Quillo({"bin", "--invert", "art.png"});
+  EXPECT_EQ(inverted.errors, "");
+  EXPECT_EQ(inverted.output, ReadFile((kCases / "white_on_clear.tiles").string()));
 }
 
 }  // namespace

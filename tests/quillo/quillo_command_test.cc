@@ -83,6 +83,17 @@ TEST_F(QuilloCommandTest, RefusalsLeaveEveryFileAsItWas) {
       {{"pack", "-f", "tiles.z80", "-o", "hard.z80"},
        1,
        "quillo: hard.z80: is the input; the output must be another file\n"},
+      // Each of several outputs by the rules of -o: the first made refused
+      // leaves the others unmade.
+      {{"pack", "--syntax", "c", "tiles.z80", "-o", "new.c", "--header", "taken.z80"},
+       1,
+       "quillo: taken.z80: exists; -f replaces it\n"},
+      {{"pack", "-f", "--syntax", "bin", "--index", "--index-out", "hard.z80", "tiles.z80", "-o", "new.bin"},
+       1,
+       "quillo: hard.z80: is the input; the output must be another file\n"},
+      {{"pack", "--syntax", "c", "tiles.z80", "-o", "new.c", "--header", "no/such/new.h"},
+       1,
+       "quillo: no/such/new.h: Path not found\n"},
       {{"pack", "missing.z80", "-o", "new.z80"}, 1, "quillo: missing.z80: File not found\n"},
       {{"pack", "no/such/folder.z80", "-o", "new.z80"}, 1, "quillo: no/such/folder.z80: Path not found\n"},
       {{"pack", "tiles.z80", "-o", "no/such/new.z80"}, 1, "quillo: no/such/new.z80: Path not found\n"},

@@ -166,10 +166,14 @@ describe('what the command refuses', () => {
     { name: 'narrow.png', bytes: greyPng(12, 8, () => true), args: ['pack'] },
     { name: 'cut.png', bytes: sheet.subarray(0, sheet.length - 20), args: ['pack'] },
     { name: 'blocks.png', bytes: sheet, args: ['pack', '--block', '16x16'] },
+    // Two tiles a pixel apart: the hint, and a spacing they do not fit.
+    { name: 'spaced.png', bytes: greyPng(17, 8, (x, y) => x !== 8 && (x + y) % 3 === 0), args: ['pack'] },
+    { name: 'spaced.png', bytes: greyPng(17, 8, () => true), args: ['bin', '--spacing', '2'] },
     { name: 'bad-data.z80', bytes: Buffer.from(packed), args: ['pack'] },
     // Usage errors: the command's first line (the second points at --help).
     { name: 'label.z80', bytes: Buffer.from(' .db %00000000\n'), args: ['pack', '--label', '9lives'], usage: true },
     { name: 'block.png', bytes: sheet, args: ['bin', '--block', '12x8'], usage: true },
+    { name: 'margin.png', bytes: sheet, args: ['bin', '--margin=4097'], usage: true },
   ];
   for (const { name, bytes, args, usage } of cases) {
     test(`${name} (${args.join(' ')})`, () => {
@@ -196,6 +200,24 @@ test('binary tiles with bytes after the last whole tile: the command\'s note', (
   const got = run(['pack'], file);
   assert.equal(got.report, expected.stderr);
   assert.ok(got.output.equals(expected.stdout));
+});
+
+test('tiles apart in gaps and a border, and a picture without ink: the command\'s tiles and notes', () => {
+  // Two tiles 1 pixel apart in a border of 2, ink in the gaps too.
+  const spaced = path.join(work, 'apart.png');
+  fs.writeFileSync(spaced, greyPng(21, 12, (x, y) => (x + 2 * y) % 3 === 0));
+  const blank = path.join(work, 'blank.png');
+  fs.writeFileSync(blank, greyPng(16, 8, () => false));
+  for (const [args, file] of [[['bin', '--spacing', '1', '--margin', '2'], spaced],
+    [['pack', '--spacing=1', '--margin=2', '--block', '16x8'], spaced], [['pack'], blank], [['bin', '-q'], blank]]) {
+    const expected = runQuillo(quillo, args, file);
+    assert.equal(expected.status, 0, expected.stderr);
+    const got = run(args, file);
+    assert.equal(got.status, 0, got.error);
+    assert.ok(got.output.equals(expected.stdout), `${args.join(' ')}: not quillo's bytes`);
+    assert.equal(got.report, expected.stderr);
+  }
+  assert.match(runQuillo(quillo, ['bin'], blank).stderr, /no ink in any tile: every pixel is the same shade/);
 });
 
 test('each tile\'s class and the bits of its code, as the tile code sets them', () => {
