@@ -1,9 +1,10 @@
 // What pack writes, as data: the packed stream and what goes with it as a
-// list of blocks (the tiles' data, their index), and the run's outputs as a
-// list of the forms those blocks take, each into a file of its own. Another
-// block (a map of a picture's cells, the tiles' colours) is one more entry
-// in the first list, and one more in kPartFiles for the file --syntax bin
-// writes it in; another output one more in the second list.
+// list of blocks (the tiles' data, their index, their colours, the map of
+// a picture's cells), and the run's outputs as a list of the forms those
+// blocks take, each into a file of its own. Another block is one more
+// entry in the first list, with the constants before its label, and one
+// more in kPartFiles for the file --syntax bin writes it in; another
+// output one more in the second list.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +73,9 @@ struct PartFile {
 inline constexpr PartFile kPartFiles[] = {
     {Part::kIndex, "--index-out", "--index", &Options::index_out,
      [](const Options& o) { return o.index.has_value(); }},
+    {Part::kColours, "--colours-out", "--colour", &Options::colours_out,
+     [](const Options& o) { return o.colour.has_value(); }},
+    {Part::kMap, "--map-out", "--unique", &Options::map_out, [](const Options& o) { return o.unique; }},
 };
 
 // Each output of pack, each into a file of its own, -o's first: `file` is

@@ -41,6 +41,10 @@ constexpr std::string_view kAfterSyntaxes =
                        tiles (1, 2, 4, ..., 128; 8 without K), under
                        NAME_INDEX, for DecodeTileAt
       --index-out=FILE pack --syntax bin: the index's bytes in FILE
+      --colours-out=FILE
+                       pack --syntax bin: the colours' bytes (--colour) in
+                       FILE
+      --map-out=FILE   pack --syntax bin: the map's bytes (--unique) in FILE
       --header=FILE    pack --syntax c: the arrays' declarations and constants
                        in the header FILE, which -o's file includes
       --invert         PNG input: light pixels are ink; without it a pixel

@@ -117,6 +117,59 @@ TEST_F(QuilloColourTest, EveryFormDrawsThePictureBack) {
   }
 }
 
+// A C project's two files that include the header of colour blocks, and
+// the data's file, link with gcc: the arrays and every constant are those
+// --syntax bin writes into its files, and the data's file, which takes the
+// header in, draws the picture back.
+TEST_F(QuilloColourTest, TheColourHeaderLinksAndTheBinPartsAreItsArrays) {
+  if (testing::RunProcess({.program = "sh", .args = {"-c", "command -v gcc"}}).status != 0)
+    GTEST_SKIP() << "gcc is not installed";
+  WriteFile(File("host.c"), R"(#include <stdio.h>
+#include "screen.h"
+const unsigned char *map_of(void);
+int main(void) {
+  printf("%d %d %d %d %d\n", screen_SIZE, screen_COLOURS_SIZE, screen_MAP_WIDTH, screen_MAP_HEIGHT,
+         screen_MAP_SIZE);
+  fwrite(screen, 1, screen_SIZE, stdout);
+  fwrite(screen_COLOURS, 1, screen_COLOURS_SIZE, stdout);
+  fwrite(map_of(), 1, screen_MAP_SIZE, stdout);
+  return screen_TILES > 256;
+}
+)");
+  WriteFile(File("other.c"), R"(#include "screen.h"
+#include "screen.h"
+const unsigned char *map_of(void);
+const unsigned char *map_of(void) { return screen_MAP; }
+)");
+  for (const Screen& screen : kScreens) {
+    SCOPED_TRACE(screen.name);
+    Ok({"pack", "-q", "-f", "--syntax", "bin", "--colour", screen.name, "--unique", "--colours-out",
+        "colours.bin", "--map-out", "map.bin", screen.picture, "-o", "tiles.bin"});
+    Ok({"pack", "-q", "-f", "--syntax", "c", "--colour", screen.name, "--unique", "--label", "screen",
+        screen.picture, "-o", "screen.c", "--header", "screen.h"});
+    const Result linked = testing::RunProcess(
+        {.program = "gcc",
+         .args = {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-Wmissing-declarations", "-o",
+                  "host", "host.c", "other.c", "screen.c"},
+         .dir = dir_.path()});
+    ASSERT_EQ(linked.status, 0) << linked.output << linked.errors;
+    const Result ran = testing::RunProcess({.program = File("host"), .dir = dir_.path()});
+    ASSERT_EQ(ran.status, 0) << ran.errors;
+    const std::string tiles = ReadFile(File("tiles.bin"));
+    const std::string colours = ReadFile(File("colours.bin"));
+    const std::string map = ReadFile(File("map.bin"));
+    std::string expected = std::to_string(tiles.size()) + " " + std::to_string(colours.size());
+    expected += " 32 24 " + std::to_string(map.size()) + "\n";
+    expected += tiles;
+    expected += colours;
+    expected += map;
+    EXPECT_EQ(ran.output, expected);
+    Ok({"png", "-f", "--colour", screen.name, "screen.c", "-o", "back.png"});
+    EXPECT_EQ(ReadColourPicture(File("back.png"), screen.machine).colours,
+              ReadColourPicture(screen.picture, screen.machine).colours);
+  }
+}
+
 // Three cells of the Spectrum's: blue alone (all paper, 08h), red beside
 // yellow (the darker ink, 32h), bright cyan over black (68h); the picture
 // A B A / B A C keeps each once, in order of first coming, and its map.
