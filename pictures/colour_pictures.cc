@@ -15,14 +15,16 @@ namespace {
 
 // Cuts strips of 8 rows of colour numbers into colour tiles, a band of
 // blocks at a time, and hands them on in block order, up to the tile count
-// the picture records; counts the cells its machine cannot show.
+// the picture records; counts the cells its machine cannot show, each at
+// its place in the picture, gaps and border counted (`gaps`).
 class ColourCutter {
  public:
-  ColourCutter(const PngSize& size, const BlockSize& block, ColourMachine machine,
+  ColourCutter(const PngSize& size, const PictureReading& reading, ColourMachine machine,
                const OnColourTiles& on_tiles)
       : width_(size.width),
-        across_(block.width / kTileRowPixels),
-        down_(block.height / kTileBytes),
+        places_{.gaps = reading.gaps},
+        across_(reading.block.width / kTileRowPixels),
+        down_(reading.block.height / kTileBytes),
         machine_(machine),
         tiles_left_(size.tile_count.value_or(UINT64_MAX)),
         on_tiles_(on_tiles),
@@ -47,10 +49,10 @@ class ColourCutter {
         std::memcpy(&pixels[row * kTileRowPixels], strip + row * width_ + size_t{x} * kTileRowPixels,
                     kTileRowPixels);
       const ColourCell cell = ColourCellOf(machine_, pixels);
-      AddColourFaults(faults_, x * static_cast<uint32_t>(kTileRowPixels), y_, cell);
+      AddColourFaults(faults_, places_.Left(x), places_.Top(cells_down_), cell);
       band_[size_t{x / across_} * block_cells + size_t{band_strips_} * across_ + x % across_] = cell.tile;
     }
-    y_ += static_cast<uint32_t>(kTileBytes);
+    ++cells_down_;
     if (++band_strips_ < down_) return;
     band_strips_ = 0;
     // From the first cell that fails on, nothing is handed on: the run ends.
@@ -65,6 +67,7 @@ class ColourCutter {
 
  private:
   uint32_t width_;
+  TileGrid places_;  // where a cell's first pixel stands in the picture
   uint32_t across_;  // a block's cells across
   uint32_t down_;    // and down
   ColourMachine machine_;
@@ -74,7 +77,7 @@ class ColourCutter {
   uint32_t strip_rows_ = 0;
   std::vector<ColourTile> band_;
   uint32_t band_strips_ = 0;
-  uint32_t y_ = 0;  // the top row of the next strip
+  uint32_t cells_down_ = 0;  // the row of cells of the next strip
   ColourFaults faults_;
 };
 
@@ -129,7 +132,7 @@ void ReadPngColourTiles(const ReadBytes& read, std::string_view name, const Pict
       [&](const PngSize& size) {
         if (size.in_passes && uint64_t{size.width} * size.height > kMaxInterlacedColourPixels)
           FailInterlacedTooLarge(size, name);
-        cutter.emplace(size, reading.block, machine, on_tiles);
+        cutter.emplace(size, reading, machine, on_tiles);
         if (size.in_passes) picture.emplace(size);
         colours.resize(size.width);
       },

@@ -233,6 +233,81 @@ TEST_F(QuilloColourTest, MapEntriesTakeTwoBytesPast256Tiles) {
   EXPECT_EQ(back.colours, pixels);
 }
 
+// A colour sheet with gaps between its cells and a border round them
+// (green, a colour no cell has) reads with --spacing and --margin to the
+// tiles and colours of the same sheet without them; a cell the machine
+// cannot show is named where it stands in the gapped picture, and one
+// read without the options is refused with the hint that reads it.
+TEST_F(QuilloColourTest, GapsAndABorderAreLeftOutOfAColourSheet) {
+  struct Case {
+    ColourMachine machine;
+    const char* name;
+    std::function<uint8_t(uint32_t, uint32_t)> colour;  // of the gapless 24x16 sheet
+  };
+  const Case cases[] = {
+      {ColourMachine::kZxSpectrum, "zx", SmallScreen},
+      {ColourMachine::kMsx, "msx",
+       [](uint32_t x, uint32_t y) -> uint8_t { return (x / 8 + y) % 3 == 0 ? 15 : (x % 8 < 3 ? 6 : 1); }},
+  };
+  constexpr uint32_t kSpacing = 2;
+  constexpr uint32_t kMargin = 1;
+  constexpr uint8_t kGreen = 4;  // the Spectrum's green, the MSX's dark blue: in no cell
+  // The sheet's pixel at x, y, or the gaps' colour where a gap stands.
+  const auto gapped = [&](const std::function<uint8_t(uint32_t, uint32_t)>& colour) {
+    return [&colour](uint32_t x, uint32_t y) -> uint8_t {
+      const auto tile_pixel = [](uint32_t at) -> std::optional<uint32_t> {
+        if (at < kMargin || (at - kMargin) % (8 + kSpacing) >= 8) return std::nullopt;
+        return (at - kMargin) / (8 + kSpacing) * 8 + (at - kMargin) % (8 + kSpacing);
+      };
+      const auto tx = tile_pixel(x);
+      const auto ty = tile_pixel(y);
+      return tx && ty ? colour(*tx, *ty) : kGreen;
+    };
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto with_a_third_colour = [&c](uint32_t x, uint32_t y) -> uint8_t {
+      if (x / 8 != 1 || y / 8 != 1 || x % 8 < 6) return c.colour(x, y);
+      return x % 8 == 6 ? 2 : 3;  // red and magenta beside the cell's own
+    };
+    constexpr uint32_t kWidth = 2 * kMargin + 24 + 2 * kSpacing;
+    constexpr uint32_t kHeight = 2 * kMargin + 16 + kSpacing;
+    Draw("plain.png", c.machine, 24, 16, c.colour);
+    Draw("gapped.png", c.machine, kWidth, kHeight, gapped(c.colour));
+    Draw("bad.png", c.machine, kWidth, kHeight, gapped(with_a_third_colour));
+    const auto spaced = [&](const std::string& input) {
+      return Quillo({"pack", "--colour", c.name, "--unique", "--spacing", "2", "--margin", "1", input});
+    };
+    const Result plain = Quillo({"pack", "--colour", c.name, "--unique", "plain.png"});
+    const Result gapless = spaced("gapped.png");
+    ASSERT_EQ(plain.status, 0) << plain.errors;
+    ASSERT_EQ(gapless.status, 0) << gapless.errors;
+    EXPECT_EQ(gapless.output, plain.output);
+    EXPECT_EQ(gapless.errors, plain.errors);  // the statistics, and no note
+    const Result unspaced = Quillo({"pack", "--colour", c.name, "gapped.png"});
+    EXPECT_EQ(unspaced.status, 1);
+    EXPECT_NE(unspaced.errors.find("try --spacing 2 --margin 1)"), std::string::npos) << unspaced.errors;
+    const Result bad = spaced("bad.png");
+    EXPECT_EQ(bad.status, 1);
+    const std::string place =
+        c.machine == ColourMachine::kMsx ? "the 8x1 row at x 11, y 11 " : "the 8x8 cell at x 11, y 11 ";
+    EXPECT_NE(bad.errors.find("quillo: bad.png: " + place), std::string::npos) << bad.errors;
+  }
+}
+
+// A picture of one colour in every cell has no ink in colour, as its
+// tiles are all paper: no note says so, as it would of the same picture
+// read for its ink.
+TEST_F(QuilloColourTest, AllPaperIsNoCauseForTheNoInkNote) {
+  Draw("white.png", ColourMachine::kZxSpectrum, 16, 8, [](uint32_t, uint32_t) -> uint8_t { return 7; });
+  const Result grey = Quillo({"source", "white.png"});
+  ASSERT_EQ(grey.status, 0) << grey.errors;
+  EXPECT_NE(grey.errors.find("no ink in any tile"), std::string::npos) << grey.errors;
+  const Result colour = Quillo({"source", "--colour", "zx", "white.png"});
+  ASSERT_EQ(colour.status, 0) << colour.errors;
+  EXPECT_EQ(colour.errors, "");
+}
+
 // Colours a machine cannot show: status 1, nothing written, the first
 // place named and how many more fail.
 TEST_F(QuilloColourTest, RefusalsNameThePlaceAndCountTheRest) {
