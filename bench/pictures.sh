@@ -6,6 +6,10 @@
 #     QUILLO_BEFORE names one;
 #   quillo show of 16 MiB of binary tiles against cat writing the same
 #     bytes (the text show wrote) to a file;
+#   quillo pack --colour of 16 MPixel colour pictures (zx.png, msx.png),
+#     with and without --unique, against quillo pack of the same picture
+#     in grey, with each run's peak memory (GNU time's maximum resident
+#     size);
 #   the page's core (QUILLO_WEB_BUILD, default build-web; under Node)
 #     reading the 1-bit picture against the native quillo, both on one
 #     processor (taskset -c 1).
@@ -70,6 +74,11 @@ for ((i = 0; i < runs; i++)); do
     t[quillo_$p]+=" $(ms "$quillo" bin "$p.png")"
     [ -n "$before" ] && t[before_$p]+=" $(ms "$before" bin "$p.png")"
   done
+  for machine in zx msx; do
+    t[grey_$machine]+=" $(ms "$quillo" pack -q "$machine.png")"
+    t[colour_$machine]+=" $(ms "$quillo" pack -q --colour "$machine" "$machine.png")"
+    t[unique_$machine]+=" $(ms "$quillo" pack -q --colour "$machine" --unique "$machine.png")"
+  done
   t[show]+=" $(ms "$quillo" show --columns 16 tiles.bin)"
   t[cat]+=" $(ms cat shown.txt)"
   if [ -n "$page" ]; then
@@ -103,9 +112,29 @@ if [ -n "$before" ]; then
 fi
 printf '%-40s %8s %8s %8s %s\n' "show, 16 MiB binary ($(($(stat -c %s shown.txt) / 1000000)) MB out)" \
   "${m[show]}" "${m[cat]}" "$(ratio "${m[show]}" "${m[cat]}")" "<= 3 x cat of the same bytes"
+for machine in zx msx; do
+  printf '%-40s %8s %8s %8s %s\n' "pack --colour $machine, 4096x4096, vs grey" "${m[colour_$machine]}" \
+    "${m[grey_$machine]}" "$(ratio "${m[colour_$machine]}" "${m[grey_$machine]}")" "<= 1.5 x pack of the same picture in grey"
+  printf '%-40s %8s %8s %8s %s\n' "pack --colour $machine --unique, vs grey" "${m[unique_$machine]}" \
+    "${m[grey_$machine]}" "$(ratio "${m[unique_$machine]}" "${m[grey_$machine]}")" "<= 1.5 x pack of the same picture in grey"
+done
 if [ -n "$page" ]; then
   printf '%-40s %8s %8s %8s %s\n' "the page's core, bin of grey1, 1 CPU" "${m[core_one]}" "${m[native_one]}" \
     "$(ratio "${m[core_one]}" "${m[native_one]}")" "<= 1.2 x native (taskset -c 1)"
 else
   echo "(the page's core not timed: no $web_build/page/quillo.js, node or taskset)"
+fi
+# Peak memory, once each: the maximum resident size of the whole run.
+if [ -x /usr/bin/time ]; then
+  echo
+  printf '%-40s %8s\n' "peak memory, 4096x4096 picture" "KiB"
+  for machine in zx msx; do
+    for options in "" "--colour $machine" "--colour $machine --unique"; do
+      # shellcheck disable=SC2086
+      kib=$(/usr/bin/time -f %M "$quillo" pack -q $options "$data/$machine.png" 2>&1 > /dev/null)
+      printf '%-40s %8s\n' "pack $machine.png ${options:-(grey)}" "$kib"
+    done
+  done
+else
+  echo "(peak memory not measured: no GNU time at /usr/bin/time)"
 fi

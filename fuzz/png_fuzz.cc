@@ -1,10 +1,13 @@
 // Arbitrary bytes as a PNG picture: reading must never crash, and a picture
 // it accepts gives whole tiles, no more than its cells, in bands that each
-// hold a whole number of tiles.
+// hold a whole number of tiles. Two inputs in three are read in colour, the
+// Spectrum's or the MSX's: each tile must draw back to pixels that give the
+// same tile.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "pictures/colour_pictures.h"
 #include "pictures/pictures.h"
 #include "platform/failure.h"
 
@@ -26,6 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   uint64_t tiles = 0;
   try {
+    if (size % 3 != 0) {
+      const ColourMachine machine = size % 3 == 1 ? ColourMachine::kZxSpectrum : ColourMachine::kMsx;
+      ReadPngColourTiles(read, "fuzz.png", {.block = block, .gaps = gaps}, machine,
+                         [&](std::span<const ColourTile> some) {
+                           if (some.empty()) std::abort();
+                           // Each tile draws back to pixels that give the same tile again.
+                           for (const ColourTile& tile : some) {
+                             const ColourCell again = ColourCellOf(machine, ColourNumbersOf(machine, tile));
+                             if (again.faults != 0 || !(again.tile == tile)) std::abort();
+                           }
+                           tiles += some.size();
+                         });
+      if (tiles * kTileBytes * kTileBytes > kMaxPicturePixels) std::abort();
+      return 0;
+    }
     ReadPngTiles(read, "fuzz.png",
                  {.invert = (size % 2) != 0,
                   .threshold = static_cast<uint32_t>(size / 7 % 101),

@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_io.h"
-#include "pictures/colour_rows.h"
-#include "pictures/png_codec.h"
-#include "testing/temp_dir.h"
+#include "testing/colour_picture.h"
 #include "tiles/tile_colour.h"
 
 namespace quillo {
@@ -21,36 +18,11 @@ namespace {
 constexpr ColourMachine kZx = ColourMachine::kZxSpectrum;
 constexpr ColourMachine kMsx = ColourMachine::kMsx;
 
-struct ColourPicture {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> colours;  // width x height, row by row
-};
+using testing::ColourPicture;
 
 ColourPicture ReadColourPicture(const std::string& path, ColourMachine machine) {
-  const std::string bytes = testing::ReadFile(path);
-  ColourPicture picture;
-  std::optional<ColourRows> rows;
-  DecodePng(
-      [&bytes, offset = size_t{0}](uint8_t* buffer, size_t size) mutable {
-        const size_t count = std::min(size, bytes.size() - offset);
-        std::copy_n(AsBytes(bytes).data() + offset, count, buffer);
-        offset += count;
-        return count;
-      },
-      path,
-      [&](const PngSize& size) {
-        picture.width = size.width;
-        picture.height = size.height;
-        picture.colours.resize(size_t{size.width} * size.height);
-      },
-      [&](const PixelFormat& format, const PixelRow& row) {
-        if (!rows) rows.emplace(format, machine);
-        std::vector<uint8_t> colours(row.pixels);
-        ASSERT_TRUE(rows->Convert(row, colours));
-        for (uint32_t i = 0; i < row.pixels; ++i)
-          picture.colours[size_t{row.y} * picture.width + row.first_x + size_t{i} * row.x_step] = colours[i];
-      });
+  ColourPicture picture = testing::ReadColourPicture(path, machine);
+  EXPECT_FALSE(picture.colours.empty()) << path;
   return picture;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/colour_pictures.h"
 #include "pictures/gap_hint.h"
 #include "pictures/ink.h"
 #include "pictures/png_codec.h"
@@ -58,6 +59,15 @@ void CheckTileCount(const PngSize& size, const TileGrid& grid, std::string_view 
                         std::to_string(*size.tile_count) + " tiles, but has room for " +
                         std::to_string(cells),
                     name);
+}
+
+// Where the picture's cells lie and how many tiles it gives, for a
+// reading that asks (PictureReading::cells).
+void FillCells(const PngSize& size, const TileGrid& grid, const PictureReading& reading) {
+  if (reading.cells == nullptr) return;
+  reading.cells->grid = {grid.columns, grid.rows, reading.block.width / reading.tile.width,
+                         reading.block.height / reading.tile.height};
+  reading.cells->tiles = size.tile_count.value_or(uint64_t{grid.columns} * grid.rows);
 }
 
 // Cuts bands of ink rows, a block high, into tiles in block order, up to
@@ -176,6 +186,7 @@ void DecodeTilePixels(const ReadBytes& read, std::string_view name, const Pictur
       return;
     }
     CheckTileCount(size, *grid, name);
+    FillCells(size, *grid, reading);
     cutter.emplace(*grid);
     on_size(PngSize{grid->TilesWidth(), grid->TilesHeight(), size.tile_count, size.in_passes});
   };
@@ -259,13 +270,18 @@ namespace {
 
 }  // namespace
 
-SheetTiles::SheetTiles(const SheetLayout& layout, std::string_view name)
-    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name), set_(layout.tile) {}
+SheetTiles::SheetTiles(const SheetLayout& layout, std::string_view name, std::optional<ColourMachine> machine)
+    : layout_(layout), limit_(SheetTileLimit(layout)), name_(name), set_(layout.tile, machine) {}
 
 void SheetTiles::Add(std::span<const uint8_t> tiles) {
   const uint64_t count = tiles.size() / set_.shape.Bytes();
   if (count > limit_ - set_.patterns.Count()) FailTooManyForASheet(layout_, limit_, name_);
   set_.patterns.Add(tiles);
+}
+
+void SheetTiles::AddColour(std::span<const ColourTile> tiles) {
+  if (tiles.size() > limit_ - set_.patterns.Count()) FailTooManyForASheet(layout_, limit_, name_);
+  set_.Add(tiles);
 }
 
 void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_view name,
@@ -283,7 +299,15 @@ void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_vie
   // it records no count and reads back as every cell.
   const PngSize size{columns * cell_width, static_cast<uint32_t>(rows * cell_height),
                      layout.scale == 1 ? std::optional<uint64_t>(count) : std::nullopt};
-  EncodePng(write, size, [&](uint32_t y, std::span<uint8_t> row) {
+  if (tiles.machine) {
+    EncodePng(write, size, &PaletteOf(*tiles.machine), [&](uint32_t y, std::span<uint8_t> row) {
+      DrawColourSheetRow(tiles,
+                         {uint64_t{y / cell_height} * columns, columns, y % cell_height / layout.scale},
+                         layout.scale, row);
+    });
+    return;
+  }
+  EncodePng(write, size, nullptr, [&](uint32_t y, std::span<uint8_t> row) {
     // White, with a clear bit for each pixel of ink.
     std::fill(row.begin(), row.end(), uint8_t{0xFF});
     const uint64_t first = uint64_t{y / cell_height} * columns;

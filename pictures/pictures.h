@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,12 +38,21 @@ struct BlockSize {
   uint32_t height = kTileShape.height;
 };
 
+// What a reading finds of a picture before its first tile: where its cells
+// lie, and how many tiles it gives (a sheet's recorded count, else every
+// cell).
+struct PictureCells {
+  CellGrid grid;
+  uint64_t tiles = 0;
+};
+
 struct PictureReading {
   bool invert = false;                     // ink at or above the threshold instead of below (ink.h)
   uint32_t threshold = kDefaultThreshold;  // the luminance cut-off, in percent
   BlockSize block = {};                    // whole tiles
   TileGaps gaps = {};                      // between the tiles and round them
   TileShape tile = kTileShape;
+  PictureCells* cells = nullptr;  // when given, filled in before the first tile
 };
 
 // The eight bytes every PNG file starts with.
@@ -57,7 +67,8 @@ bool StartsLikePng(std::string_view first_bytes);
 // `name`, for a picture over kMaxPicturePixels or kMaxPictureWidth (before
 // any pixel is decoded), for one whose size is no whole number of tiles or
 // blocks (with a hint, where one layout of gaps would make it whole tiles:
-// gap_hint.h), and for a damaged file.
+// gap_hint.h), and for a damaged file. Fills in reading.cells, where
+// given, before the first row.
 void DecodeTilePixels(const ReadBytes& read, std::string_view name, const PictureReading& reading,
                       const std::function<void(const PngSize&)>& on_size,
                       const std::function<void(const PixelFormat&, const PixelRow&)>& on_row);
@@ -86,8 +97,10 @@ uint64_t SheetTileLimit(const SheetLayout& layout);
 // an endless input costs no more.
 class SheetTiles {
  public:
-  SheetTiles(const SheetLayout& layout, std::string_view name);
+  // In colour with a machine: tiles then come as AddColour's.
+  SheetTiles(const SheetLayout& layout, std::string_view name, std::optional<ColourMachine> machine = {});
   void Add(std::span<const uint8_t> tiles);
+  void AddColour(std::span<const ColourTile> tiles);
   const TileSet& Set() const { return set_; }
 
  private:
@@ -97,8 +110,9 @@ class SheetTiles {
   TileSet set_;
 };
 
-// Draws `tiles` as a sheet. Fails, naming `name`, when there are no tiles
-// or more than a sheet holds.
+// Draws `tiles` as a sheet: in colour when the set has a machine (a 4-bit
+// palette of its colours, the cells without a tile its colour 0). Fails,
+// naming `name`, when there are no tiles or more than a sheet holds.
 void WriteSheet(const TileSet& tiles, const SheetLayout& layout, std::string_view name,
                 const WriteBytes& write);
 

@@ -306,7 +306,7 @@ TEST(SheetTest, ScaledSheetDrawsEachPixelAsASquare) {
 
 TEST(SheetTest, SheetWithoutTileCountGivesEveryCell) {
   std::string png;
-  EncodePng([&](std::string_view bytes) { png += bytes; }, PngSize{16, 16, std::nullopt},
+  EncodePng([&](std::string_view bytes) { png += bytes; }, PngSize{16, 16, std::nullopt}, nullptr,
             [](uint32_t, std::span<uint8_t> row) { std::fill(row.begin(), row.end(), uint8_t{0xFF}); });
   EXPECT_EQ(TilesOf(png), std::string(4 * kTileBytes, '\0'));
 }

@@ -13,6 +13,7 @@
 #include "pictures/picture_io.h"
 #include "pictures/pixel_format.h"
 #include "platform/failure.h"
+#include "tiles/tile_colour.h"
 
 namespace quillo {
 
@@ -36,10 +37,12 @@ void DecodePng(const ReadBytes& read, std::string_view name,
                const std::function<void(const PngSize&)>& on_size,
                const std::function<void(const PixelFormat&, const PixelRow&)>& on_row);
 
-// Writes a 1-bit grey PNG of `size` (tile_count, when set, as its "Tiles"
-// text chunk). `draw_row(y, row)` fills row y, width / 8 bytes, with a set
-// bit for white.
-void EncodePng(const WriteBytes& write, const PngSize& size,
+// Writes a PNG of `size` (tile_count, when set, as its "Tiles" text chunk).
+// Without `palette`, 1-bit grey: `draw_row(y, row)` fills row y, width / 8
+// bytes, with a set bit for white. With it, 4-bit indices into its 16
+// colours, (width + 1) / 2 bytes a row, the first pixel in the high four
+// bits, and a tRNS chunk for the colours that are clear (the MSX's 0).
+void EncodePng(const WriteBytes& write, const PngSize& size, const MachinePalette* palette,
                const std::function<void(uint32_t y, std::span<uint8_t> row)>& draw_row);
 
 // The keyword of the text chunk that holds a sheet's tile count.

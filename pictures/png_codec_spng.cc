@@ -179,6 +179,22 @@ struct PassColumns {
 };
 constexpr std::array<PassColumns, 7> kPassColumns{{{0, 8}, {4, 8}, {0, 4}, {2, 4}, {0, 2}, {1, 2}, {0, 1}}};
 
+// The palette of a 4-bit picture, with the transparency of the colours that
+// are clear.
+void SetPalette(spng_ctx* png, const MachinePalette& palette, const Stream& stream) {
+  spng_plte plte{};
+  spng_trns trns{};
+  plte.n_entries = static_cast<uint32_t>(palette.size());
+  for (size_t i = 0; i < palette.size(); ++i) {
+    plte.entries[i] = {palette[i].red, palette[i].green, palette[i].blue, 255};
+    trns.type3_alpha[i] = palette[i].alpha;
+    if (palette[i].alpha != 255) trns.n_type3_entries = static_cast<uint32_t>(i + 1);
+  }
+  constexpr std::string_view kName;
+  Check(spng_set_plte(png, &plte), stream, kName);
+  if (trns.n_type3_entries > 0) Check(spng_set_trns(png, &trns), stream, kName);
+}
+
 }  // namespace
 
 void DecodePng(const ReadBytes& read, std::string_view name,
@@ -218,7 +234,7 @@ void DecodePng(const ReadBytes& read, std::string_view name,
   if (stream.cut_short) FailWithMessage("the PNG file is cut short", name);
 }
 
-void EncodePng(const WriteBytes& write, const PngSize& size,
+void EncodePng(const WriteBytes& write, const PngSize& size, const MachinePalette* palette,
                const std::function<void(uint32_t y, std::span<uint8_t> row)>& draw_row) {
   Context context = NewContext(SPNG_CTX_ENCODER);
   Stream stream;
@@ -228,12 +244,14 @@ void EncodePng(const WriteBytes& write, const PngSize& size,
   Check(spng_set_png_stream(png, WriteToStream, &stream), stream, kName);
   spng_ihdr header{.width = size.width,
                    .height = size.height,
-                   .bit_depth = 1,
-                   .color_type = SPNG_COLOR_TYPE_GRAYSCALE,
+                   .bit_depth = static_cast<uint8_t>(palette != nullptr ? 4 : 1),
+                   .color_type = static_cast<uint8_t>(palette != nullptr ? SPNG_COLOR_TYPE_INDEXED
+                                                                         : SPNG_COLOR_TYPE_GRAYSCALE),
                    .compression_method = 0,
                    .filter_method = 0,
                    .interlace_method = SPNG_INTERLACE_NONE};
   Check(spng_set_ihdr(png, &header), stream, kName);
+  if (palette != nullptr) SetPalette(png, *palette, stream);
   std::string count;
   spng_text text{};
   if (size.tile_count) {
@@ -246,7 +264,7 @@ void EncodePng(const WriteBytes& write, const PngSize& size,
   }
   Check(spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
         stream, kName);
-  std::vector<uint8_t> row((size.width + 7) / 8);
+  std::vector<uint8_t> row(palette != nullptr ? (size.width + 1) / 2 : (size.width + 7) / 8);
   for (uint32_t y = 0; y < size.height; ++y) {
     draw_row(y, row);
     const int result = spng_encode_row(png, row.data(), row.size());

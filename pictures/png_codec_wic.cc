@@ -295,7 +295,74 @@ void DecodePng(const ReadBytes& read, std::string_view name,
   }
 }
 
-void EncodePng(const WriteBytes& write, const PngSize& size,
+namespace {
+
+// A chunk: its length, type, data and check value.
+std::string ChunkOf(std::string_view type, std::string_view data) {
+  const std::string body = std::string(type) + std::string(data);
+  std::string chunk;
+  AppendBigEndian32(chunk, static_cast<uint32_t>(data.size()));
+  chunk += body;
+  AppendBigEndian32(chunk, Crc32(body));
+  return chunk;
+}
+
+// The palette's clear colours as a tRNS chunk after its PLTE chunk, where
+// the encoder wrote none, as every PNG reader takes them.
+void AddTransparency(std::string& png, const MachinePalette& palette) {
+  std::string alpha;
+  for (const Rgba& colour : palette) alpha += static_cast<char>(colour.alpha);
+  alpha.erase(alpha.find_last_not_of('\xFF') + 1);  // all opaque: none
+  if (alpha.empty()) return;
+  size_t after_palette = 0;
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const size_t end = at + 12 + BigEndian32(png, at);
+    const std::string_view type = std::string_view(png).substr(at + 4, 4);
+    if (type == "tRNS") return;
+    if (type == "PLTE") after_palette = end;
+    if (type == "IDAT" || end > png.size()) break;
+    at = end;
+  }
+  if (after_palette != 0) png.insert(after_palette, ChunkOf("tRNS", alpha));
+}
+
+// The encoder's frame, of 1-bit black and white or of 4-bit indices into
+// `palette`.
+void SetFrameFormat(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const MachinePalette* palette,
+                    std::string_view name) {
+  const WICPixelFormatGUID wanted =
+      palette != nullptr ? GUID_WICPixelFormat4bppIndexed : GUID_WICPixelFormatBlackWhite;
+  WICPixelFormatGUID format = wanted;
+  Check(frame->SetPixelFormat(&format), name);
+  if (format != wanted) FailWic(WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT, name);
+  if (palette == nullptr) return;
+  std::array<WICColor, kMachineColours> colours{};
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const Rgba& c = (*palette)[i];
+    colours[i] = 0xFF000000U | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
+  }
+  ComRef<IWICPalette> wic_palette;
+  Check(factory->CreatePalette(wic_palette.out()), name);
+  Check(wic_palette->InitializeCustom(colours.data(), static_cast<UINT>(colours.size())), name);
+  Check(frame->SetPalette(wic_palette.get()), name);
+}
+
+// The bytes the stream holds.
+std::string StreamBytes(IStream* memory, std::string_view name) {
+  STATSTG stat{};
+  Check(memory->Stat(&stat, STATFLAG_NONAME), name);
+  std::string png(static_cast<size_t>(stat.cbSize.QuadPart), '\0');
+  const LARGE_INTEGER start{};
+  Check(memory->Seek(start, STREAM_SEEK_SET, nullptr), name);
+  ULONG got = 0;
+  Check(memory->Read(png.data(), static_cast<ULONG>(png.size()), &got), name);
+  png.resize(got);
+  return png;
+}
+
+}  // namespace
+
+void EncodePng(const WriteBytes& write, const PngSize& size, const MachinePalette* palette,
                const std::function<void(uint32_t y, std::span<uint8_t> row)>& draw_row) {
   constexpr std::string_view kName;  // an encoding error is ours, not a file's
   const ComScope com;
@@ -309,10 +376,8 @@ void EncodePng(const WriteBytes& write, const PngSize& size,
   Check(encoder->CreateNewFrame(frame.out(), nullptr), kName);
   Check(frame->Initialize(nullptr), kName);
   Check(frame->SetSize(size.width, size.height), kName);
-  WICPixelFormatGUID format = GUID_WICPixelFormatBlackWhite;
-  Check(frame->SetPixelFormat(&format), kName);
-  if (format != GUID_WICPixelFormatBlackWhite) FailWic(WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT, kName);
-  std::vector<uint8_t> row((size.width + 7) / 8);
+  SetFrameFormat(factory.get(), frame.get(), palette, kName);
+  std::vector<uint8_t> row(palette != nullptr ? (size.width + 1) / 2 : (size.width + 7) / 8);
   for (uint32_t y = 0; y < size.height; ++y) {
     draw_row(y, row);
     Check(frame->WritePixels(1, static_cast<UINT>(row.size()), static_cast<UINT>(row.size()), row.data()),
@@ -320,26 +385,14 @@ void EncodePng(const WriteBytes& write, const PngSize& size,
   }
   Check(frame->Commit(), kName);
   Check(encoder->Commit(), kName);
-
-  STATSTG stat{};
-  Check(memory->Stat(&stat, STATFLAG_NONAME), kName);
-  std::string png(static_cast<size_t>(stat.cbSize.QuadPart), '\0');
-  const LARGE_INTEGER start{};
-  Check(memory->Seek(start, STREAM_SEEK_SET, nullptr), kName);
-  ULONG got = 0;
-  Check(memory->Read(png.data(), static_cast<ULONG>(png.size()), &got), kName);
-  png.resize(got);
+  std::string png = StreamBytes(memory.get(), kName);
+  if (palette != nullptr) AddTransparency(png, *palette);
   // The count's text chunk goes right after the header chunk (signature 8
   // bytes, header 25), where a reader meets it before the image data.
   constexpr size_t kAfterHeader = 33;
   if (size.tile_count && png.size() > kAfterHeader) {
-    const std::string body =
-        "tEXt" + std::string(kTileCountKeyword) + '\0' + std::to_string(*size.tile_count);
-    std::string chunk;
-    AppendBigEndian32(chunk, static_cast<uint32_t>(body.size() - 4));
-    chunk += body;
-    AppendBigEndian32(chunk, Crc32(body));
-    png.insert(kAfterHeader, chunk);
+    const std::string count = std::to_string(*size.tile_count);
+    png.insert(kAfterHeader, ChunkOf("tEXt", std::string(kTileCountKeyword) + '\0' + count));
   }
   write(png);
 }

@@ -75,6 +75,16 @@ uint32_t TilesAcross(uint32_t width, const TileShape& tile) {
   return std::max<uint32_t>(1, (width + 1) / (tile.width + 1));
 }
 
+std::string TileNumbersLine(uint64_t first, size_t tiles, const TileShape& tile) {
+  std::string line;
+  for (size_t t = 0; t < tiles; ++t) {
+    const std::string number = std::to_string(first + t);
+    line += number;
+    if (t + 1 < tiles) line.append(tile.width + 1 - std::min<size_t>(number.size(), tile.width), ' ');
+  }
+  return line + '\n';
+}
+
 TileShow::TileShow(const ShowLayout& layout, WriteBytes write) : layout_(layout), write_(std::move(write)) {
   layout_.columns = std::max<uint32_t>(layout_.columns, 1);
 }
@@ -99,14 +109,7 @@ void TileShow::DrawBand() {
   const TileShape& tile = layout_.tile;
   const size_t tiles = band_.size() / tile.Bytes();
   const uint8_t* bytes = band_.data();
-  if (layout_.numbers) {
-    for (size_t t = 0; t < tiles; ++t) {
-      const std::string number = std::to_string(first_number_ + t);
-      text_ += number;
-      if (t + 1 < tiles) text_.append(tile.width + 1 - std::min<size_t>(number.size(), tile.width), ' ');
-    }
-    text_ += '\n';
-  }
+  if (layout_.numbers) text_ += TileNumbersLine(first_number_, tiles, tile);
   const uint32_t step = layout_.ascii ? 1 : 2;
   const size_t start = text_.size();
   text_.resize(start + (tile.height / step) * (tiles * (kLongestTileLine + 1) + 1));

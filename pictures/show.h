@@ -28,6 +28,10 @@ struct ShowLayout {
 // characters wide (at least one).
 uint32_t TilesAcross(uint32_t width, const TileShape& tile = kTileShape);
 
+// The line of the numbers of `tiles` tiles from `first`, each above its tile
+// (line end included).
+std::string TileNumbersLine(uint64_t first, size_t tiles, const TileShape& tile);
+
 // Draws tiles as they come, a band at a time; Finish draws the last band.
 class TileShow {
  public:

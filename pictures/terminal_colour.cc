@@ -23,13 +23,6 @@ uint32_t CubeStep(uint32_t value) {
 
 }  // namespace
 
-TerminalColours TerminalColoursFor(bool output_is_terminal, std::string_view term,
-                                   std::string_view colorterm) {
-  if (!output_is_terminal || term.empty() || term == "dumb") return TerminalColours::kNone;
-  if (colorterm == "truecolor" || colorterm == "24bit") return TerminalColours::kTrueColour;
-  return TerminalColours::k256;
-}
-
 uint8_t Nearest256(const Rgba& colour) {
   const std::array<uint32_t, 3> channels{colour.red, colour.green, colour.blue};
   uint32_t cube = 0;

@@ -8,18 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal.h"
 #include "tiles/tile_colour.h"
 
 namespace quillo {
 
-enum class TerminalColours : uint8_t { kNone, k256, kTrueColour };
-
-// What colour a terminal takes, from what the environment says: none where
-// the output is no terminal or TERM is unset or "dumb" (the console's own
-// test for a terminal without codes); 24-bit where COLORTERM is
-// "truecolor" or "24bit"; else 256.
-TerminalColours TerminalColoursFor(bool output_is_terminal, std::string_view term,
-                                   std::string_view colorterm);
+// What a terminal takes: platform/terminal.h (TerminalColours,
+// TerminalColoursFor, OutputTerminalColours).
 
 // The 256-colour palette's nearest to `colour`, 16 to 255: each channel's
 // nearest cube level (0, 95, 135, 175, 215, 255) or the grey ramp's

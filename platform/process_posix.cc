@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/linux_calls.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "platform/thread.h"
 
 namespace quillo {
@@ -54,12 +55,14 @@ sigset_t g_mask_before_hold;
 void OnEnd(int signal_number) {
   RemoveUnfinishedOutput();
   RestoreTerminal();
+  RestoreTerminalCharacterSet();
   _exit(128 + signal_number);
 }
 
 void OnCrash(int signal_number) {
   RemoveUnfinishedOutput();
   RestoreTerminal();
+  RestoreTerminalCharacterSet();
   signal(signal_number, SIG_DFL);
   raise(signal_number);  // blocked in here: taken as the handler returns
 }
@@ -69,6 +72,7 @@ void OnCrash(int signal_number) {
 void OnStop(int signal_number) {
   const int saved_errno = errno;
   RestoreTerminal();
+  RestoreTerminalCharacterSet();
   struct sigaction stop, ours;
   std::memset(&stop, 0, sizeof stop);
   stop.sa_handler = SIG_DFL;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace quillo {
 
@@ -22,8 +23,32 @@ void ShowUtf8OnTerminal();
 // ShowUtf8OnTerminal makes the console take it.
 bool LocaleTakesUtf8();
 
+// The colour codes a terminal takes (SGR, "ESC [ ... m"): none, the
+// 256-colour palette's, or 24-bit colour.
+enum class TerminalColours : uint8_t { kNone, k256, kTrueColour };
+
+// What a terminal takes, from what the environment says: none where the
+// output is no terminal or TERM is unset or "dumb" (the console's own test
+// for a terminal without codes); 24-bit where COLORTERM is "truecolor" or
+// "24bit"; else 256.
+inline TerminalColours TerminalColoursFor(bool output_is_terminal, std::string_view term,
+                                          std::string_view colorterm) {
+  if (!output_is_terminal || term.empty() || term == "dumb") return TerminalColours::kNone;
+  if (colorterm == "truecolor" || colorterm == "24bit") return TerminalColours::kTrueColour;
+  return TerminalColours::k256;
+}
+
+// The colour codes standard output's terminal takes: on POSIX systems by
+// TerminalColoursFor, TERM and COLORTERM; on Windows, which has neither,
+// 24-bit where the console takes codes once its virtual terminal
+// processing is switched on (Windows 10 and later; put back at the end),
+// none elsewhere. Where it takes some, a run cut short by a signal sets
+// the terminal's colours back (RestoreTerminalCharacterSet).
+TerminalColours OutputTerminalColours();
+
 // For every end of the run, the signal handlers' too (async-signal-safe):
-// the terminal's character set as ShowUtf8OnTerminal found it.
+// the terminal's character set and colours as ShowUtf8OnTerminal and
+// OutputTerminalColours found them.
 void RestoreTerminalCharacterSet() noexcept;
 
 }  // namespace quillo

@@ -1,6 +1,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +30,28 @@ bool LocaleTakesUtf8() {
   return false;
 }
 
-void RestoreTerminalCharacterSet() noexcept {}
+namespace {
+
+// Colour codes may stand on standard output's terminal.
+volatile sig_atomic_t g_colours_shown = 0;
+
+}  // namespace
+
+TerminalColours OutputTerminalColours() {
+  const char* term = std::getenv("TERM");
+  const char* colorterm = std::getenv("COLORTERM");
+  const TerminalColours colours =
+      TerminalColoursFor(isatty(STDOUT_FILENO) != 0, term ? term : "", colorterm ? colorterm : "");
+  if (colours != TerminalColours::kNone) g_colours_shown = 1;
+  return colours;
+}
+
+void RestoreTerminalCharacterSet() noexcept {
+  // A line cut short may have left a colour set: the terminal's own again.
+  if (g_colours_shown == 0) return;
+  static constexpr char kReset[] = "\x1b[0m";
+  const ssize_t written = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  static_cast<void>(written);
+}
 
 }  // namespace quillo

@@ -107,6 +107,11 @@ void SetFrom(Options& options, std::string_view text) {
   throw UsageError{"--from takes packed, bin, source, png or packed-bin, not '" + std::string(text) + "'"};
 }
 
+void SetColour(Options& options, std::string_view text) {
+  options.colour = MachineNamed(text);
+  if (!options.colour) throw UsageError{"--colour takes zx or msx, not '" + std::string(text) + "'"};
+}
+
 void SetLabel(Options& options, std::string_view text) {
   if (!IsLabelName(text)) {
     throw UsageError{
@@ -147,6 +152,10 @@ const OptionEntry kOptions[] = {
      [](Options& o, std::string_view v) { o.header = v; }},
     {"index-out", 0, Argument::kRequired, Bit(Verb::kPack),
      [](Options& o, std::string_view v) { o.index_out = v; }},
+    {"colours-out", 0, Argument::kRequired, Bit(Verb::kPack),
+     [](Options& o, std::string_view v) { o.colours_out = v; }},
+    {"map-out", 0, Argument::kRequired, Bit(Verb::kPack),
+     [](Options& o, std::string_view v) { o.map_out = v; }},
     {"invert", 0, Argument::kNone, kAllVerbs, [](Options& o, std::string_view) { o.invert = true; }},
     {"threshold", 0, Argument::kRequired, kAllVerbs,
      [](Options& o, std::string_view v) { o.threshold = NumberOption("threshold", v, 0, 100); }},
@@ -161,6 +170,9 @@ const OptionEntry kOptions[] = {
      [](Options& o, std::string_view v) { o.scale = NumberOption("scale", v, 1, 64); }},
     {"numbers", 0, Argument::kNone, Bit(Verb::kShow), [](Options& o, std::string_view) { o.numbers = true; }},
     {"ascii", 0, Argument::kNone, Bit(Verb::kShow), [](Options& o, std::string_view) { o.ascii = true; }},
+    {"colour", 0, Argument::kRequired, kAllVerbs, SetColour},
+    {"unique", 0, Argument::kNone, Bit(Verb::kPack) | Bit(Verb::kSource) | Bit(Verb::kPng) | Bit(Verb::kShow),
+     [](Options& o, std::string_view) { o.unique = true; }},
     {"help", 0, Argument::kNone, kAllVerbs, nullptr},
     {"version", 0, Argument::kNone, kAllVerbs, nullptr},
 };
@@ -308,6 +320,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (operands.size() > 2) throw UsageError{"one input at a time ('" + operands[2] + "' is a second)"};
     parsed.options.input = operands[1];
     if (parsed.options.input.empty() || parsed.options.output.empty()) throw UsageError{"an empty file name"};
+    // With colours the ink follows from them, not from a threshold.
+    for (const Given& each : given) {
+      if (parsed.options.colour && (each.option->name == "invert" || each.option->name == "threshold"))
+        throw UsageError{"--colour takes no " + each.spelled + ": the colours say which pixels are ink"};
+    }
+    if (parsed.options.colour && parsed.options.from == InputForm::kPackedBin)
+      throw UsageError{"--colour takes no --from packed-bin: the packed bytes alone hold no colours"};
     // Known only once --syntax, wherever it stands, is read.
     if (parsed.options.label) {
       if (const auto refusal = LabelRefusal(parsed.options.syntax, *parsed.options.label))

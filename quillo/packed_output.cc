@@ -36,11 +36,13 @@ void WriteDataLines(const PackedBlock& block, Syntax syntax, TileSourceWriter& w
 void WritePackedSource(const PackedData& data, Syntax syntax, const WriteBytes& write,
                        const std::string& include) {
   TileSourceWriter writer(syntax, RowLayout::kData, write);
-  writer.Bytes(PackedHeader(syntax, data.tiles, data.bit_count));
+  writer.Bytes(PackedHeader(syntax, data.tiles, data.bit_count) + MarkLines(syntax, data.marks));
   if (!include.empty()) writer.Bytes(IncludeLine(syntax, include));
   for (const PackedBlock& block : data.blocks) {
     if (block.labelled && include.empty()) {
-      writer.Bytes(DataStart(syntax, block.label, block.count, block.size));
+      for (const NamedValue& constant : block.constants)
+        writer.Bytes(ConstantLine(syntax, constant.name, constant.value));
+      writer.Bytes(DataStart(syntax, block.label, std::nullopt, block.size));
     } else if (block.labelled) {
       writer.Bytes(DataStart(syntax, block.label, std::nullopt));
     }
@@ -57,7 +59,7 @@ void WritePackedSource(const PackedData& data, Syntax syntax, const WriteBytes& 
 void WriteHeader(const PackedData& data, Syntax syntax, const std::string& file, const WriteBytes& write) {
   std::string text = HeaderStart(syntax, IncludeGuard(file));
   for (const PackedBlock& block : data.blocks) {
-    if (block.labelled) text += Declaration(syntax, block.label, block.count, block.size);
+    if (block.labelled) text += Declaration(syntax, block.label, block.constants, block.size);
   }
   write(text + HeaderEnd(syntax));
 }

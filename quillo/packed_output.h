@@ -1,9 +1,10 @@
 // What pack writes, as data: the packed stream and what goes with it as a
-// list of blocks (the tiles' data, their index), and the run's outputs as a
-// list of the forms those blocks take, each into a file of its own. Another
-// block (a map of a picture's cells, the tiles' colours) is one more entry
-// in the first list, and one more in kPartFiles for the file --syntax bin
-// writes it in; another output one more in the second list.
+// list of blocks (the tiles' data, their index, their colours, the map of
+// a picture's cells), and the run's outputs as a list of the forms those
+// blocks take, each into a file of its own. Another block is one more
+// entry in the first list, with the constants before its label, and one
+// more in kPartFiles for the file --syntax bin writes it in; another
+// output one more in the second list.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "common/byte_io.h"
 #include "quillo/options.h"
 #include "tiles/syntaxes.h"
+#include "tiles/tile_text.h"
 
 namespace quillo {
 
@@ -24,32 +26,33 @@ namespace quillo {
 using BlockBytes = std::function<void(const std::function<void(std::span<const uint8_t>)>& take)>;
 
 // What a block holds, by which its file is found (kPartFiles).
-enum class Part : uint8_t { kData, kIndex };
+enum class Part : uint8_t { kData, kIndex, kColours, kMap };
 
 struct PackedBlock {
   Part part;
-  std::string label;             // its name: NAME, NAME_INDEX
-  std::optional<int64_t> count;  // the tile count, set as NAME_TILES before the label
-  bool labelled;                 // written under its label
-  int64_t size;                  // its bytes
+  std::string label;                  // its name: NAME, NAME_INDEX, NAME_COLOURS, NAME_MAP
+  std::vector<NamedValue> constants;  // set before the label: NAME_TILES, NAME_MAP_WIDTH, ...
+  bool labelled;                      // written under its label
+  int64_t size;                       // its bytes
   BlockBytes bytes;
 };
 
 struct PackedData {
   int64_t tiles = 0;
   int64_t bit_count = 0;  // the stream's, a whole number of bytes
+  TextMarks marks;        // what stands beside the tiles: their colours, a map
   std::vector<PackedBlock> blocks;
 };
 
 // A form the packed data takes in one output.
 using PackedForm = std::function<void(const PackedData& data, const WriteBytes& write)>;
 
-// The packed source (tiles/tile_text.h): its two header lines, then each
-// block, under its label where it is labelled, its bytes as data lines and
-// what stands in for no bytes, each labelled block's size as the syntax
-// tells it.
+// The packed source (tiles/tile_text.h): its two header lines and the
+// marks, then each block, under its constants and label where it is
+// labelled, its bytes as data lines and what stands in for no bytes, each
+// labelled block's size as the syntax tells it.
 // With `include` (a header's file name), the header is taken in after
-// the two header lines, and the blocks' constants are left to it.
+// the marks, and the blocks' constants are left to it.
 void WritePackedSource(const PackedData& data, Syntax syntax, const WriteBytes& write,
                        const std::string& include = "");
 
@@ -70,6 +73,9 @@ struct PartFile {
 inline constexpr PartFile kPartFiles[] = {
     {Part::kIndex, "--index-out", "--index", &Options::index_out,
      [](const Options& o) { return o.index.has_value(); }},
+    {Part::kColours, "--colours-out", "--colour", &Options::colours_out,
+     [](const Options& o) { return o.colour.has_value(); }},
+    {Part::kMap, "--map-out", "--unique", &Options::map_out, [](const Options& o) { return o.unique; }},
 };
 
 // Each output of pack, each into a file of its own, -o's first: `file` is

@@ -15,9 +15,13 @@ SheetLayout SheetLayoutOf(const Options& options) {
   return {.columns = ColumnsOf(options), .scale = static_cast<uint32_t>(options.scale)};
 }
 
-void WriteSheetPicture(const Options& options, const SheetTiles& tiles, std::string_view name,
-                       const WriteBytes& write) {
-  WriteSheet(tiles.Set(), SheetLayoutOf(options), name, write);
+void WriteSheetPicture(const Options& options, const RunSummary& summary, const SheetTiles& tiles,
+                       std::string_view name, const WriteBytes& write) {
+  SheetLayout layout = SheetLayoutOf(options);
+  if (summary.from_map && summary.grid && !options.unique && !options.columns &&
+      uint64_t{summary.grid->width} * kTileShape.width * layout.scale <= kMaxPictureWidth)
+    layout.columns = summary.grid->width;
+  WriteSheet(tiles.Set(), layout, name, write);
 }
 
 ShowLayout ShowLayoutOf(const Options& options) {

@@ -19,9 +19,11 @@ namespace quillo {
 SheetLayout SheetLayoutOf(const Options& options);
 
 // Writes `tiles` as a PNG sheet; `name` is the input's, for the failure of
-// having no tiles to draw.
-void WriteSheetPicture(const Options& options, const SheetTiles& tiles, std::string_view name,
-                       const WriteBytes& write);
+// having no tiles to draw. Tiles that came by an input's map are drawn as
+// its picture, as many a row as it has cells across (unless
+// options.columns says, or the row would be wider than a picture may be).
+void WriteSheetPicture(const Options& options, const RunSummary& summary, const SheetTiles& tiles,
+                       std::string_view name, const WriteBytes& write);
 
 // How show lays the tiles out, as the options say.
 ShowLayout ShowLayoutOf(const Options& options);

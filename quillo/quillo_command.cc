@@ -115,6 +115,7 @@ void Run(Options options) {
   if (options.verb == Verb::kShow && IsStandard(options.output)) {
     if (!options.columns) options.columns = ShowColumnsForTerminal();
     ShowUtf8OnTerminal();
+    if (options.colour) options.terminal_colours = OutputTerminalColours();
   }
   // Block characters only where the locale takes UTF-8; else # and ., which
   // every character set has.

@@ -41,6 +41,10 @@ constexpr std::string_view kAfterSyntaxes =
                        tiles (1, 2, 4, ..., 128; 8 without K), under
                        NAME_INDEX, for DecodeTileAt
       --index-out=FILE pack --syntax bin: the index's bytes in FILE
+      --colours-out=FILE
+                       pack --syntax bin: the colours' bytes (--colour) in
+                       FILE
+      --map-out=FILE   pack --syntax bin: the map's bytes (--unique) in FILE
       --header=FILE    pack --syntax c: the arrays' declarations and constants
                        in the header FILE, which -o's file includes
       --invert         PNG input: light pixels are ink; without it a pixel
@@ -58,6 +62,14 @@ constexpr std::string_view kAfterSyntaxes =
                        they hold
       --margin=N       PNG input: a border of N pixels around the tiles (0
                        to 4096; 0 by default), left out as the gaps are
+      --colour=MACHINE zx or msx: the tiles in the ZX Spectrum's colours
+                       (an attribute a tile) or the MSX's (two colours a
+                       pixel row); PNG input is read in them, pack and
+                       source write NAME_COLOURS beside the tiles, bin the
+                       colours after them, png and show draw them
+      --unique         pack, source, png, show: each distinct tile once, in
+                       order of first coming, and the map of the input's
+                       cells (NAME_MAP, NAME_MAP_WIDTH, NAME_MAP_HEIGHT)
       --columns=N      png, show: N tiles a row (png: 16; show: as many as
                        fit the terminal, 16 when not at one)
       --scale=S        png: S pixels a pixel (1 to 64; 1 by default)
@@ -74,6 +86,7 @@ Examples:
   quillo pack sprites.z80 -o sprites.packed.z80
   quillo pack --syntax pasmo --label font font.png -o font.asm
   quillo pack --syntax c --label font font.png -o font.c --header font.h
+  quillo pack --colour zx --unique --label screen screen.png -o screen.asm
   quillo show sprites.packed.z80
 
 Manual: man quillo (man/quillo.1 in the sources).

@@ -6,7 +6,9 @@
 #include "codec/tile_index.h"
 #include "common/error_report.h"
 #include "compressor/scratch_spill.h"
+#include "pictures/colour_show.h"
 #include "platform/failure.h"
+#include "quillo/colour_output.h"
 #include "quillo/packed_output.h"
 #include "quillo/picture_output.h"
 #include "quillo/tile_input.h"
@@ -15,16 +17,6 @@
 
 namespace quillo {
 namespace {
-
-// The name data is labelled with: --label's, else the one a syntax that
-// always labels its data gives it.
-std::string ArrayName(const Options& options) {
-  return options.label.value_or(std::string(kDefaultArrayName));
-}
-
-// Labels are written where asked for, and always where the syntax needs one
-// (C's array).
-bool Labelled(const Options& options) { return options.label || FormOf(options.syntax).always_labelled; }
 
 // Streams up to this long are held whole to be indexed (or to say how many
 // of their tiles an index would reach).
@@ -53,7 +45,14 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
   // A stream too large for memory waits in a scratch file, on the disk that
   // takes the output anyway.
   BitStream stream(SpillToScratch(beside, ScratchOrder::kBesideFirst));
-  PackTiles(cursor, form, options, summary, stream);
+  // Colours and a map beside the patterns, where asked for.
+  std::optional<PackedBeside> extra;
+  if (options.colour || options.unique) {
+    extra.emplace(options, beside);
+    extra->Read(cursor, form, summary, stream);
+  } else {
+    PackTiles(cursor, form, options, summary, stream);
+  }
   stream.PadToByte();
   summary.bit_count = stream.Size();
   const int64_t tiles = summary.stats.tiles;
@@ -76,56 +75,84 @@ void WritePacked(const Options& options, const InputBytes& input, InputCursor& c
   const BlockBytes from_stream = [&stream](const auto& take) {
     stream.ReadOut([&](const uint8_t* some, size_t size) { take({some, size}); });
   };
-  PackedData data{.tiles = tiles, .bit_count = summary.bit_count, .blocks = {}};
-  data.blocks.push_back({Part::kData, ArrayName(options), tiles, Labelled(options), summary.bit_count / 8,
+  PackedData data{.tiles = tiles, .bit_count = summary.bit_count, .marks = {}, .blocks = {}};
+  data.blocks.push_back({Part::kData,
+                         ArrayName(options),
+                         {{TileCountName(ArrayName(options)), tiles}},
+                         Labelled(options),
+                         summary.bit_count / 8,
                          options.index ? HeldBytes(bytes) : from_stream});
   if (options.index) {
-    data.blocks.push_back({Part::kIndex, IndexName(ArrayName(options)), std::nullopt, true,
-                           static_cast<int64_t>(index.size()), HeldBytes(index)});
+    data.blocks.push_back({Part::kIndex,
+                           IndexName(ArrayName(options)),
+                           {},
+                           true,
+                           static_cast<int64_t>(index.size()),
+                           HeldBytes(index)});
   }
+  if (extra) extra->AddBlocks(data, summary);
   const std::vector<PackedOutput> forms = PackedOutputs(options);
   for (size_t file = 0; file < forms.size(); ++file) forms[file].form(data, outputs[file]);
 }
 
-void WriteSource(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
-                 const WriteBytes& write, RunSummary& summary) {
-  TileSourceWriter writer(options.syntax, RowLayout::kTile, write);
-  // Line 2 as the tool that lays out this form writes it: decompress's
-  // count for a packed source (stated in its header), TALVEN's otherwise.
-  std::string header;
-  if (form == InputForm::kPacked) {
-    header = CommentLine(options.syntax, input.name) + std::string(kLineEnd);
-  } else {
-    header = ConvertedHeader(options.syntax, input.name);
-  }
-  bool header_written = false;
-  const auto write_header = [&](int64_t tiles) {
-    if (header_written) return;
-    header_written = true;
-    writer.Bytes(form == InputForm::kPacked
-                     ? header + CommentLine(options.syntax, NumberText(tiles) + " tiles") +
-                           std::string(kLineEnd)
-                     : header);
-    // The count is known only at the end as the tiles stream through, so
-    // its constant follows the data.
-    if (Labelled(options)) writer.Bytes(DataStart(options.syntax, ArrayName(options), std::nullopt));
-  };
-  ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) {
-    write_header(summary.stats.tiles);
-    writer.Tiles(rows);
-  });
-  write_header(summary.stats.tiles);
-  if (summary.stats.tiles == 0) writer.Bytes(EmptyDataFiller(options.syntax));
-  if (Labelled(options)) {
-    writer.Bytes(DataEnd(options.syntax));
-    writer.Bytes(TileCountLine(options.syntax, ArrayName(options), summary.stats.tiles));
-  }
-  writer.Finish();
-}
-
 void WriteBinary(const Options& options, InputCursor& cursor, InputForm form, const WriteBytes& write,
                  RunSummary& summary) {
+  if (options.colour) {
+    WriteColourBinary(options, cursor, form, write, summary);
+    return;
+  }
   ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { write(AsText(rows)); });
+}
+
+// The tiles in colour, or the distinct ones (--unique), to `take` once all
+// are read.
+void ReadForPicture(const Options& options, InputCursor& cursor, InputForm form, RunSummary& summary,
+                    const OnColourTiles& take) {
+  if (!options.unique) {
+    ReadColourTiles(cursor, form, options, summary, take);
+    return;
+  }
+  TileGathering gathering(options.input);
+  ReadColourTiles(cursor, form, options, summary,
+                  [&](std::span<const ColourTile> tiles) { gathering.Add(tiles, summary); });
+  gathering.Finish(summary);
+  take(gathering.Distinct().Tiles());
+  summary.stats.tiles = gathering.Distinct().Count();
+}
+
+void WritePicture(const Options& options, const InputBytes& input, InputCursor& cursor, InputForm form,
+                  const WriteBytes& write, RunSummary& summary) {
+  // A sheet's size comes first in its file: it waits for every tile, and
+  // no more than it may hold.
+  SheetTiles tiles(SheetLayoutOf(options), input.name, options.colour);
+  if (options.colour || options.unique) {
+    ReadForPicture(options, cursor, form, summary,
+                   [&](std::span<const ColourTile> some) { tiles.AddColour(some); });
+  } else {
+    ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { tiles.Add(rows); });
+  }
+  WriteSheetPicture(options, summary, tiles, input.name, write);
+}
+
+void WriteShow(const Options& options, InputCursor& cursor, InputForm form, const WriteBytes& write,
+               RunSummary& summary) {
+  if (options.colour && options.terminal_colours != TerminalColours::kNone && !options.ascii) {
+    ColourTileShow show(ShowLayoutOf(options), *options.colour, options.terminal_colours, write);
+    ReadForPicture(options, cursor, form, summary, [&](std::span<const ColourTile> some) { show.Add(some); });
+    show.Finish();
+    return;
+  }
+  TileShow show(ShowLayoutOf(options), write);
+  if (options.colour || options.unique) {
+    ReadForPicture(options, cursor, form, summary, [&](std::span<const ColourTile> some) {
+      std::vector<uint8_t> rows;
+      for (const ColourTile& tile : some) rows.insert(rows.end(), tile.pattern.begin(), tile.pattern.end());
+      show.Add(rows);
+    });
+  } else {
+    ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { show.Add(rows); });
+  }
+  show.Finish();
 }
 
 }  // namespace
@@ -145,22 +172,10 @@ void RunVerb(const Options& options, const InputBytes& input, std::span<const Wr
   summary.form = form;
   switch (options.verb) {
     case Verb::kPack: WritePacked(options, input, cursor, form, outputs, summary, beside); return;
-    case Verb::kSource: WriteSource(options, input, cursor, form, write, summary); return;
+    case Verb::kSource: WriteTileSource(options, input, cursor, form, write, summary); return;
     case Verb::kBin: WriteBinary(options, cursor, form, write, summary); return;
-    case Verb::kPng: {
-      // A sheet's size comes first in its file: it waits for every tile,
-      // and no more than it may hold.
-      SheetTiles tiles(SheetLayoutOf(options), input.name);
-      ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { tiles.Add(rows); });
-      WriteSheetPicture(options, tiles, input.name, write);
-      return;
-    }
-    case Verb::kShow: {
-      TileShow show(ShowLayoutOf(options), write);
-      ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { show.Add(rows); });
-      show.Finish();
-      return;
-    }
+    case Verb::kPng: WritePicture(options, input, cursor, form, write, summary); return;
+    case Verb::kShow: WriteShow(options, cursor, form, write, summary); return;
   }
 }
 

@@ -25,6 +25,7 @@
 #include "compressor/scanner.h"
 #include "quillo/options.h"
 #include "tiles/tile_format.h"
+#include "tiles/tile_set.h"
 
 namespace quillo {
 
@@ -44,6 +45,14 @@ struct RunSummary {
   int64_t bit_count = 0;                // pack: the packed stream's bits, a whole number of bytes
   int64_t bytes_left_out = 0;           // binary input: the bytes after the last whole tile
   std::string picture_note;             // a picture: why no tile has ink, when none has
+  // Where the tiles read lie: a picture's cells, each read (in the order
+  // its blocks give them), or the cells of an input's map; none for a list
+  // of tiles.
+  std::optional<CellGrid> grid;
+  bool from_map = false;  // the tiles came by an input's map, in reading order
+  // pack, source --unique: the cells the map holds; pack: the colours' bytes
+  uint64_t map_cells = 0;
+  int64_t colour_bytes = 0;
 };
 
 // The form of an input whose first bytes are `start` (as many as it has,

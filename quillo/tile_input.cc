@@ -10,6 +10,8 @@
 #include "common/bits.h"
 #include "decoder/line_reader.h"
 #include "platform/failure.h"
+#include "quillo/held_input.h"
+#include "quillo/packed_input.h"
 #include "quillo/picture_input.h"
 #include "tiles/tile_text.h"
 
@@ -38,124 +40,6 @@ void ReadBinaryTiles(InputCursor& cursor, RunSummary& summary, const OnTiles& on
     }
   }
 }
-
-// ---------------------------------------------------------------- packed source
-
-[[noreturn]] void FailAtLine(std::string_view name, int64_t line, std::string_view what) {
-  FailWithMessage("line " + std::to_string(line) + ": " + std::string(what), name);
-}
-
-// A packed source in any syntax pack writes: the two header lines, the
-// stated data lines (labels, constants and comments may stand between
-// them), then, where there is one, the index under its label.
-class PackedReader {
- public:
-  PackedReader(InputCursor& cursor, std::string_view name)
-      : name_(name), lines_([&cursor](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); }) {}
-
-  void Read(RunSummary& summary, const OnTiles& on_tiles) {
-    const PackedCounts counts = ReadHeader();
-    summary.stats.tiles = counts.tiles;
-    if (!DecodePackedTiles(
-            counts.tiles, counts.bytes, [&](uint8_t* bytes, size_t count) { ReadDataBytes(bytes, count); },
-            on_tiles)) {
-      FailAtLine(name_, lines_.LineNumber() + 1, "the data ends before the last tile");
-    }
-    if (!pending_.empty()) FailAtLine(name_, lines_.LineNumber(), "data after the stated data lines");
-    if (const auto index = ReadIndex()) {
-      if (kept_.size() != static_cast<size_t>(counts.bytes)) {
-        FailWithMessage("an index beside a stream too long to index", name_);
-      }
-      if (const auto fault = TileIndexFault(kept_, counts.tiles, *index)) {
-        FailWithMessage("the index does not match the tiles: " + *fault, name_);
-      }
-    }
-  }
-
- private:
-  // An indexed stream is at most this long; a longer one is not kept.
-  static constexpr size_t kKeptBytes = 65535 / 8 + 1;
-
-  PackedCounts ReadHeader() {
-    const auto first = lines_.Next();
-    const auto syntax = first ? PackedTitleSyntax(*first) : std::nullopt;
-    if (!syntax) FailAtLine(name_, 1, "not a packed source");
-    const auto second = lines_.Next();
-    const auto counts = second && !lines_.TooLong() ? ParsePackedTotals(*second, *syntax) : std::nullopt;
-    if (!counts) FailAtLine(name_, 2, "not the tile and byte counts of a packed source");
-    return *counts;
-  }
-
-  // The next line, or the run ends: the file stops before its data.
-  PackedLine NextLine() {
-    const auto line = lines_.Next();
-    if (!line) FailAtLine(name_, lines_.LineNumber() + 1, "the file ends before the data it states");
-    if (lines_.TooLong()) FailAtLine(name_, lines_.LineNumber(), "a line too long for a packed source");
-    return ClassifyPackedLine(*line);
-  }
-
-  void ReadDataBytes(uint8_t* bytes, size_t count) {
-    // The rest of a line of several bytes that the last call cut.
-    size_t done = std::min(count, pending_.size());
-    std::copy_n(pending_.begin(), done, bytes);
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(done));
-    while (done < count) {
-      // compress's own data lines by decompress's fast path; any other
-      // line, and a line the block cuts, line by line.
-      const size_t taken = lines_.TakeDataLines(bytes + done, count - done);
-      Keep(bytes + done, taken);
-      done += taken;
-      if (done == count) return;
-      const PackedLine line = NextLine();
-      if (line.kind == PackedLine::kData) {
-        Keep(line.bytes.data(), line.count);
-        const size_t taken_now = std::min(line.count, count - done);
-        std::copy_n(line.bytes.begin(), taken_now, bytes + done);
-        done += taken_now;
-        pending_.assign(line.bytes.begin() + static_cast<ptrdiff_t>(taken_now),
-                        line.bytes.begin() + static_cast<ptrdiff_t>(line.count));
-        continue;
-      }
-      // Only what goes before the data may stand between its lines.
-      if (line.kind != PackedLine::kComment && line.kind != PackedLine::kLabel) {
-        FailAtLine(name_, lines_.LineNumber(), "not a data line");
-      }
-    }
-  }
-
-  // The stream's first bytes, while it may still be indexed.
-  void Keep(const uint8_t* bytes, size_t count) {
-    const size_t room = kKeptBytes - std::min(kept_.size(), kKeptBytes);
-    kept_.insert(kept_.end(), bytes, bytes + std::min(count, room));
-  }
-
-  // The index after the data: the bytes of the data lines that follow a
-  // label whose name ends in _INDEX. None when the file has no such label.
-  std::optional<std::vector<uint8_t>> ReadIndex() {
-    std::optional<std::vector<uint8_t>> index;
-    while (const auto text = lines_.Next()) {
-      if (lines_.TooLong()) FailAtLine(name_, lines_.LineNumber(), "a line too long for a packed source");
-      const PackedLine line = ClassifyPackedLine(*text);
-      if (line.kind == PackedLine::kLabel && line.name.ends_with("_INDEX")) {
-        if (index) FailAtLine(name_, lines_.LineNumber(), "a second index");
-        index.emplace();
-      } else if (line.kind == PackedLine::kData) {
-        if (!index) FailAtLine(name_, lines_.LineNumber(), "data after the stated data lines");
-        if (index->size() > kKeptBytes) FailAtLine(name_, lines_.LineNumber(), "an index too long");
-        index->insert(index->end(), line.bytes.begin(),
-                      line.bytes.begin() + static_cast<ptrdiff_t>(line.count));
-      } else if (line.kind == PackedLine::kOther) {
-        FailAtLine(name_, lines_.LineNumber(), "not a line of a packed source");
-      }
-    }
-    return index;
-  }
-
-  std::string name_;
-  LineReader lines_;
-  std::vector<uint8_t> kept_;     // the stream's bytes, while it may be indexed
-  std::vector<uint8_t> pending_;  // of a data line, past the bytes asked for
-};
 
 // ---------------------------------------------------------------- tile source
 
@@ -274,21 +158,54 @@ InputForm DetectForm(std::string_view name, std::string_view start) {
   return InputForm::kSource;
 }
 
+namespace {
+
+// The patterns of tiles in colour, for a reader of patterns alone.
+OnColourTiles PatternsTo(const OnTiles& on_tiles) {
+  return [&on_tiles](std::span<const ColourTile> tiles) {
+    std::vector<TileRow> rows(tiles.size() * kTileBytes);
+    for (size_t i = 0; i < tiles.size(); ++i)
+      std::copy(tiles[i].pattern.begin(), tiles[i].pattern.end(),
+                rows.begin() + static_cast<ptrdiff_t>(i * kTileBytes));
+    on_tiles(rows);
+  };
+}
+
+// A packed source's tiles held to the end, for its map or colours.
+void ReadHeldPacked(InputCursor& cursor, const TextMarks& marks, std::optional<ColourMachine> machine,
+                    RunSummary& summary, const OnColourTiles& on_tiles) {
+  HeldTiles held;
+  held.marks = marks;
+  ReadPackedHeld(cursor, held);
+  HandOnHeld(held, machine, cursor.Input().name, summary, on_tiles);
+}
+
+}  // namespace
+
 void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
                const OnTiles& on_tiles) {
   const InputBytes& input = cursor.Input();
+  // A text form with a map gives its picture's cells, by the map.
+  const bool mapped = (form == InputForm::kPacked || form == InputForm::kSource) &&
+                      MarksAtStart(cursor.Start()).map_width != 0;
+  if (mapped && form == InputForm::kPacked) {
+    ReadHeldPacked(cursor, MarksAtStart(cursor.Start()), std::nullopt, summary, PatternsTo(on_tiles));
+    return;
+  }
+  if (mapped) {
+    ReadMarkedSource(cursor, std::nullopt, summary, PatternsTo(on_tiles));
+    return;
+  }
   switch (form) {
     case InputForm::kBin: ReadBinaryTiles(cursor, summary, on_tiles); return;
-    case InputForm::kPacked: PackedReader(cursor, input.name).Read(summary, on_tiles); return;
+    case InputForm::kPacked: ReadPackedTiles(cursor, summary, on_tiles); return;
     case InputForm::kPackedBin: {
       const auto tiles = DecodeTilesToTheEnd(cursor.Sequential(), on_tiles);
       if (!tiles) FailWithMessage("the packed bytes end inside a tile", input.name);
       summary.stats.tiles = *tiles;
       return;
     }
-    case InputForm::kPng:
-      summary.stats.tiles = ReadPictureTiles(cursor, input.name, options, summary.picture_note, on_tiles);
-      return;
+    case InputForm::kPng: ReadPictureTiles(cursor, options, summary, on_tiles); return;
     case InputForm::kSource: {
       if (IsHexTileSource(cursor)) {
         ReadCTileSource(cursor, summary, on_tiles);
@@ -303,9 +220,36 @@ void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunS
   }
 }
 
+void ReadColourTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
+                     const OnColourTiles& on_tiles) {
+  if (!options.colour) {
+    // Tiles with no colours, their colour data 0.
+    std::vector<ColourTile> tiles;
+    ReadTiles(cursor, form, options, summary, [&](std::span<const TileRow> rows) {
+      tiles.assign(rows.size() / kTileBytes, ColourTile{});
+      for (size_t i = 0; i < tiles.size(); ++i)
+        std::copy_n(rows.begin() + static_cast<ptrdiff_t>(i * kTileBytes), kTileBytes,
+                    tiles[i].pattern.begin());
+      on_tiles(tiles);
+    });
+    return;
+  }
+  switch (form) {
+    case InputForm::kBin: ReadColourBinary(cursor, *options.colour, summary, on_tiles); return;
+    case InputForm::kPacked:
+      ReadHeldPacked(cursor, MarksAtStart(cursor.Start()), options.colour, summary, on_tiles);
+      return;
+    case InputForm::kPng: ReadPictureColourTiles(cursor, options, summary, on_tiles); return;
+    case InputForm::kSource: ReadMarkedSource(cursor, options.colour, summary, on_tiles); return;
+    case InputForm::kPackedBin:
+      FailWithMessage("the packed bytes alone hold no colours: --colour reads them beside their tiles",
+                      cursor.Input().name);
+  }
+}
+
 void PackTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
                BitStream& stream) {
-  if (form == InputForm::kSource && !IsHexTileSource(cursor)) {
+  if (form == InputForm::kSource && !IsHexTileSource(cursor) && MarksAtStart(cursor.Start()).map_width == 0) {
     ScanInput(cursor, cursor.Input(), stream, summary.stats, {});
     return;
   }

@@ -12,6 +12,7 @@
 #include "codec/bit_stream.h"
 #include "common/byte_io.h"
 #include "quillo/quillo_run.h"
+#include "tiles/tile_set.h"
 
 namespace quillo {
 
@@ -44,6 +45,12 @@ class InputCursor {
 // in order; counts them in `summary`.
 void ReadTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
                const OnTiles& on_tiles);
+
+// Reads every tile of `cursor`'s input in options.colour's colours (its
+// colour data beside each pattern), or without --colour as ReadTiles
+// does, each tile's colour data 0.
+void ReadColourTiles(InputCursor& cursor, InputForm form, const Options& options, RunSummary& summary,
+                     const OnColourTiles& on_tiles);
 
 // The tiles of `cursor`'s input encoded into `stream`, counted with their
 // classes: for tile source the scan's own encoding, as compress runs it.

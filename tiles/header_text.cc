@@ -33,10 +33,11 @@ std::string HeaderStart(Syntax syntax, std::string_view guard) {
 
 std::string HeaderEnd(Syntax /*syntax*/) { return std::string(kLineEnd) + "#endif" + std::string(kLineEnd); }
 
-std::string Declaration(Syntax syntax, std::string_view label, std::optional<int64_t> count, int64_t size) {
+std::string Declaration(Syntax syntax, std::string_view label, std::span<const NamedValue> constants,
+                        int64_t size) {
   const AroundName& declaration = FormOf(syntax).declaration;
   std::string lines;
-  if (count) lines += TileCountLine(syntax, label, *count);
+  for (const NamedValue& constant : constants) lines += ConstantLine(syntax, constant.name, constant.value);
   lines += SizeLineBefore(syntax, label, size);
   return lines + std::string(declaration.before) + std::string(label) + std::string(declaration.after) +
          std::string(kLineEnd);

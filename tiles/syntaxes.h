@@ -57,6 +57,8 @@ struct SyntaxForm {
   std::string_view data = ".db %";        // a byte's line before its digits
   std::string_view after = "";            // and after them
   bool hex = false;                       // the byte as two hexadecimal digits, not eight binary ones
+  std::string_view hex_byte = ".db 0";    // a byte's line in hexadecimal (colours, a map) before its digits
+  std::string_view hex_byte_after = "h";  // and after them
   size_t data_indent = 1;                 // spaces before a packed byte's line (a tile row's: a print zone)
   AroundName label = {"", ":"};           // the first line of a labelled block of data
   std::string_view block_end = "";        // its last line, if any
@@ -89,11 +91,12 @@ inline constexpr ReservedWords kC[] = {{"keyword", label_words::kCKeywords}};
 }  // namespace syntax_words
 
 // pasmo and z80asm reject ".db" and "NAME = N"; both take "db" and
-// "NAME: EQU N". ASM80 takes no name that starts with "_". C's array holds
-// "0x3c," lines, indented as C usually is, and always has a name; C takes
-// no empty array, so a byte 0x00 with a comment stands in for no data, and
-// names starting with "__" are the compilers' own. C's packed data stands
-// 16 bytes a line, as C programs hold binary data.
+// "NAME: EQU N". A byte in hexadecimal is Zilog's "0F4h", which every
+// assembler takes. ASM80 takes no name that starts with "_". C's array
+// holds "0x3c," lines, indented as C usually is, and always has a name; C
+// takes no empty array, so a byte 0x00 with a comment stands in for no
+// data, and names starting with "__" are the compilers' own. C's packed
+// data stands 16 bytes a line, as C programs hold binary data.
 inline constexpr SyntaxForm kSyntaxes[] = {
     {.syntax = Syntax::kGnu,
      .name = "gnu",
@@ -115,12 +118,14 @@ inline constexpr SyntaxForm kSyntaxes[] = {
      .name = "pasmo",
      .title = "pasmo (db %)",
      .data = "db %",
+     .hex_byte = "db 0",
      .constant = {"", ": EQU "},
      .labels = {syntax_words::kPasmo, true, ""}},
     {.syntax = Syntax::kZ80asm,
      .name = "z80asm",
      .title = "z80asm (db %)",
      .data = "db %",
+     .hex_byte = "db 0",
      .constant = {"", ": EQU "},
      .labels = {syntax_words::kZ80asm, true, ""}},
     {.syntax = Syntax::kC,
@@ -132,6 +137,8 @@ inline constexpr SyntaxForm kSyntaxes[] = {
      .data = "0x",
      .after = ",",
      .hex = true,
+     .hex_byte = "0x",
+     .hex_byte_after = ",",
      .data_indent = 2,
      .label = {"const unsigned char ", "[] = {"},
      .block_end = "};",

@@ -168,6 +168,20 @@ ColourCell MsxCell(const TileColours& pixels) {
 
 }  // namespace
 
+std::string_view MachineName(ColourMachine machine) {
+  return machine == ColourMachine::kZxSpectrum ? "zx" : "msx";
+}
+
+std::optional<ColourMachine> MachineNamed(std::string_view name) {
+  for (const ColourMachine machine : {ColourMachine::kZxSpectrum, ColourMachine::kMsx})
+    if (MachineName(machine) == name) return machine;
+  return std::nullopt;
+}
+
+std::string_view MachineTitle(ColourMachine machine) {
+  return machine == ColourMachine::kZxSpectrum ? "the ZX Spectrum" : "the MSX";
+}
+
 const MachinePalette& PaletteOf(ColourMachine machine) {
   return machine == ColourMachine::kZxSpectrum ? kZxPalette : kMsxPalette;
 }
@@ -180,25 +194,32 @@ ColourCell ColourCellOf(ColourMachine machine, const TileColours& pixels) {
   return machine == ColourMachine::kZxSpectrum ? ZxCell(pixels) : MsxCell(pixels);
 }
 
+std::array<uint8_t, kTileRowPixels> ColourRowOf(ColourMachine machine, const ColourTile& tile, size_t row) {
+  uint32_t ink = 0;
+  uint32_t paper = 0;
+  if (machine == ColourMachine::kZxSpectrum) {
+    const uint32_t attribute = tile.colours[0];
+    const uint32_t bright = (attribute & 0x40U) != 0 ? 8 : 0;
+    // Bright black is black, 0, the number a black pixel has.
+    ink = (attribute & 7U) == 0 ? 0 : bright | (attribute & 7U);
+    paper = (attribute >> 3 & 7U) == 0 ? 0 : bright | (attribute >> 3 & 7U);
+  } else {
+    ink = tile.colours[row] >> 4;
+    paper = tile.colours[row] & 15U;
+  }
+  std::array<uint8_t, kTileRowPixels> pixels{};
+  for (size_t x = 0; x < kTileRowPixels; ++x) {
+    const bool set = (tile.pattern[row] & (0x80U >> x)) != 0;
+    pixels[x] = static_cast<uint8_t>(set ? ink : paper);
+  }
+  return pixels;
+}
+
 TileColours ColourNumbersOf(ColourMachine machine, const ColourTile& tile) {
   TileColours pixels{};
   for (size_t row = 0; row < kTileBytes; ++row) {
-    uint32_t ink = 0;
-    uint32_t paper = 0;
-    if (machine == ColourMachine::kZxSpectrum) {
-      const uint32_t attribute = tile.colours[0];
-      const uint32_t bright = (attribute & 0x40U) != 0 ? 8 : 0;
-      // Bright black is black, 0, the number a black pixel has.
-      ink = (attribute & 7U) == 0 ? 0 : bright | (attribute & 7U);
-      paper = (attribute >> 3 & 7U) == 0 ? 0 : bright | (attribute >> 3 & 7U);
-    } else {
-      ink = tile.colours[row] >> 4;
-      paper = tile.colours[row] & 15U;
-    }
-    for (size_t x = 0; x < kTileRowPixels; ++x) {
-      const bool set = (tile.pattern[row] & (0x80U >> x)) != 0;
-      pixels[row * kTileRowPixels + x] = static_cast<uint8_t>(set ? ink : paper);
-    }
+    const auto numbers = ColourRowOf(machine, tile, row);
+    std::copy(numbers.begin(), numbers.end(), pixels.begin() + static_cast<ptrdiff_t>(row * kTileRowPixels));
   }
   return pixels;
 }

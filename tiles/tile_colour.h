@@ -36,6 +36,12 @@ namespace quillo {
 
 enum class ColourMachine : uint8_t { kZxSpectrum, kMsx };
 
+// "zx" and "msx", as --colour takes them and a text form names its colours;
+// "the ZX Spectrum", "the MSX", as a message names them.
+std::string_view MachineName(ColourMachine machine);
+std::optional<ColourMachine> MachineNamed(std::string_view name);
+std::string_view MachineTitle(ColourMachine machine);
+
 struct Rgba {
   uint8_t red = 0;
   uint8_t green = 0;
@@ -103,8 +109,10 @@ struct ColourCell {
 ColourCell ColourCellOf(ColourMachine machine, const TileColours& pixels);
 
 // The colour number of each pixel of `tile`, as a pixel of that colour has
-// it (so black is 0 on the Spectrum, bright or not), and the colour of each.
+// it (so black is 0 on the Spectrum, bright or not), and the colour of each;
+// and those of one row (0 to 7), left to right.
 TileColours ColourNumbersOf(ColourMachine machine, const ColourTile& tile);
+std::array<uint8_t, kTileRowPixels> ColourRowOf(ColourMachine machine, const ColourTile& tile, size_t row);
 std::array<Rgba, kTilePixelCount> DrawColourTile(ColourMachine machine, const ColourTile& tile);
 
 // A fault in its place in the picture: the top-left pixel of its cell (of

@@ -17,33 +17,41 @@ constexpr size_t IndentOf(const SyntaxForm& form, RowLayout layout) {
   return layout == RowLayout::kTile ? kPrintZoneWidth : form.data_indent;
 }
 
+// An assembler's hexadecimal is written as Zilog's is, in capitals ("0F4h");
+// C's as C's data is ("0xf4,").
+constexpr std::string_view kCapitalHexDigits = "0123456789ABCDEF";
+
 constexpr RowLineTable MakeRowLines(const SyntaxForm& form, RowLayout layout) {
+  const bool byte = layout == RowLayout::kByte;
+  const bool hex = form.hex || byte;
+  const std::string_view digits = form.hex ? kHexDigits : kCapitalHexDigits;
   RowLineTable table{};
   for (size_t value = 0; value < table.slots.size(); ++value) {
     auto& slot = table.slots[value];
     size_t at = 0;
     for (size_t i = 0; i < IndentOf(form, layout); ++i) slot[at++] = ' ';
-    for (char c : form.data) slot[at++] = c;
-    if (form.hex) {
-      slot[at++] = kHexDigits[value >> 4];
-      slot[at++] = kHexDigits[value & 15];
+    for (char c : byte ? form.hex_byte : form.data) slot[at++] = c;
+    if (hex) {
+      slot[at++] = digits[value >> 4];
+      slot[at++] = digits[value & 15];
     } else {
       for (int bit = 7; bit >= 0; --bit) slot[at++] = (value >> bit) & 1 ? '1' : '0';
     }
-    for (char c : form.after) slot[at++] = c;
+    for (char c : byte ? form.hex_byte_after : form.after) slot[at++] = c;
     for (char c : kLineEnd) slot[at++] = c;
     table.length = at;
   }
   return table;
 }
 
-// Every syntax's row lines in both layouts, made when the tools are compiled.
+constexpr RowLayout kLayouts[] = {RowLayout::kData, RowLayout::kTile, RowLayout::kByte};
+
+// Every syntax's row lines in each layout, made when the tools are compiled.
 constexpr auto kRowLineTables = [] {
-  std::array<std::array<RowLineTable, 2>, kSyntaxCount> tables{};
-  for (size_t i = 0; i < kSyntaxCount; ++i) {
-    tables[i][0] = MakeRowLines(kSyntaxes[i], RowLayout::kData);
-    tables[i][1] = MakeRowLines(kSyntaxes[i], RowLayout::kTile);
-  }
+  std::array<std::array<RowLineTable, std::size(kLayouts)>, kSyntaxCount> tables{};
+  for (size_t i = 0; i < kSyntaxCount; ++i)
+    for (size_t layout = 0; layout < std::size(kLayouts); ++layout)
+      tables[i][layout] = MakeRowLines(kSyntaxes[i], kLayouts[layout]);
   return tables;
 }();
 
@@ -136,14 +144,6 @@ int64_t CompressionRatio(int64_t bit_count, int64_t tiles) {
   return quotient;
 }
 
-std::string TileCountName(std::string_view label) { return std::string(label) + "_TILES"; }
-
-std::string ConstantLine(Syntax syntax, std::string_view name, int64_t value) {
-  const AroundName& constant = FormOf(syntax).constant;
-  return std::string(constant.before) + std::string(name) + std::string(constant.after) +
-         std::to_string(value) + std::string(kLineEnd);
-}
-
 // The byte at the front of `text` as a data line of `form` spells it
 // (".db %00111100", "0x3c,"), taken from it.
 std::optional<uint8_t> TakeDataByte(std::string_view& text, const SyntaxForm& form) {
@@ -176,6 +176,8 @@ std::optional<PackedLine> DataLineOf(std::string_view text, const SyntaxForm& fo
 
 }  // namespace
 
+std::string TileCountName(std::string_view label) { return std::string(label) + "_TILES"; }
+
 std::optional<Syntax> SyntaxNamed(std::string_view name) {
   for (const SyntaxForm& each : kSyntaxes) {
     if (each.name == name) return each.syntax;
@@ -188,7 +190,7 @@ std::string CommentLine(Syntax syntax, std::string_view text) {
 }
 
 const RowLineTable& RowLines(Syntax syntax, RowLayout layout) {
-  return kRowLineTables[static_cast<size_t>(syntax)][layout == RowLayout::kData ? 0 : 1];
+  return kRowLineTables[static_cast<size_t>(syntax)][static_cast<size_t>(layout)];
 }
 
 std::string ConvertedHeader(Syntax syntax, std::string_view input_name) {
@@ -267,6 +269,13 @@ PackedLine ClassifyPackedLine(std::string_view line) {
   for (const SyntaxForm& form : kSyntaxes) {
     if (const auto line = DataLineOf(text, form)) return *line;
   }
+  // A byte in an assembler's hexadecimal (C's is its data line).
+  for (const SyntaxForm& form : kSyntaxes) {
+    std::string_view rest = text;
+    if (form.hex || !TakeText(rest, form.hex_byte) || !rest.ends_with(form.hex_byte_after)) continue;
+    rest.remove_suffix(form.hex_byte_after.size());
+    if (const auto byte = HexByte(rest)) return {PackedLine::kByte, *byte};
+  }
   if (text.empty()) return {PackedLine::kComment};
   for (const SyntaxForm& form : kSyntaxes) {
     if (text.starts_with(form.comment) || (!form.empty_block.empty() && text == form.empty_block)) {
@@ -322,6 +331,12 @@ std::optional<std::string> LabelRefusal(Syntax syntax, std::string_view name) {
 }
 
 std::string IndexName(std::string_view label) { return std::string(label) + "_INDEX"; }
+
+std::string ConstantLine(Syntax syntax, std::string_view name, int64_t value) {
+  const AroundName& constant = FormOf(syntax).constant;
+  return std::string(constant.before) + std::string(name) + std::string(constant.after) +
+         std::to_string(value) + std::string(kLineEnd);
+}
 
 std::string TileCountLine(Syntax syntax, std::string_view label, int64_t count) {
   return ConstantLine(syntax, TileCountName(label), count);

@@ -83,7 +83,9 @@ std::string CommentLine(Syntax syntax, std::string_view text);
 
 // ---------------------------------------------------------------- row lines
 
-enum class RowLayout { kData, kTile };
+// kByte: a byte in hexadecimal ("0F4h"), as colours and a map stand in
+// tile source, where the scan takes no row from them.
+enum class RowLayout { kData, kTile, kByte };
 
 // The 256 row lines of one syntax and layout, line end included, all of
 // one length. Each sits in a slot of fixed size, so that a writer copies a
@@ -167,6 +169,7 @@ struct PackedLine {
     kLabel,     // a label, a constant or the start of a C array: `name`
     kArrayEnd,  // the end of a labelled block ("};")
     kComment,   // a comment line, an empty one, what stands in an empty block, an #include
+    kByte,      // a byte in an assembler's hexadecimal form ("0F4h"): `byte`
     kOther,     // anything else
   } kind;
   uint8_t byte = 0;
@@ -191,8 +194,18 @@ bool IsLabelName(std::string_view name);
 // the word its label rules reserve; none when it takes it.
 std::optional<std::string> LabelRefusal(Syntax syntax, std::string_view name);
 
-// The name of the index beside a label.
+// The name of the index beside a label, and of its tile count.
 std::string IndexName(std::string_view label);
+std::string TileCountName(std::string_view label);
+
+// A constant set before a block's label: NAME_TILES, NAME_MAP_WIDTH.
+struct NamedValue {
+  std::string name;
+  int64_t value;
+};
+
+// `name` set to `value`, in the syntax's own form (line end included).
+std::string ConstantLine(Syntax syntax, std::string_view name, int64_t value);
 
 // The lines before a labelled block of data: the count constant (when
 // `count` is given), the size's line before the data where the syntax has
@@ -246,11 +259,48 @@ std::string IncludeGuard(std::string_view file_name);
 // The header's lines before its declarations and after them.
 std::string HeaderStart(Syntax syntax, std::string_view guard);
 std::string HeaderEnd(Syntax syntax);
-// A labelled block's lines in the header: its constants and its
-// declaration.
-std::string Declaration(Syntax syntax, std::string_view label, std::optional<int64_t> count, int64_t size);
+// A labelled block's lines in the header: its constants, its size and
+// its declaration.
+std::string Declaration(Syntax syntax, std::string_view label, std::span<const NamedValue> constants,
+                        int64_t size);
 // The line that takes the header `file_name` in.
 std::string IncludeLine(Syntax syntax, std::string_view file_name);
+
+// ---------------------------------------------------------------- colours and a map
+
+// Beside its tiles a text form may hold their colours (quillo's --colour)
+// and the map of a picture's cells (--unique), each a labelled block after
+// the tiles (and their index): NAME_COLOURS, then the constants
+// NAME_MAP_WIDTH and NAME_MAP_HEIGHT (in cells) and NAME_MAP. Comment lines
+// right after the two header lines say that they are there, and how they
+// are read back:
+//   ; colours: zx        the colours of --colour zx (or msx)
+//   ; map: 32x24         a map of 32 x 24 cells
+// In a packed source their bytes are data lines as the stream's are; in
+// tile source, hexadecimal lines (RowLayout::kByte), which the scan and
+// compress take for no rows.
+std::string ColoursName(std::string_view label);
+std::string MapName(std::string_view label);
+std::string MapWidthName(std::string_view label);
+std::string MapHeightName(std::string_view label);
+
+// Which block a label begins: by the end of its name.
+enum class BlockKind { kNone, kIndex, kColours, kMap };
+BlockKind BlockOfLabel(std::string_view name);
+
+struct TextMarks {
+  std::string colours;     // the machine's name, as --colour takes it; empty: none
+  uint32_t map_width = 0;  // in cells; 0: no map
+  uint32_t map_height = 0;
+  bool operator==(const TextMarks&) const = default;
+};
+
+// The comment lines that say what `marks` holds (line ends included); none
+// for no colours and no map.
+std::string MarkLines(Syntax syntax, const TextMarks& marks);
+// Takes one such line (without its line end) into `marks`; false for any
+// other line.
+bool ReadMarkLine(std::string_view line, TextMarks& marks);
 
 // The name data takes without a label where its syntax labels it anyway
 // (C's array), and that its index's name is made from.

@@ -4,9 +4,9 @@
 // the video chip's 8 registers after 5 seconds of the MSX's time. The test
 // draws the screen from them by the TMS9918's Graphic II rules (its tables
 // where the registers put them, their masks, colour 0 as the backdrop, no
-// sprites) and holds it to the screen the ROM was given: the tiles of
-// examples/tiles.bin in row 3 of each third from column 7, the blank
-// pattern elsewhere, and the ROM's row of colour bytes.
+// sprites) and holds it to the picture the ROM was made from,
+// examples/msx/screen.png, pixel for pixel: its transparent pixels show the
+// backdrop.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "decoder/z80/example_build.h"
+#include "testing/colour_picture.h"
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
 
@@ -57,35 +58,25 @@ Screen DrawGraphic2(const Vdp& vdp) {
   return screen;
 }
 
-// What the ROM is given: the tiles, where they go, the colours and the
-// backdrop (screen.asm's FIRST_ROW, FIRST_COLUMN and BACKDROP).
-Screen Given(const std::string& tiles, const std::string& row_colours) {
-  constexpr size_t kFirstRow = 3, kFirstColumn = 7;
+// The picture's colours as the screen shows them: colour 0, transparent,
+// is the backdrop (screen.asm's BACKDROP).
+Screen Given(const testing::ColourPicture& picture) {
   constexpr uint8_t kBackdrop = 4;
-  const size_t count = tiles.size() / 8;
-  Screen screen(kWidth * kHeight);
-  for (size_t y = 0; y < kHeight; ++y) {
-    for (size_t x = 0; x < kWidth; ++x) {
-      const size_t column = x / 8 - kFirstColumn;  // wraps below the first column
-      const bool tile = y / 8 % 8 == kFirstRow && x / 8 >= kFirstColumn && column < count;
-      const auto bits = tile ? static_cast<uint8_t>(tiles[column * 8 + y % 8]) : uint8_t{0};
-      const auto colour = static_cast<uint8_t>(row_colours[y % 8]);
-      const uint8_t pixel = (bits >> (7 - x % 8)) & 1 ? colour >> 4 : colour & 0x0F;
-      screen[y * kWidth + x] = pixel == 0 ? kBackdrop : pixel;
-    }
-  }
+  Screen screen(picture.colours);
+  for (uint8_t& pixel : screen) pixel = pixel == 0 ? kBackdrop : pixel;
   return screen;
 }
 
-TEST(MsxExampleTest, OpenMsxShowsTheTilesTheRomWasGiven) {
+TEST(MsxExampleTest, OpenMsxShowsThePictureTheRomWasMadeFrom) {
   const z80::ExampleBuild example("msx", {{"QUILLO", QUILLO_QUILLO_BINARY}});
   ASSERT_EQ(example.status, 0) << example.log;
   const std::string rom = ReadFile(example.Out("screen.rom").string());
   ASSERT_EQ(rom.size(), 16384u);
   ASSERT_EQ(rom.substr(0, 2), "AB") << "no cartridge header at 4000h";
-  const auto symbols = z80::Symbols(ReadFile(example.Out("screen.sym").string()));
-  ASSERT_TRUE(symbols.count("row_colours")) << example.log;
-  const std::string row_colours = rom.substr(symbols.at("row_colours") - 0x4000u, 8);
+  const testing::ColourPicture picture =
+      testing::ReadColourPicture(QUILLO_SOURCE_DIR "/examples/msx/screen.png", ColourMachine::kMsx);
+  ASSERT_EQ(picture.width, kWidth);
+  ASSERT_EQ(picture.height, kHeight);
 
   testing::ScopedTempDir run;
   const testing::Result msx = testing::RunProcess(
@@ -112,7 +103,7 @@ TEST(MsxExampleTest, OpenMsxShowsTheTilesTheRomWasGiven) {
       << "sprites are shown: this drawing leaves them out";
 
   const Screen shown = DrawGraphic2(vdp);
-  const Screen given = Given(ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin"), row_colours);
+  const Screen given = Given(picture);
   for (size_t at = 0; at < shown.size(); ++at) {
     ASSERT_EQ(int{shown[at]}, int{given[at]})
         << "the first wrong pixel is at x " << at % kWidth << ", y " << at / kWidth;

@@ -4,8 +4,9 @@
 // at BASIC's prompt, and the tape's loader runs the program. Fuse records
 // its screen as a movie and leaves through its own debugger when the program
 // reaches `shown`; the movie's last frame, converted to a screen file by
-// fmfconv, must show the tiles in their cells and nothing else, and the
-// attributes the program leaves.
+// fmfconv, must show the picture the program was made from,
+// examples/zx-spectrum/screen.png, pixel for pixel: each pixel's colour is
+// its cell's ink or paper, bright or not, by the bitmap and the attributes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "decoder/z80/example_build.h"
+#include "testing/colour_picture.h"
 #include "testing/process_runner.h"
 #include "testing/temp_dir.h"
 
@@ -23,17 +25,24 @@ namespace {
 
 using testing::ReadFile;
 
-// Where show.asm puts the tiles: tile t in the cell kFirstCell + t, the
-// cells counted row by row (DecodeTilesZX fills them in that order).
-constexpr int kFirstCell = 8 * 32 + 7;
 constexpr size_t kBitmapBytes = 6144, kCells = 768;
-constexpr uint8_t kInkOnPaper = 0x38;  // what CLS leaves in every cell
+constexpr uint32_t kWidth = 256, kHeight = 192;
 
 // The bitmap's byte for pixel row `line` (0..7) of a cell: the screen keeps
 // its thirds of eight text rows apart, and in each the pixel rows of all its
 // cells before the next pixel row.
 size_t BitmapOffset(int row, int column, int line) {
   return static_cast<size_t>((row & 0x18) << 8 | line << 8 | (row & 7) << 5 | column);
+}
+
+// The colour number (tiles/tile_colour.h) a screen file shows at pixel x,
+// y: black is 0, bright or not.
+uint8_t ColourAt(const std::string& screen, uint32_t x, uint32_t y) {
+  const int row = static_cast<int>(y / 8), column = static_cast<int>(x / 8);
+  const auto bits = static_cast<uint8_t>(screen[BitmapOffset(row, column, static_cast<int>(y % 8))]);
+  const auto attribute = static_cast<uint8_t>(screen[kBitmapBytes + static_cast<size_t>(row * 32 + column)]);
+  const uint8_t colour = (bits >> (7 - x % 8)) & 1 ? attribute & 7 : attribute >> 3 & 7;
+  return colour == 0 ? 0 : static_cast<uint8_t>(colour | (attribute & 0x40) >> 3);
 }
 
 // Keys typed at BASIC's prompt by writing the key's code where the ROM's
@@ -54,13 +63,15 @@ std::string TypeLoad() {
   return commands;
 }
 
-TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirCellsAfterLoadingTheTape) {
+TEST(SpectrumExampleTest, FuseShowsThePictureAfterLoadingTheTape) {
   const z80::ExampleBuild example("zx-spectrum", {{"QUILLO", QUILLO_QUILLO_BINARY}});
   ASSERT_EQ(example.status, 0) << example.log;
   const auto symbols = z80::Symbols(ReadFile(example.Out("show.sym").string()));
   ASSERT_TRUE(symbols.count("shown")) << example.log;
-  const std::string art = ReadFile(QUILLO_SOURCE_DIR "/examples/tiles.bin");
-  ASSERT_EQ(art.size() % 8, 0u);
+  const testing::ColourPicture picture = testing::ReadColourPicture(
+      QUILLO_SOURCE_DIR "/examples/zx-spectrum/screen.png", ColourMachine::kZxSpectrum);
+  ASSERT_EQ(picture.width, kWidth);
+  ASSERT_EQ(picture.height, kHeight);
 
   // Exit status 0 at `shown`; 3 if 30 seconds of the Spectrum's time pass.
   const std::string commands = "break " + std::to_string(symbols.at("shown")) +
@@ -88,21 +99,13 @@ TEST(SpectrumExampleTest, FuseShowsTheTilesInTheirCellsAfterLoadingTheTape) {
   const std::string screen = ReadFile(std::max_element(frames.begin(), frames.end())->string());
   ASSERT_EQ(screen.size(), kBitmapBytes + 768);
 
-  // The screen the program is given: the bitmap and the attributes.
-  std::string expected(kBitmapBytes, '\0'), attributes(kCells, static_cast<char>(kInkOnPaper));
-  for (size_t tile = 0; tile < art.size() / 8; ++tile) {
-    const int cell = kFirstCell + static_cast<int>(tile);
-    for (int line = 0; line < 8; ++line)
-      expected[BitmapOffset(cell / 32, cell % 32, line)] = art[tile * 8 + line];
-  }
-  const std::string bitmap = screen.substr(0, kBitmapBytes);
-  for (size_t at = 0; at < kBitmapBytes; ++at) {
-    ASSERT_EQ(static_cast<uint8_t>(bitmap[at]), static_cast<uint8_t>(expected[at]))
-        << "the first wrong byte of the screen is at " << 0x4000 + at;
-  }
-  for (size_t cell = 0; cell < kCells; ++cell) {
-    ASSERT_EQ(static_cast<uint8_t>(screen[kBitmapBytes + cell]), static_cast<uint8_t>(attributes[cell]))
-        << "the attribute of cell " << cell;
+  for (size_t cell = 0; cell < kCells; ++cell)
+    ASSERT_EQ(static_cast<uint8_t>(screen[kBitmapBytes + cell]) & 0x80, 0) << "FLASH in cell " << cell;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      ASSERT_EQ(int{ColourAt(screen, x, y)}, int{picture.At(x, y)})
+          << "the first wrong pixel is at x " << x << ", y " << y;
+    }
   }
 }
 

@@ -374,6 +374,53 @@ TEST_F(SyntaxProgramTest, EachAssemblerIncludesThePackedBytes) {
   }
 }
 
+// The colours and the map beside the tiles, in each assembler's syntax:
+// the bytes at tiles_COLOURS and tiles_MAP are those --syntax bin writes
+// into their files, their _END labels give their sizes, and the map's
+// constants the screen's 32 x 24 cells.
+TEST_F(SyntaxProgramTest, EachAssemblerTakesTheColoursAndTheMap) {
+  for (const char* machine : {"zx", "msx"}) {
+    const std::string screen = std::string(QUILLO_SOURCE_DIR) +
+                               (std::string(machine) == "zx" ? "/examples/zx-spectrum" : "/examples/msx") +
+                               "/screen.png";
+    ScopedTempDir parts;
+    const testing::Result bin =
+        RunIn(parts.path(), QUILLO_QUILLO_BINARY,
+              {"pack", "-q", "--syntax", "bin", "--colour", machine, "--unique", "--colours-out",
+               "colours.bin", "--map-out", "map.bin", screen, "-o", "tiles.bin"});
+    ASSERT_EQ(bin.status, 0) << bin.errors;
+    const std::string colours = ReadFile(parts.File("colours.bin"));
+    const std::string map = ReadFile(parts.File("map.bin"));
+    ASSERT_EQ(map.size(), 32u * 24);
+    for (const Assembler& assembler : Assemblers()) {
+      SKIP_WITHOUT(assembler.program);
+      const std::string what = std::string(assembler.syntax) + ", " + machine;
+      ScopedTempDir dir;
+      const testing::Result packed = RunIn(dir.path(), QUILLO_QUILLO_BINARY,
+                                           {"pack", "-q", "--syntax", assembler.syntax, "--colour", machine,
+                                            "--unique", "--label", "tiles", screen, "-o", "tiles.inc"});
+      ASSERT_EQ(packed.status, 0) << what << ": " << packed.errors;
+      WriteFile(dir.File("program.asm"),
+                ProgramSource(assembler,
+                              "tiles_COLOURS, tiles_COLOURS_END-tiles_COLOURS, tiles_MAP, "
+                              "tiles_MAP_END-tiles_MAP, tiles_MAP_WIDTH, tiles_MAP_HEIGHT",
+                              " halt\n", {"tiles.inc"}));
+      std::string log;
+      const std::vector<uint8_t> memory = assembler.assemble(dir.path(), log);
+      ASSERT_FALSE(memory.empty()) << what << ": not assembled\n" << log;
+      const auto text = [](const std::vector<uint8_t>& bytes) {
+        return std::string(bytes.begin(), bytes.end());
+      };
+      EXPECT_EQ(text(Slice(memory, Word(memory, kWordsAt), colours.size())), colours) << what;
+      EXPECT_EQ(Word(memory, kWordsAt + 2), colours.size()) << what << ": tiles_COLOURS_END - tiles_COLOURS";
+      EXPECT_EQ(text(Slice(memory, Word(memory, kWordsAt + 4), map.size())), map) << what;
+      EXPECT_EQ(Word(memory, kWordsAt + 6), map.size()) << what << ": tiles_MAP_END - tiles_MAP";
+      EXPECT_EQ(Word(memory, kWordsAt + 8), 32) << what << ": tiles_MAP_WIDTH";
+      EXPECT_EQ(Word(memory, kWordsAt + 10), 24) << what << ": tiles_MAP_HEIGHT";
+    }
+  }
+}
+
 // sjasmplus and spasm-ng are not installed here. They were found, from
 // outside, to take the gnu lines as they stand (.db, NAME = N, NAME: in
 // column 1), and spasm-ng to refuse other forms; so their syntaxes must

@@ -5,10 +5,10 @@
 ; VRAM through port 98h, then their colours and the name table, and stays
 ; there with the picture shown.
 ;
-; The colours are a fixed row of 8 colour bytes, the same for every tile,
-; and the name table a fixed layout: row 3 of each third shows the tiles
-; from column 7, every other cell the blank pattern after them. Both are
-; what a colour picture (its colour bytes and its tile map) replaces.
+; The patterns and colours are the distinct tiles of screen.png, packed
+; by quillo pack --colour msx --unique: each third gets them all, so any
+; cell may name any tile, and the name table is the picture's map, a byte
+; a cell.
 ;
 ; Interrupts stay off: the BIOS's handler reads the video chip's status,
 ; which would break the two writes that set an address. Every two writes
@@ -22,9 +22,7 @@ NAMES = 1800h                   ; 768 names, row by row
 SPRITE_ATTRIBUTES = 1B00h
 COLOURS = 2000h                 ; 3 x 800h, 8 bytes a pattern
 BACKDROP = 04h                  ; dark blue, where a pixel's colour is 0
-FIRST_ROW = 3                   ; where the tiles go in each third
-FIRST_COLUMN = 7
- .global start, shown, row_colours
+ .global start, shown
 
  .section .text
 header:
@@ -69,76 +67,41 @@ vram_at:
         out (VDP_CONTROL),a
         ret
 
-; Each third's patterns from HL on: the tiles, then the blank one.
+; Each third's patterns from HL on: the tiles' packed patterns.
 thirds_patterns:
-        ld d,3
-pattern_third:
+        ld de,packed_tiles
+        jr thirds
+
+; Each third's colours from HL on: the tiles' packed colour bytes, 8 a
+; tile, which unpack as patterns do.
+thirds_colours:
+        ld de,packed_tiles_COLOURS
+; Each third from HL on gets the tiles that DE packs.
+thirds:
+        ld b,3
+third:
+        push bc
         push de
         push hl
         call vram_at
-        ld hl,packed_tiles
+        ex de,hl                ; HL: the packed bytes
         ld e,VDP_DATA
         ld bc,packed_tiles_TILES
         call DecodeTilesToPort
-        ld b,8
-blank_row:
-        xor a                   ; 29 T-states and more from one OUT to the next
-        out (VDP_DATA),a
-        nop
-        nop
-        djnz blank_row
         pop hl
         ld de,800h
         add hl,de
         pop de
-        dec d
-        jr nz,pattern_third
+        pop bc
+        djnz third
         ret
 
-; Each third's colours from HL on: the row of colour bytes for every
-; pattern, the blank one too.
-thirds_colours:
-        ld d,3
-colour_third:
-        call vram_at
-        ld e,packed_tiles_TILES + 1
-colour_pattern:
-        push hl
-        ld hl,row_colours
-        ld b,8
-colour_row:
-        ld a,(hl)
-        out (VDP_DATA),a
-        inc hl
-        djnz colour_row
-        pop hl
-        dec e
-        jr nz,colour_pattern
-        ld bc,800h
-        add hl,bc
-        dec d
-        jr nz,colour_third
-        ret
-
-; The name table: row FIRST_ROW of each third names the tiles from column
-; FIRST_COLUMN on, every other cell the blank pattern.
+; The name table: the map, a tile's number a cell, row by row.
 names:
-        ld hl,0                 ; the cell: row in its third, then column
+        ld hl,packed_tiles_MAP
         ld bc,768
 name:
-        ld a,l
-        and 0E0h
-        cp FIRST_ROW * 32
-        jr nz,name_blank
-        ld a,l
-        and 1Fh
-        sub FIRST_COLUMN
-        jr c,name_blank
-        cp packed_tiles_TILES
-        jr c,name_put
-name_blank:
-        ld a,packed_tiles_TILES
-name_put:
+        ld a,(hl)               ; 29 T-states and more from one OUT to the next
         out (VDP_DATA),a
         inc hl
         dec bc
@@ -156,9 +119,16 @@ registers:
         .byte SPRITE_ATTRIBUTES / 80h
         .byte 07h                           ; sprite patterns at 3800h
         .byte 0F0h | BACKDROP               ; white text, the backdrop
-row_colours:                                ; foreground << 4 | background
-        .byte 0F1h, 0F1h, 0E1h, 0E1h, 0A1h, 0A1h, 051h, 050h
 
  .include "decode_tiles_to_port.asm"
  .include "decode_tiles_fast.asm"
- .include "tiles.packed.z80"    ; packed_tiles and packed_tiles_TILES, made by the Makefile
+ .include "screen.packed.z80"   ; packed_tiles, _TILES, _COLOURS, _MAP, made by the Makefile
+
+; The screen's 32 x 24 cells, each naming one of at most 256 tiles (a
+; byte a map entry).
+ .if packed_tiles_MAP_WIDTH <> 32 || packed_tiles_MAP_HEIGHT <> 24
+ .error "the picture must be 256x192 pixels"
+ .endif
+ .if packed_tiles_TILES > 256
+ .error "the picture has more than 256 distinct tiles"
+ .endif

@@ -288,16 +288,31 @@ TEST_F(QuilloPicturesTest, HostilePicturesGiveWhatTheListSaysInBoundedMemory) {
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
     const bool accepted = c.expected.starts_with("ok ");
-    // Every verb of a picture at the limits, for what each holds beside it.
-    const std::vector<std::string> verbs = c.name.starts_with("limit_")
-                                               ? std::vector<std::string>{"bin", "pack", "png", "show"}
-                                               : std::vector<std::string>{"bin"};
-    for (const std::string& verb : verbs) {
-      SCOPED_TRACE(verb);
+    // Every verb of a picture at the limits, for what each holds beside it;
+    // in colour too, where it is no interlaced one (refused in colour past
+    // 2^24 pixels): what colours and a map hold beside the tiles.
+    std::vector<std::vector<std::string>> runs = {{"bin"}};
+    if (c.name.starts_with("limit_")) {
+      runs.insert(runs.end(), {{"pack"}, {"png"}, {"show"}});
+      if (!c.name.ends_with("adam7")) {
+        for (const char* machine : {"zx", "msx"}) {
+          for (const char* verb : {"bin", "pack", "source", "png", "show"})
+            runs.push_back({verb, "--colour", machine});
+          runs.push_back({"pack", "--colour", machine, "--unique"});
+          runs.push_back({"source", "--colour", machine, "--unique"});
+        }
+      }
+    }
+    for (const std::vector<std::string>& run : runs) {
+      const std::string& verb = run[0];
+      std::string trace;
+      for (const std::string& word : run) trace += word + " ";
+      SCOPED_TRACE(trace);
       ScopedTempDir dir;
       const std::string input = c.name + ".png";
       std::filesystem::copy_file(folder / input, dir.File(input));
       std::vector<std::string> args{verb, input, "-o", "out", "-q"};
+      args.insert(args.end(), run.begin() + 1, run.end());
       if (verb == "png") args.insert(args.end(), {"--columns", "1024"});
       args.insert(args.end(), c.options.begin(), c.options.end());
       const Result result = RunProcess({.program = QUILLO_QUILLO_BINARY, .args = args, .dir = dir.path()});
@@ -306,7 +321,7 @@ TEST_F(QuilloPicturesTest, HostilePicturesGiveWhatTheListSaysInBoundedMemory) {
       }
       if (accepted) {
         EXPECT_EQ(result.status, 0) << result.errors;
-        if (verb == "bin") {
+        if (run.size() == 1 && verb == "bin") {
           EXPECT_EQ(std::to_string(std::filesystem::file_size(dir.File("out")) / 8), c.expected.substr(3));
         }
         continue;

@@ -145,6 +145,30 @@ describe('pictures', () => {
   });
 });
 
+// The core takes --colour and --unique through the same parser and verbs:
+// its downloads are the command's bytes, and so are its refusals.
+describe('colour and maps', () => {
+  const examples = path.join(corpusDir, '..', '..', 'examples');
+  const screens = [['zx', path.join(examples, 'zx-spectrum', 'screen.png')], ['msx', path.join(examples, 'msx', 'screen.png')]];
+  for (const [machine, file] of screens) {
+    test(`the ${machine} example's screen`, () => {
+      for (const args of [['pack', '--colour', machine], ['pack', '--colour', machine, '--unique', '--label', 'screen'],
+        ['source', '--colour', machine, '--unique'], ['bin', '--colour', machine], ['png', '--colour', machine, '--unique']]) {
+        const got = run(args, file);
+        assert.equal(got.status, 0, got.error);
+        assert.ok(got.output.equals(runQuillo(quillo, args, file).stdout), `${args.join(' ')}: not quillo's bytes`);
+      }
+      // The MSX's screen in the Spectrum's colours: refused alike.
+      if (machine === 'msx') {
+        const refused = run(['pack', '--colour', 'zx'], file);
+        const expected = runQuillo(quillo, ['pack', '--colour', 'zx'], file);
+        assert.equal(refused.status, 1);
+        assert.equal(`${refused.error}\n`, expected.stderr);
+      }
+    });
+  }
+});
+
 describe('what the command refuses', () => {
   const sheet = greyPng(16, 8, (x, y) => (x + y) % 3 === 0);
   const packed = ';compressed with Quillo Compress\r\n; 1 tiles, 2 bytes.\r\n .db %0101\r\n';
