@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
 import { paddedSource } from './inputs.mjs';
-import { grey16Png, greyPng } from './png.mjs';
+import { grey16Png, greyPng, readPalettePng, rgbPng } from './png.mjs';
 import { classCounts, needs, quilloPack, runQuillo } from './quillo_command.mjs';
 
 const coreDir = process.env.QUILLO_CORE;
@@ -165,6 +165,110 @@ describe('colour and maps', () => {
         assert.equal(refused.status, 1);
         assert.equal(`${refused.error}\n`, expected.stderr);
       }
+    });
+  }
+});
+
+// What the page draws a picture in colour by, all the core's: the
+// machine's colours, each tile's ink and paper, and the map of the
+// distinct tiles; held to the picture `quillo png --colour` draws of the
+// same cells, pixel for pixel, and to pack --unique's count.
+describe('colour as the page draws it', () => {
+  const examples = path.join(corpusDir, '..', '..', 'examples');
+  const write = (name, bytes) => {
+    const file = path.join(work, name);
+    fs.writeFileSync(file, bytes);
+    return file;
+  };
+  // Spectrum cells of two colours, bright pairs and normal, some alike; and
+  // MSX rows of two colours each, with a gap of 1 between the tiles.
+  const zx = [[0, 0, 0], [0xd7, 0, 0], [0, 0xd7, 0xd7], [0xff, 0xff, 0], [0, 0, 0xff]];
+  const msx = [[0, 0, 0], [0x21, 0xc8, 0x42], [0xd4, 0x52, 0x4d], [0xff, 0xff, 0xff], [0x54, 0x55, 0xed]];
+  const zxCell = (cx, cy) => ((cx * 3 + cy) % 4 < 2 ? [0, 1 + ((cx + cy) % 2)] : [3, 4]);
+  const cases = [
+    { machine: 'zx', file: () => path.join(examples, 'zx-spectrum', 'screen.png') },
+    { machine: 'msx', file: () => path.join(examples, 'msx', 'screen.png') },
+    { machine: 'zx', args: ['--block', '16x16'], file: () => write('cells.png', rgbPng(48, 32, (x, y) => {
+      const pair = zxCell(x >> 3, y >> 3);
+      return zx[pair[(x * y + (x >> 3)) % 3 === 0 ? 1 : 0]];
+    })) },
+    { machine: 'msx', args: ['--spacing', '1'], file: () => write('rows.png', rgbPng(26, 17, (x, y) => {
+      if (x % 9 === 8 || y % 9 === 8) return [0x80, 0x80, 0x80];
+      const row = (x > 8 ? 1 : 0) + (y > 8 ? 2 : 0) + (y % 9);
+      return msx[(x + row) % 3 === 0 ? row % 5 : (row + 1) % 5];
+    })) },
+  ];
+  for (const { machine, args = [], file: make } of cases) {
+    test(`${machine} ${args.join(' ')}`, () => {
+      const file = make();
+      const got = run(['bin', '--colour', machine, ...args], file);
+      assert.equal(got.status, 0, got.error);
+      const palette = new Uint32Array(core.HEAPU8.slice(core._quillo_web_palette(), core._quillo_web_palette() + 64).buffer);
+      const count = core._quillo_web_tile_count();
+      const inks = bytesAt(core._quillo_web_inks(), count * 16);
+      const [width, height] = got.layout;
+      const map = { width: core._quillo_web_map_width(), height: core._quillo_web_map_height(),
+        distinct: core._quillo_web_distinct_count() };
+      const entries = core.HEAPU16.slice(core._quillo_web_map_entries() >> 1,
+        (core._quillo_web_map_entries() >> 1) + map.width * map.height);
+      const patterns = bytesAt(core._quillo_web_map_patterns(), map.distinct * 8);
+      const mapInks = bytesAt(core._quillo_web_map_inks(), map.distinct * 16);
+      const gapless = args.filter((arg, at) => arg !== '--block' && args[at - 1] !== '--block');
+      const drawn = readPalettePng(runQuillo(quillo, ['png', '--colour', machine, ...gapless, '--columns',
+        String(width / 8)], file).stdout);
+      assert.deepEqual([drawn.width, drawn.height], [width, height]);
+      // The core's colours are the sheet's palette.
+      drawn.palette.forEach((rgb, index) => assert.deepEqual([palette[index] & 255, (palette[index] >> 8) & 255,
+        (palette[index] >> 16) & 255], rgb, `colour ${index}`));
+      const [blockWidth, blockHeight] = got.layout.slice(2);
+      const tileAt = (cx, cy) => {
+        const across = blockWidth / 8;
+        const down = blockHeight / 8;
+        const block = Math.floor(cy / down) * (width / blockWidth) + Math.floor(cx / across);
+        return block * across * down + (cy % down) * across + (cx % across);
+      };
+      const colourOf = (rows, pairs, tile, x, y) => pairs[tile * 16 + (y & 7) * 2 + (rows[tile * 8 + (y & 7)] & (0x80 >> (x & 7)) ? 0 : 1)];
+      assert.deepEqual([map.width, map.height], [width / 8, height / 8]);
+      for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+          const index = drawn.indices[y * width + x];
+          assert.equal(colourOf(got.output, inks, tileAt(x >> 3, y >> 3), x, y), index, `tile's pixel ${x}, ${y}`);
+          const distinct = entries[(y >> 3) * map.width + (x >> 3)];
+          assert.equal(colourOf(patterns, mapInks, distinct, x, y), index, `map's pixel ${x}, ${y}`);
+        }
+      }
+      const unique = runQuillo(quillo, ['pack', '--colour', machine, '--unique', ...args], file);
+      assert.equal(`${map.distinct} tiles`, /^(\d+ tiles)/m.exec(unique.stderr)[1]);
+      // Costed are the patterns alone, the colours after them left out.
+      assert.equal(got.classes.length, count);
+    });
+  }
+
+  // A refusal's place in the file's own pixels, gaps and border counted.
+  const faults = [
+    { machine: 'zx', file: () => path.join(examples, 'msx', 'screen.png'), place: [8, 0, 8, 8] },
+    { machine: 'msx', name: 'third.png', width: 24, height: 8, third: (x, y) => x >= 16 && y === 3 && x === 20,
+      place: [16, 3, 8, 1] },
+    { machine: 'zx', name: 'third-gapped.png', args: ['--spacing', '2', '--margin', '1'], width: 30, height: 20,
+      third: (x, y) => x === 12 && y === 13, place: [11, 11, 8, 8] },
+  ];
+  for (const { machine, file: given, name, args = [], width, height, third, place } of faults) {
+    test(`the place of a fault: ${machine} ${name || 'screen.png'} ${args.join(' ')}`, () => {
+      const file = given ? given() : write(name, rgbPng(width, height, (x, y) => {
+        if (third(x, y)) return [0xd7, 0, 0];
+        return (x + y) % 3 === 0 ? [0, 0, 0] : [0, 0xd7, 0];
+      }));
+      const got = run(['bin', '--colour', machine, ...args], file);
+      const expected = runQuillo(quillo, ['bin', '--colour', machine, ...args], file);
+      assert.equal(got.status, 1);
+      assert.equal(`${got.error}\n`, expected.stderr);
+      const at = core._quillo_web_fault() >> 2;
+      assert.deepEqual([...core.HEAPU32.slice(at, at + 4)], place);
+      // A refusal of anything else has no place.
+      run(['bin', '--block', '16x16'], path.join(examples, 'msx', 'screen.png'));
+      assert.equal(core.HEAPU32[at + 2], 0);
+      run(['bin', '--colour', machine, ...args, '--block', '9x8'], file);
+      assert.equal(core.HEAPU32[at + 2], 0);
     });
   }
 });
