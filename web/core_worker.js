@@ -15,12 +15,12 @@
 function quilloWorker() {
   // @QUILLO_JS@
 
+  // @WORKER_BYTES@
+
   // Files go into the core's memory a piece at a time.
   const PIECE = 1 << 20;
   // The largest input the core is asked to make room for.
   const MOST = 2 ** 31 - 1;
-  // The packed source's first lines, for the page to show.
-  const PREVIEW_LINES = 400;
 
   let core = null;
   let wanted = null;
@@ -62,16 +62,6 @@ function quilloWorker() {
     return core.HEAPU8.slice(pointer, pointer + size);
   }
 
-  function joined(parts) {
-    const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-    let at = 0;
-    for (const part of parts) {
-      bytes.set(part, at);
-      at += part.length;
-    }
-    return bytes;
-  }
-
   // Puts `fill`'s bytes in the core's input unless it holds them already
   // (`key`); `size` bytes, filled by pieces. The core's message when its
   // memory cannot grow to them, else null.
@@ -110,8 +100,45 @@ function quilloWorker() {
 
   // `status` is the command's: 2 for a usage error (an option refused).
   function refuse(step, job, error, status = 1) {
-    post({ type: 'refused', step, status, key: job.keys[step], fileId: job.file.id, message: error });
+    post({ type: 'refused', step, status, key: job.keys[step], fileId: job.file.id, message: error, fault: fault() });
     return false;
+  }
+
+  // Where the last refusal's fault lies in the picture's own pixels (the
+  // cell or row its colours break), or null.
+  function fault() {
+    const at = core._quillo_web_fault() >> 2;
+    const [x, y, width, height] = core.HEAPU32.slice(at, at + 4);
+    return width ? { x, y, width, height } : null;
+  }
+
+  // After bin --colour: the machine's colours as canvas pixel words (R,
+  // G, B, A from the low byte) and each tile's ink and paper (a pair of
+  // colour numbers a row), the core's; else null.
+  function colours(count) {
+    if (core._quillo_web_palette() === 0) return null;
+    return {
+      palette: new Uint32Array(copyOut(core._quillo_web_palette(), 64).buffer),
+      inks: copyOut(core._quillo_web_inks(), count * 16),
+    };
+  }
+
+  // After bin: the map of the distinct tiles as pack --unique makes it,
+  // the tiles' rows and in colour their inks (width 0 when there are more
+  // distinct tiles than a map names).
+  function map(colour) {
+    const width = core._quillo_web_map_width();
+    const height = core._quillo_web_map_height();
+    const distinct = core._quillo_web_distinct_count();
+    const at = core._quillo_web_map_entries() >> 1;
+    return {
+      width,
+      height,
+      distinct,
+      entries: core.HEAPU16.slice(at, at + width * height),
+      patterns: copyOut(core._quillo_web_map_patterns(), distinct * 8),
+      inks: colour ? copyOut(core._quillo_web_map_inks(), distinct * 16) : null,
+    };
   }
 
   // ---- the steps: each returns false when the core refused it ----
@@ -122,11 +149,17 @@ function quilloWorker() {
     if (unread) return refuse('read', job, unread);
     const result = run(['bin', ...job.readArgs, '--', job.name]);
     if (result.status !== 0) return refuse('read', job, result.error, result.status);
-    const tiles = joined(result.parts);
-    const count = tiles.length / 8;
+    const bytes = joined(result.parts);
+    const count = core._quillo_web_tile_count();
+    // In colour, the colours follow the patterns.
+    const tiles = bytes.slice(0, count * 8);
     const layoutAt = core._quillo_web_layout() >> 2;
     const [width, height, blockWidth, blockHeight] = core.HEAPU32.slice(layoutAt, layoutAt + 4);
+    const colour = colours(count);
     have = {
+      bytes,
+      colour,
+      map: map(colour),
       original: tiles,
       tiles: tiles.slice(),
       classes: copyOut(core._quillo_web_classes(), count),
@@ -136,8 +169,9 @@ function quilloWorker() {
     };
     done = { read: job.keys.read, tiles: `${job.keys.read} unedited` };
     const shown = { tiles: have.tiles.slice(), classes: have.classes.slice(), bits: have.bits.slice() };
-    post({ type: 'tiles', key: job.keys.read, fileId: job.file.id, name: job.name, layout: have.layout, ...shown },
-      [shown.tiles.buffer, shown.classes.buffer, shown.bits.buffer]);
+    post({ type: 'tiles', key: job.keys.read, fileId: job.file.id, name: job.name, layout: have.layout, ...shown,
+      bytes: have.colour ? bytes : null, colour: have.colour, map: have.map },
+    [shown.tiles.buffer, shown.classes.buffer, shown.bits.buffer]);
     return true;
   }
 
@@ -187,10 +221,18 @@ function quilloWorker() {
   async function pack(job) {
     if (done.pack === job.keys.pack) return true;
     let args;
-    if (have.differing.size > 0) {
+    if (have.differing.size > 0 && have.layout && job.packArgs.includes('--unique')) {
+      // A map is of a picture's cells: the picture as edited is packed as
+      // saved, read back by its blocks.
+      const saved = drawPicture(job);
+      if (saved.error) return refuse('pack', job, saved.error, 1);
+      const full = await holdBytes(`picture png ${job.keys.tiles}`, joined(saved.parts));
+      if (full) return refuse('pack', job, full);
+      args = ['pack', '--from', 'png', ...job.blockArgs, ...job.colourArgs, ...job.packArgs, '--', job.name];
+    } else if (have.differing.size > 0) {
       const full = await holdBytes(`tiles ${job.keys.tiles}`, have.tiles);
       if (full) return refuse('pack', job, full);
-      args = ['pack', '--from', 'bin', ...job.packArgs, '--', job.name];
+      args = ['pack', '--from', 'bin', ...job.colourArgs, ...job.packArgs, '--', job.name];
     } else {
       const unread = await holdFile(job);
       if (unread) return refuse('pack', job, unread);
@@ -222,24 +264,11 @@ function quilloWorker() {
     return result.named.get(name);
   }
 
-  // The first lines as text, and how many lines there are.
-  function preview(parts) {
-    let lines = 0;
-    let end = null;
-    parts.forEach((part, index) => {
-      for (let at = part.indexOf(10); at >= 0; at = part.indexOf(10, at + 1)) {
-        if (++lines === PREVIEW_LINES) end = { index, at };
-      }
-    });
-    const head = end === null ? parts : [...parts.slice(0, end.index), parts[end.index].subarray(0, end.at + 1)];
-    return { preview: new TextDecoder().decode(joined(head)), lines, previewLines: Math.min(lines, PREVIEW_LINES) };
-  }
-
   async function sheet(job) {
     if (done.sheet === job.keys.sheet) return true;
-    const full = await holdBytes(`tiles ${job.keys.tiles}`, have.tiles);
+    const full = await holdBytes(`tiles ${job.keys.tiles}`, tileBytes());
     if (full) return refuse('sheet', job, full) || true;
-    const result = run(['png', '--from', 'bin', ...job.sheetArgs, '--', job.name]);
+    const result = run(['png', '--from', 'bin', ...job.colourArgs, ...job.sheetArgs, '--', job.name]);
     // The sheet and the picture stand apart: either may fail and the other not.
     if (result.status !== 0) return refuse('sheet', job, result.error, result.status) || true;
     post({ type: 'sheet', key: job.keys.sheet, blob: new Blob(result.parts, { type: 'image/png' }) });
@@ -251,34 +280,30 @@ function quilloWorker() {
   async function picture(job) {
     if (!have.layout || done.picture === job.keys.tiles) return true;
     const { width, height } = have.layout;
-    const full = await holdBytes(`picture ${job.keys.tiles}`, readingOrder(have.tiles, have.layout));
-    if (full) return refuse('picture', job, full) || true;
-    const result = run(['png', '--from', 'bin', '--columns', String(width / 8), '--', job.name]);
-    // Its arguments are the page's, not the user's: said so.
-    if (result.status !== 0) return refuse('picture', job, `Save picture is off: ${result.error}`, 1) || true;
+    const result = drawPicture(job);
+    if (result.error) return refuse('picture', job, result.error, 1) || true;
     post({ type: 'picture', key: job.keys.tiles, width, height, blob: new Blob(result.parts, { type: 'image/png' }) });
     done.picture = job.keys.tiles;
     return true;
   }
 
-  function readingOrder(tiles, layout) {
-    const across = layout.width / 8;
-    const down = layout.height / 8;
-    // A sheet that records fewer tiles than it has cells is in reading order.
-    if (tiles.length / 8 < across * down) return tiles;
-    const blockAcross = layout.blockWidth / 8;
-    const blockDown = layout.blockHeight / 8;
-    const blocksAcross = layout.width / layout.blockWidth;
-    const ordered = new Uint8Array(tiles.length);
-    for (let y = 0; y < down; ++y) {
-      for (let x = 0; x < across; ++x) {
-        const block = Math.floor(y / blockDown) * blocksAcross + Math.floor(x / blockAcross);
-        const tile = block * blockAcross * blockDown + (y % blockDown) * blockAcross + (x % blockAcross);
-        ordered.set(tiles.subarray(tile * 8, tile * 8 + 8), (y * across + x) * 8);
-      }
-    }
-    return ordered;
+  // The picture as quillo png draws its tiles in reading order, as many a
+  // row as it is wide: its pieces, or why it cannot be drawn. Its
+  // arguments are the page's, not the user's: said so.
+  function drawPicture(job) {
+    const bytes = readingOrder(tileBytes(), have.layout, have.tiles.length / 8);
+    const pointer = core._quillo_web_input(bytes.length);
+    if (pointer === 0 && bytes.length > 0) return { error: core.UTF8ToString(core._quillo_web_error()) };
+    core.HEAPU8.set(bytes, pointer);
+    held = null;
+    const result = run(['png', '--from', 'bin', ...job.colourArgs, '--columns', String(have.layout.width / 8), '--',
+      job.name]);
+    return result.status === 0 ? result : { error: `Save picture is off: ${result.error}` };
   }
+
+  // The tiles as binary tiles: their rows, then in colour their colours
+  // (the tiles as read: a colour picture is not edited).
+  const tileBytes = () => (have.colour ? have.bytes : have.tiles);
 
   // ---- the work, want by want ----
 

@@ -47,8 +47,11 @@ const quilloDownloads = (() => {
       'save-packed': () => save('packed', now().results.packed.blob, now().job.packFiles.data.name),
       'save-header': () => extra('save-header'),
       'save-index': () => extra('save-index'),
-      'save-bin': () => save('bin',
-        new Blob([now().results.tiles.tiles], { type: 'application/octet-stream' }), named('', '.bin')),
+      'save-colours': () => extra('save-colours'),
+      'save-map': () => extra('save-map'),
+      // In colour, the tiles' colours follow their rows.
+      'save-bin': () => save('bin', new Blob([now().results.tiles.bytes || now().results.tiles.tiles],
+        { type: 'application/octet-stream' }), named('', '.bin')),
       'save-png': () => save('sheet', now().results.sheet.blob, named('.sheet', '.png')),
       'save-picture': () => save('picture', now().results.picture.blob, named('.edited', '.png')),
       async 'copy-packed'() {

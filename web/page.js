@@ -49,7 +49,7 @@
       job = null;
       return showState();
     }
-    const { readArgs, packArgs, packFiles, sheetArgs } = quilloForm.arguments(target.name);
+    const { readArgs, colourArgs, blockArgs, packArgs, packFiles, sheetArgs } = quilloForm.arguments(target.name);
     const read = `${target.id} ${readArgs.join('\0')}`;
     const tiles = `${read} edit ${target === file ? editVersion : 0}`;
     const keys = { read, tiles, pack: `${tiles} ${packArgs.join('\0')}`, sheet: `${tiles} ${sheetArgs.join('\0')}` };
@@ -58,6 +58,8 @@
       file: { id: target.id, blob: target.blob },
       name: target.name,
       readArgs,
+      colourArgs,
+      blockArgs,
       packArgs,
       packFiles,
       sheetArgs,
@@ -94,8 +96,7 @@
     if (!shown || !answer.key.startsWith(`${shown.key} edit `)) return;
     answer.changed.forEach((tile, index) => {
       if (costing && costing.tile === tile) {
-        note = `Tile ${tile} was ${CLASS_NAMES[costing.tileClass]}, ${costing.bits} bits;`
-          + ` now ${CLASS_NAMES[answer.classes[index]]}, ${answer.bits[index]} bits. `;
+        note = quilloNotes.cost(tile, costing, answer.classes[index], answer.bits[index]);
         say(note);
         costing = null;
       }
@@ -106,7 +107,10 @@
   }
 
   function onRefused(answer) {
-    if (answer.step === 'read' && offered && answer.fileId === offered.id) {
+    const given = offered && answer.fileId === offered.id;
+    // Where a picture's colours break its machine's rule, the place is shown.
+    if (answer.fault) quilloFault.show((given ? offered : file).blob, answer.fault);
+    if (answer.step === 'read' && given) {
       // A file quillo refuses is not taken: the one shown stays.
       refusedFile = offered;
       offered = null;
@@ -178,7 +182,9 @@
 
   // ---- what the page shows ----
 
+  // A message gone takes the place it marked with it.
   function showMessage(text) {
+    if (text === '') quilloFault.hide();
     $('message').textContent = text;
     $('message').hidden = text === '';
   }
@@ -202,19 +208,21 @@
     $('picture-view').hidden = !shown.layout;
     $('save-picture').hidden = !shown.layout;
     views.show({ tiles: shown.tiles, classes: shown.classes, bits: shown.bits, count: shown.classes.length,
-      layout: shown.layout, zoom: Number($('zoom').value) });
-    const tally = CLASS_NAMES.map(() => 0);
-    for (const tileClass of shown.classes) tally[tileClass] += 1;
-    const counts = CLASS_NAMES.map((name, index) => `${tally[index]} ${name}`);
-    $('tiles-canvas').setAttribute('aria-label', `${shown.classes.length} tiles: ${counts.join(', ')}`);
-    if (shown.layout) {
-      $('picture-canvas').setAttribute('aria-label',
-        `The picture, ${shown.layout.width} by ${shown.layout.height} pixels, each tile tinted by its class`);
-    }
+      layout: shown.layout, zoom: Number($('zoom').value), colour: shown.colour, map: shown.map,
+      drawn: $('drawn').value });
+    showMapNote();
+    const labels = quilloNotes.labels(shown, $('drawn').value);
+    $('tiles-canvas').setAttribute('aria-label', labels.tiles);
+    if (shown.layout) $('picture-canvas').setAttribute('aria-label', labels.picture);
     const drawn = views.shownTiles();
     $('tiles-note').textContent = drawn < shown.classes.length
       ? `The first ${drawn} of the ${shown.classes.length} tiles are shown; the downloads hold them all.` : '';
     showState();
+  }
+
+  function showMapNote() {
+    $('map-note').textContent = quilloNotes.map(results.tiles, $('unique').checked);
+    $('drawn-name').textContent = quilloViews.DRAWN[$('drawn').value];
   }
 
   function showPacked() {
@@ -240,7 +248,7 @@
   const BLOCKS_ALL = ['read', 'tiles', 'pack'];
   const OWN = { sheet: 'save-png', picture: 'save-picture' };
   // The files pack writes beside the main one, each a button of its own.
-  const EXTRAS = ['save-header', 'save-index'];
+  const EXTRAS = ['save-header', 'save-index', 'save-colours', 'save-map'];
   const extraBlob = (id) => quilloDownloads.extraBlob(results.packed, id);
 
   // Every download and the copy, ready only when made from what the form
@@ -279,10 +287,7 @@
   }
 
   function showPoint(place) {
-    const shown = results.tiles;
-    const ink = shown.tiles[place.tile * 8 + place.row] & (0x80 >> place.column) ? 'ink' : 'paper';
-    $('point').textContent = `Tile ${place.tile}, row ${place.row}, column ${place.column}: ${ink}. `
-      + `The tile is ${CLASS_NAMES[shown.classes[place.tile]]}, ${shown.bits[place.tile]} bits.`;
+    $('point').textContent = quilloNotes.point(results.tiles, place);
   }
 
   // ---- editing ----
@@ -295,6 +300,11 @@
   function toggle(place) {
     if (!editable()) {
       say('The file is being read again: the pixel is left as it is.');
+      return;
+    }
+    if (results.tiles.colour) {
+      say('Pixels of a picture read in colour are left as they are: edit it in a paint program, or read it'
+        + ' without colours to edit its ink.');
       return;
     }
     const shown = results.tiles;
@@ -354,8 +364,15 @@
       $('threshold-value').textContent = `${$('threshold').value}%`;
       reread();
     });
-    ['syntax', 'label', 'index', 'header', 'columns'].forEach((id) => $(id).addEventListener('change', changed));
+    for (const id of ['syntax', 'label', 'index', 'unique', 'header', 'columns']) $(id).addEventListener('change', changed);
+    $('unique').addEventListener('change', () => results.tiles && showMapNote());
     $('zoom').addEventListener('change', () => results.tiles && showTiles());
+    $('drawn').addEventListener('change', () => results.tiles && showTiles());
+    // A machine's colours are what a picture read in them is drawn in.
+    $('colour').addEventListener('change', () => {
+      $('drawn').value = $('colour').value ? 'colour' : 'cost';
+      reread();
+    });
     for (const [id, action] of Object.entries(saves)) $(id).addEventListener('click', action);
     window.addEventListener('resize', () => results.tiles && views.relayout());
     $('wasm-file').addEventListener('change', (event) => {

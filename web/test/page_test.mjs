@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { corpus, driver, env, launch, openPage, quilloPack, runQuillo, workFolder } from './browser.mjs';
+import { contrasts, corpus, driver, env, launch, openPage, quilloPack, runQuillo, workFolder } from './browser.mjs';
 import { greyPng } from './png.mjs';
 import { classCounts } from './quillo_command.mjs';
 
@@ -371,50 +371,6 @@ describe('the page as people read it', () => {
     for (const word of ['raw', '0-sim', '1-sim', '2-sim', '4-sim', 'ratio']) assert.ok(help.text.includes(word), word);
   });
 
-  // Colours as the browser computes them: every piece of text against what
-  // lies behind it, the borders of inputs against theirs, and the colours
-  // the tiles view draws its words in against its paper.
-  async function contrasts(page) {
-    return page.evaluate(() => {
-      const canvas = document.createElement('canvas').getContext('2d');
-      const rgb = (colour) => {
-        canvas.fillStyle = '#000';
-        canvas.fillStyle = colour;
-        canvas.fillRect(0, 0, 1, 1);
-        return [...canvas.getImageData(0, 0, 1, 1).data];
-      };
-      const lum = ([r, g, b]) => [r, g, b].map((c) => c / 255)
-        .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
-        .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
-      const ratio = (a, b) => {
-        const [high, low] = [lum(rgb(a)), lum(rgb(b))].sort((x, y) => y - x);
-        return (high + 0.05) / (low + 0.05);
-      };
-      const behind = (element) => {
-        for (let at = element; at; at = at.parentElement) {
-          const colour = getComputedStyle(at).backgroundColor;
-          if (colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent') return colour;
-        }
-        return getComputedStyle(document.documentElement).getPropertyValue('--paper');
-      };
-      const low = [];
-      const visible = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
-      for (const element of document.querySelectorAll('body *')) {
-        if (!visible(element) || element.matches(':disabled')) continue;
-        const text = [...element.childNodes].some((node) => node.nodeType === 3 && node.textContent.trim());
-        const style = getComputedStyle(element);
-        if (text && ratio(style.color, behind(element)) < 4.5) low.push(`text of ${element.outerHTML.slice(0, 60)}`);
-        if (element.matches('input[type=text], input[type=number], select')
-            && ratio(style.borderTopColor, behind(element.parentElement)) < 3) low.push(`border of #${element.id}`);
-      }
-      const root = getComputedStyle(document.documentElement);
-      for (const name of ['--ink', '--muted', '--c0', '--c1', '--c2', '--c3', '--c4']) {
-        if (ratio(root.getPropertyValue(name), root.getPropertyValue('--paper')) < 4.5) low.push(`canvas ${name}`);
-      }
-      return low;
-    });
-  }
-
   test('text at 4.5:1 and input borders at 3:1, in the light scheme and the dark', async () => {
     await drive.defaults();
     await drive.openFile(corpus[0]);
@@ -436,9 +392,11 @@ describe('the page as people read it', () => {
   test('at 320 pixels the answer, good or bad, comes into view and the live region says it', async () => {
     const narrow = driver(await openPage(site, { width: 320, height: 640 }), site.downloads);
     try {
+      // In view to the pixel: scrolling moves by whole pixels, and the page
+      // lays text out in fractions of one.
       const inView = (selector) => narrow.page.$eval(selector, (element) => {
         const box = element.getBoundingClientRect();
-        return box.top >= 0 && box.bottom <= window.innerHeight;
+        return box.top > -1 && box.bottom < window.innerHeight + 1;
       });
       await narrow.openFile(corpus[0]);
       assert.ok(await inView('#tiles-heading'));
