@@ -211,8 +211,16 @@ function quilloWorker() {
       have.classes[tile] = classes[index];
       have.bits[tile] = bits[index];
     });
-    post({ type: 'costs', key: job.keys.tiles, changed, classes, bits });
+    post({ type: 'costs', key: job.keys.tiles, changed, classes, bits, map: await remap(job) });
     return true;
+  }
+
+  // The map of the tiles as edited, as pack --unique makes it of them as
+  // binary tiles: its entries in the order the tiles were taken.
+  async function remap(job) {
+    if (await holdBytes(`tiles ${job.keys.tiles}`, have.tiles)) return null;
+    if (run(['bin', '--from', 'bin', '--', job.name]).status !== 0) return null;
+    return { ...map(null), order: 'tiles' };
   }
 
   // Tiles as edited go back through the core as binary tiles; tiles as read

@@ -103,7 +103,10 @@
       shown.classes[tile] = answer.classes[index];
       shown.bits[tile] = answer.bits[index];
     });
+    // The views hold the map shown: it takes the new one in its place.
+    if (answer.map) Object.assign(shown.map, answer.map);
     views.redraw();
+    showMapNote();
   }
 
   function onRefused(answer) {
@@ -189,8 +192,7 @@
     $('message').hidden = text === '';
   }
 
-  // The live region: what the page has just done, for those who cannot see
-  // it done.
+  // The live region: what the page has just done, for those who cannot see it done.
   function say(text) {
     $('status').textContent = text;
   }
@@ -337,8 +339,6 @@
     }
     changed();
   }
-
-  // ---- downloads ----
 
   const saves = quilloDownloads.actions(() => ({ results, job }), say);
 
