@@ -104,43 +104,6 @@ function quilloWorker() {
     return false;
   }
 
-  // Where the last refusal's fault lies in the picture's own pixels (the
-  // cell or row its colours break), or null.
-  function fault() {
-    const at = core._quillo_web_fault() >> 2;
-    const [x, y, width, height] = core.HEAPU32.slice(at, at + 4);
-    return width ? { x, y, width, height } : null;
-  }
-
-  // After bin --colour: the machine's colours as canvas pixel words (R,
-  // G, B, A from the low byte) and each tile's ink and paper (a pair of
-  // colour numbers a row), the core's; else null.
-  function colours(count) {
-    if (core._quillo_web_palette() === 0) return null;
-    return {
-      palette: new Uint32Array(copyOut(core._quillo_web_palette(), 64).buffer),
-      inks: copyOut(core._quillo_web_inks(), count * 16),
-    };
-  }
-
-  // After bin: the map of the distinct tiles as pack --unique makes it,
-  // the tiles' rows and in colour their inks (width 0 when there are more
-  // distinct tiles than a map names).
-  function map(colour) {
-    const width = core._quillo_web_map_width();
-    const height = core._quillo_web_map_height();
-    const distinct = core._quillo_web_distinct_count();
-    const at = core._quillo_web_map_entries() >> 1;
-    return {
-      width,
-      height,
-      distinct,
-      entries: core.HEAPU16.slice(at, at + width * height),
-      patterns: copyOut(core._quillo_web_map_patterns(), distinct * 8),
-      inks: colour ? copyOut(core._quillo_web_map_inks(), distinct * 16) : null,
-    };
-  }
-
   // ---- the steps: each returns false when the core refused it ----
 
   async function read(job) {
@@ -149,29 +112,68 @@ function quilloWorker() {
     if (unread) return refuse('read', job, unread);
     const result = run(['bin', ...job.readArgs, '--', job.name]);
     if (result.status !== 0) return refuse('read', job, result.error, result.status);
-    const bytes = joined(result.parts);
-    const count = core._quillo_web_tile_count();
-    // In colour, the colours follow the patterns.
-    const tiles = bytes.slice(0, count * 8);
     const layoutAt = core._quillo_web_layout() >> 2;
     const [width, height, blockWidth, blockHeight] = core.HEAPU32.slice(layoutAt, layoutAt + 4);
-    const colour = colours(count);
+    const tiles = tilesRead(result);
     have = {
-      bytes,
-      colour,
-      map: map(colour),
-      original: tiles,
-      tiles: tiles.slice(),
-      classes: copyOut(core._quillo_web_classes(), count),
-      bits: copyOut(core._quillo_web_tile_bits(), count),
+      ...tiles,
+      read: tiles,
+      original: tiles.tiles,
+      tiles: tiles.tiles.slice(),
       layout: width ? { width, height, blockWidth, blockHeight } : null,
       differing: new Set(),
     };
     done = { read: job.keys.read, tiles: `${job.keys.read} unedited` };
     const shown = { tiles: have.tiles.slice(), classes: have.classes.slice(), bits: have.bits.slice() };
     post({ type: 'tiles', key: job.keys.read, fileId: job.file.id, name: job.name, layout: have.layout, ...shown,
-      bytes: have.colour ? bytes : null, colour: have.colour, map: have.map },
+      bytes: have.colour ? have.bytes : null, colour: have.colour, map: have.map },
     [shown.tiles.buffer, shown.classes.buffer, shown.bits.buffer]);
+    return true;
+  }
+
+  // What a bin run read: its bytes, the tiles' rows (in colour the colours
+  // follow them), each tile's class and code length, and its colours and
+  // map.
+  function tilesRead(result) {
+    const bytes = joined(result.parts);
+    const count = core._quillo_web_tile_count();
+    const colour = colours(count);
+    return {
+      bytes,
+      tiles: bytes.slice(0, count * 8),
+      classes: copyOut(core._quillo_web_classes(), count),
+      bits: copyOut(core._quillo_web_tile_bits(), count),
+      colour,
+      map: map(colour),
+    };
+  }
+
+  // A picture in colour edited: each tile the page lists takes its rows
+  // and colours as the page gives them, and the picture they make is drawn
+  // and read again, so that every cell is as the machine's rule makes it
+  // of the picture as edited, as the command reads that picture.
+  async function recolour(job) {
+    const { read } = have;
+    const count = read.classes.length;
+    const colourBytes = read.bytes.length / count - 8;
+    const bytes = read.bytes.slice();
+    for (const [tile, record] of job.edits) {
+      bytes.set(record.subarray(0, 8), tile * 8);
+      bytes.set(record.subarray(8), count * 8 + tile * colourBytes);
+    }
+    let tiles = read;
+    if (job.edits.length > 0) {
+      const drawn = drawPicture(job, bytes);
+      if (drawn.error) return refuse('tiles', job, drawn.error);
+      const full = await holdBytes(`edited ${job.keys.tiles}`, joined(drawn.parts));
+      if (full) return refuse('tiles', job, full);
+      const result = run(['bin', '--from', 'png', ...job.blockArgs, ...job.colourArgs, '--', job.name]);
+      if (result.status !== 0) return refuse('tiles', job, result.error, result.status);
+      tiles = tilesRead(result);
+    }
+    Object.assign(have, tiles, { tiles: tiles.tiles.slice(), differing: new Set(job.edits.map(([tile]) => tile)) });
+    done = { read: done.read, tiles: job.keys.tiles };
+    post({ type: 'recoloured', key: job.keys.tiles, ...tiles });
     return true;
   }
 
@@ -180,6 +182,7 @@ function quilloWorker() {
   // the core's, as for any tiles it reads.
   async function edit(job) {
     if (done.tiles === job.keys.tiles) return true;
+    if (have.colour) return recolour(job);
     const rowsOf = new Map(job.edits);
     for (const tile of have.differing) {
       if (!rowsOf.has(tile)) rowsOf.set(tile, have.original.subarray(tile * 8, tile * 8 + 8));
@@ -238,7 +241,7 @@ function quilloWorker() {
       if (full) return refuse('pack', job, full);
       args = ['pack', '--from', 'png', ...job.blockArgs, ...job.colourArgs, ...job.packArgs, '--', job.name];
     } else if (have.differing.size > 0) {
-      const full = await holdBytes(`tiles ${job.keys.tiles}`, have.tiles);
+      const full = await holdBytes(`tiles ${job.keys.tiles}`, tileBytes());
       if (full) return refuse('pack', job, full);
       args = ['pack', '--from', 'bin', ...job.colourArgs, ...job.packArgs, '--', job.name];
     } else {
@@ -298,8 +301,8 @@ function quilloWorker() {
   // The picture as quillo png draws its tiles in reading order, as many a
   // row as it is wide: its pieces, or why it cannot be drawn. Its
   // arguments are the page's, not the user's: said so.
-  function drawPicture(job) {
-    const bytes = readingOrder(tileBytes(), have.layout, have.tiles.length / 8);
+  function drawPicture(job, tiles = tileBytes()) {
+    const bytes = readingOrder(tiles, have.layout, have.tiles.length / 8);
     const pointer = core._quillo_web_input(bytes.length);
     if (pointer === 0 && bytes.length > 0) return { error: core.UTF8ToString(core._quillo_web_error()) };
     core.HEAPU8.set(bytes, pointer);
@@ -309,8 +312,7 @@ function quilloWorker() {
     return result.status === 0 ? result : { error: `Save picture is off: ${result.error}` };
   }
 
-  // The tiles as binary tiles: their rows, then in colour their colours
-  // (the tiles as read: a colour picture is not edited).
+  // The tiles as binary tiles: their rows, then in colour their colours.
   const tileBytes = () => (have.colour ? have.bytes : have.tiles);
 
   // ---- the work, want by want ----

@@ -41,5 +41,43 @@ const quilloNotes = (() => {
     };
   }
 
-  return { point, cost, map, labels };
+  // Why a pixel of a picture in colour cannot be toggled: its row's ink
+  // and paper are one colour, so that it would not change; else nothing.
+  function untoggled(shown, place) {
+    const inks = shown.colour && shown.colour.inks;
+    const at = place.tile * 16 + place.row * 2;
+    if (!inks || inks[at] !== inks[at + 1]) return '';
+    const where = shown.bytes.length / shown.classes.length === 16 ? 'row' : 'cell';
+    return `Tile ${place.tile}, row ${place.row} is all one colour: its ink is its paper, so the pixel would not`
+      + ` change. The machine's rule gives a ${where} two colours only where it has two: draw the second in a paint`
+      + ' program.';
+  }
+
+  // A tile of a picture in colour as the page edits it: its 8 rows, then
+  // its colour bytes (bin --colour's, after all the rows).
+  function record(shown, tile) {
+    const count = shown.classes.length;
+    const colourBytes = shown.bytes.length / count - 8;
+    const bytes = new Uint8Array(8 + colourBytes);
+    bytes.set(shown.tiles.subarray(tile * 8, tile * 8 + 8));
+    bytes.set(shown.bytes.subarray(count * 8 + tile * colourBytes, count * 8 + (tile + 1) * colourBytes), 8);
+    return bytes;
+  }
+
+  // The packed section as the core's answer fills it.
+  function packed(answer) {
+    const $ = (id) => document.getElementById(id);
+    $('packed').hidden = false;
+    $('report').textContent = answer.report;
+    document.querySelectorAll('[data-class]').forEach((cell) => {
+      cell.textContent = String(answer.counts[CLASS_NAMES.indexOf(cell.dataset.class)]);
+    });
+    $('packed-text').textContent = answer.preview;
+    $('packed-text').hidden = answer.binary;
+    $('packed-note').textContent = answer.binary ? `The packed bytes alone, ${answer.blob.size} bytes: download them.`
+      : answer.lines > answer.previewLines
+        ? `The first ${answer.previewLines} of its ${answer.lines} lines; download it for the rest.` : '';
+  }
+
+  return { point, cost, map, labels, untoggled, record, packed };
 })();

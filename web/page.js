@@ -6,7 +6,6 @@
 
 (function () {
   const $ = (id) => document.getElementById(id);
-  const { CLASS_NAMES } = quilloViews;
   // Larger packed sources are for downloading, not for the clipboard.
   const COPY_LIMIT = 16 << 20;
 
@@ -75,8 +74,6 @@
   const made = (kind, key) => job !== null && results[kind] !== null && results[kind].key === job.keys[key];
   const refused = () => job !== null && refusals.some((refusal) => refusal.key === job.keys[refusal.step]);
   const editable = () => job !== null && results.tiles !== null && results.tiles.key === job.keys.read;
-
-  // ---- the core's answers ----
 
   function onTiles(answer) {
     if (offered && answer.fileId === offered.id) {
@@ -152,6 +149,22 @@
     return showState();
   }
 
+  // A picture in colour edited: its tiles as the machine's rule makes them
+  // of the picture as edited, read again by the core.
+  function onRecoloured(answer) {
+    const shown = results.tiles;
+    if (!shown || !answer.key.startsWith(`${shown.key} edit `)) return;
+    for (const name of ['tiles', 'classes', 'bits']) shown[name].set(answer[name]);
+    shown.bytes = answer.bytes;
+    Object.assign(shown.colour, answer.colour);
+    Object.assign(shown.map, answer.map);
+    if (costing) note = quilloNotes.cost(costing.tile, costing, answer.classes[costing.tile], answer.bits[costing.tile]);
+    costing = null;
+    say(note);
+    views.redraw();
+    showMapNote();
+  }
+
   const answers = {
     started() {
       started = true;
@@ -170,6 +183,7 @@
     },
     tiles: onTiles,
     costs: onCosts,
+    recoloured: onRecoloured,
     refused: onRefused,
     done: onDone,
     packed: (answer) => { results.packed = answer; showPacked(); },
@@ -182,8 +196,6 @@
       showState();
     },
   };
-
-  // ---- what the page shows ----
 
   // A message gone takes the place it marked with it.
   function showMessage(text) {
@@ -228,19 +240,7 @@
   }
 
   function showPacked() {
-    const packed = results.packed;
-    $('packed').hidden = false;
-    $('report').textContent = packed.report;
-    document.querySelectorAll('[data-class]').forEach((cell) => {
-      cell.textContent = String(packed.counts[CLASS_NAMES.indexOf(cell.dataset.class)]);
-    });
-    $('packed-text').textContent = packed.preview;
-    $('packed-text').hidden = packed.binary;
-    if (packed.binary) $('packed-note').textContent = `The packed bytes alone, ${packed.blob.size} bytes: download them.`;
-    else {
-      $('packed-note').textContent = packed.lines > packed.previewLines
-        ? `The first ${packed.previewLines} of its ${packed.lines} lines; download it for the rest.` : '';
-    }
+    quilloNotes.packed(results.packed);
     showState();
   }
 
@@ -292,8 +292,6 @@
     $('point').textContent = quilloNotes.point(results.tiles, place);
   }
 
-  // ---- editing ----
-
   const changed = () => {
     keepMessage = false;
     want();
@@ -304,15 +302,14 @@
       say('The file is being read again: the pixel is left as it is.');
       return;
     }
-    if (results.tiles.colour) {
-      say('Pixels of a picture read in colour are left as they are: edit it in a paint program, or read it'
-        + ' without colours to edit its ink.');
-      return;
-    }
     const shown = results.tiles;
+    const why = quilloNotes.untoggled(shown, place);
+    if (why) return say(why);
     const at = place.tile * 8;
     shown.tiles[at + place.row] ^= 0x80 >> place.column;
-    edits.set(place.tile, shown.tiles.slice(at, at + 8));
+    // In colour, a tile's colours go with its rows: the pixel takes the
+    // row's other colour.
+    edits.set(place.tile, shown.colour ? quilloNotes.record(shown, place.tile) : shown.tiles.slice(at, at + 8));
     editVersion += 1;
     costing = { tile: place.tile, tileClass: shown.classes[place.tile], bits: shown.bits[place.tile] };
     views.redraw();
@@ -341,8 +338,6 @@
   }
 
   const saves = quilloDownloads.actions(() => ({ results, job }), say);
-
-  // ---- files in ----
 
   function give(blob) {
     offered = { id: ++files, blob, name: blob.name };

@@ -1,5 +1,6 @@
-// The worker's work on bytes alone, put into the worker's function at its
-// marker by the build (join_worker.cmake): pieces joined, the packed
+// The worker's work on bytes, put into the worker's function at its marker
+// by the build (join_worker.cmake): what it reads out of the core after a
+// run (a fault's place, the colours, the map), pieces joined, the packed
 // source's first lines, tiles put in reading order.
 
 // The packed source's first lines, for the page to show.
@@ -52,4 +53,41 @@ function readingOrder(bytes, layout, count) {
     }
   }
   return ordered;
+}
+
+// Where the last refusal's fault lies in the picture's own pixels (the
+// cell or row its colours break), or null.
+function fault() {
+  const at = core._quillo_web_fault() >> 2;
+  const [x, y, width, height] = core.HEAPU32.slice(at, at + 4);
+  return width ? { x, y, width, height } : null;
+}
+
+// After bin --colour: the machine's colours as canvas pixel words (R,
+// G, B, A from the low byte) and each tile's ink and paper (a pair of
+// colour numbers a row), the core's; else null.
+function colours(count) {
+  if (core._quillo_web_palette() === 0) return null;
+  return {
+    palette: new Uint32Array(copyOut(core._quillo_web_palette(), 64).buffer),
+    inks: copyOut(core._quillo_web_inks(), count * 16),
+  };
+}
+
+// After bin: the map of the distinct tiles as pack --unique makes it,
+// the tiles' rows and in colour their inks (width 0 when there are more
+// distinct tiles than a map names).
+function map(colour) {
+  const width = core._quillo_web_map_width();
+  const height = core._quillo_web_map_height();
+  const distinct = core._quillo_web_distinct_count();
+  const at = core._quillo_web_map_entries() >> 1;
+  return {
+    width,
+    height,
+    distinct,
+    entries: core.HEAPU16.slice(at, at + width * height),
+    patterns: copyOut(core._quillo_web_map_patterns(), distinct * 8),
+    inks: colour ? copyOut(core._quillo_web_map_inks(), distinct * 16) : null,
+  };
 }

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { contrasts, driver, env, launch, openPage, runQuillo, workFolder } from './browser.mjs';
-import { readPalettePng } from './png.mjs';
+import { readPalettePng, rgbPng } from './png.mjs';
 
 const work = workFolder('page-colour');
 const examples = path.join(env.corpus, '..', '..', 'examples');
@@ -120,14 +120,71 @@ describe('the picture drawn', () => {
     assert.notDeepEqual(tinted, await Promise.all(points.map(([x, y]) => drawn.palette[drawn.indices[y * 256 + x]])));
   });
 
-  test('a click on a picture in colour says why it is left as it is, and changes nothing', async () => {
-    await openInColour(screens.zx, 'zx', { unique: false });
-    const before = (await drive.download('#save-packed')).bytes;
-    await drive.page.$eval('#picture-frame', (frame) => frame.scrollIntoView({ block: 'center' }));
-    const box = await (await drive.page.$('#picture-frame')).boundingBox();
-    await drive.page.mouse.click(box.x + 10, box.y + 10);
+});
+
+// A click on a picture in colour: the pixel takes the other colour of its
+// cell (the Spectrum's) or row (the MSX's), and everything follows, as the
+// command reads the picture as edited.
+describe('pixels toggled in colour', () => {
+  // Clicks pixel (x, y) of the picture view, as drawn at the zoom shown.
+  async function clickPicture(x, y) {
+    const point = await drive.page.$eval('#picture-frame', (frame, px, py) => {
+      frame.scrollIntoView({ block: 'center' });
+      const zoom = Number(document.getElementById('zoom').value);
+      const box = frame.getBoundingClientRect();
+      return { x: box.left + frame.clientLeft + px * zoom + zoom / 2 - frame.scrollLeft,
+        y: box.top + frame.clientTop + py * zoom + zoom / 2 - frame.scrollTop };
+    }, x, y);
+    await drive.page.mouse.click(point.x, point.y);
     await drive.settle();
-    assert.match(await drive.text('#status'), /^Pixels of a picture read in colour are left as they are/);
+  }
+
+  // The first pixel, in reading order, of a cell (or MSX row) of `count`
+  // colours, and the other colour of its two.
+  function pixelOf(drawn, machine, count) {
+    const high = machine === 'msx' ? 1 : 8;
+    for (let top = 0; top < drawn.height; top += high) {
+      for (let left = 0; left < drawn.width; left += 8) {
+        const colours = new Set();
+        for (let y = top; y < top + high; ++y) {
+          for (let x = left; x < left + 8; ++x) colours.add(drawn.indices[y * drawn.width + x]);
+        }
+        if (colours.size !== count) continue;
+        const here = drawn.indices[top * drawn.width + left];
+        return { x: left, y: top, other: [...colours].find((colour) => colour !== here) ?? here };
+      }
+    }
+    return null;
+  }
+
+  for (const [machine, file] of Object.entries(screens)) {
+    test(`${machine}: the pixel takes its other colour, and every download follows`, async () => {
+      await openInColour(file, machine);
+      const drawn = readPalettePng(runQuillo(['png', '--colour', machine, '--columns', '32'], file).stdout);
+      const { x, y, other } = pixelOf(drawn, machine, 2);
+      await clickPicture(x, y);
+      const indices = drawn.indices.slice();
+      indices[y * drawn.width + x] = other;
+      const edited = path.join(work, `edited-${machine}.png`);
+      fs.writeFileSync(edited, rgbPng(drawn.width, drawn.height, (px, py) => drawn.palette[indices[py * drawn.width + px]]));
+      const colour = ['--colour', machine];
+      const expected = runQuillo(['pack', ...colour, '--unique'], edited);
+      assert.equal(await drive.text('#report'), expected.stderr);
+      assert.ok((await drive.download('#save-packed')).bytes.equals(expected.stdout), 'packed');
+      assert.ok((await drive.download('#save-bin')).bytes.equals(runQuillo(['bin', ...colour], edited).stdout), 'bin');
+      assert.ok((await drive.download('#save-picture')).bytes
+        .equals(runQuillo(['png', ...colour, '--columns', '32'], edited).stdout), 'picture');
+      assert.match(await drive.text('#status'), /^Tile \d+ was .*; now .*, \d+ bits\. /);
+    });
+  }
+
+  test('a pixel of a cell of one colour: why it stays as it is, and nothing changes', async () => {
+    await openInColour(screens.zx, 'zx');
+    const drawn = readPalettePng(runQuillo(['png', '--colour', 'zx', '--columns', '32'], screens.zx).stdout);
+    const before = (await drive.download('#save-packed')).bytes;
+    const { x, y } = pixelOf(drawn, 'zx', 1);
+    await clickPicture(x + 3, y + 2);
+    assert.match(await drive.text('#status'), /is all one colour: its ink is its paper, so the pixel would not change/);
     assert.ok((await drive.download('#save-packed')).bytes.equals(before));
   });
 });
