@@ -127,7 +127,7 @@ async function ownPage() {
 // Opens `file` in a page of its own: the seconds until the page answers,
 // and its download of the packed source against quillo pack's. With
 // `colour`, read in that machine's colours, each tile once with a map,
-// and drawn by the map too.
+// drawn by the map too, and a pixel toggled.
 async function timedOpen(file, label, colour = '') {
   const own = await ownPage();
   try {
@@ -152,7 +152,23 @@ async function timedOpen(file, label, colour = '') {
     await drive.settle();
     if (colour) {
       await drive.setOption('#drawn', 'map');
-      await own.page.evaluate(() => document.getElementById('picture-frame').scrollTo(0, 0));
+      // Drawn again where it now shows, the canvas is under the pointer.
+      const draws = await own.page.evaluate(() => {
+        document.getElementById('picture-frame').scrollTo(0, 0);
+        return Number(document.body.dataset.draws);
+      });
+      await own.page.waitForFunction((count) => Number(document.body.dataset.draws) > count, {}, draws);
+      // A pixel toggled: the picture as edited is drawn and read again.
+      const box = await own.page.$eval('#picture-frame', (frame) => {
+        frame.scrollIntoView({ block: 'center' });
+        const { left, top } = frame.getBoundingClientRect();
+        return { left, top };
+      });
+      const costed = await own.page.evaluate(() => document.getElementById('status').textContent);
+      await own.page.mouse.click(box.left + 6, box.top + 6);
+      await drive.settle();
+      assert.equal(await drive.message(), '');
+      assert.notEqual(await own.page.evaluate(() => document.getElementById('status').textContent), costed);
     }
     const longest = await own.page.evaluate(() => window.longestTask);
     const peak = own.peak();
@@ -203,7 +219,7 @@ describe('the largest inputs', () => {
 
   test('a 4096x4096 picture in colour, by its map', async () => {
     const { peak } = await timedOpen(colourPicture(work, 'colour.png', 4096, 4096),
-      'A 4096x4096 picture in colour (262144 tiles)', 'zx');
+      'A 4096x4096 picture in colour (262144 tiles), a pixel toggled', 'zx');
     assert.ok(peak < 1.5 * 2 ** 30, `the renderer took ${Math.round(peak / 2 ** 20)} MiB`);
   });
 
