@@ -221,6 +221,7 @@ describe('a colour refusal', () => {
 test('a colour picture reads at 320, 1280 and 1920 pixels wide, a screenshot of each kept', async () => {
   await openInColour(screens.zx, 'zx');
   await drive.setOption('#drawn', 'colour');
+  await drive.setOption('#zoom', '2');
   fs.mkdirSync(env.artefacts, { recursive: true });
   for (const width of [320, 1280, 1920]) {
     const draws = await drive.page.evaluate(() => Number(document.body.dataset.draws));
