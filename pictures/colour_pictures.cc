@@ -62,7 +62,10 @@ class ColourCutter {
   }
 
   void Finish(std::string_view name) const {
-    if (faults_.count != 0) FailWithMessage(ColourFaultsText(machine_, faults_), name);
+    if (faults_.count == 0) return;
+    throw ColourRefusal{
+        {Failure::kBadInput, kOpInput, 0, std::string(name), ColourFaultsText(machine_, faults_)},
+        *faults_.first};
   }
 
  private:

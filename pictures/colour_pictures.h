@@ -17,12 +17,19 @@
 #include <string_view>
 
 #include "pictures/pictures.h"
+#include "platform/failure.h"
 #include "tiles/tile_colour.h"
 #include "tiles/tile_set.h"
 
 namespace quillo {
 
 inline constexpr uint64_t kMaxInterlacedColourPixels = uint64_t{1} << 24;
+
+// A picture refused for its colours: the failure as any other, and its
+// first fault, whose place the web page marks on the picture.
+struct ColourRefusal : RunFailure {
+  PlacedColourFault first;
+};
 
 // Reads the PNG from `read` in `machine`'s colours and hands its cells on
 // as colour tiles, a band at a time. Fails, naming `name`, as ReadPngTiles

@@ -15,12 +15,12 @@
 function quilloWorker() {
   // @QUILLO_JS@
 
+  // @WORKER_BYTES@
+
   // Files go into the core's memory a piece at a time.
   const PIECE = 1 << 20;
   // The largest input the core is asked to make room for.
   const MOST = 2 ** 31 - 1;
-  // The packed source's first lines, for the page to show.
-  const PREVIEW_LINES = 400;
 
   let core = null;
   let wanted = null;
@@ -35,10 +35,15 @@ function quilloWorker() {
   const post = (message, transfer = []) => self.postMessage(message, transfer);
 
   // Runs quillo with `args` on what the input holds: its exit status, and
-  // its output in pieces or its message.
+  // its main output in pieces (`parts`) and each other output's by its
+  // place on the command line's list (`outputs`, the main one first), or
+  // its message.
   function run(args) {
-    const parts = [];
-    core.quilloOutput = (view) => parts.push(view.slice());
+    const outputs = [[]];
+    core.quilloOutput = (place, view) => {
+      while (outputs.length <= place) outputs.push([]);
+      outputs[place].push(view.slice());
+    };
     const encoded = new TextEncoder().encode(args.map((arg) => `${arg}\0`).join(''));
     const pointer = core._malloc(encoded.length);
     // The memory may have grown: its view is taken after every allocation.
@@ -46,21 +51,15 @@ function quilloWorker() {
     const status = core._quillo_web_run(pointer, encoded.length);
     core._free(pointer);
     if (status !== 0) return { status, error: core.UTF8ToString(core._quillo_web_error()) };
-    return { status, parts };
+    const named = new Map();
+    for (let place = 0, name; (name = core._quillo_web_output_name(place)) !== 0; ++place) {
+      named.set(core.UTF8ToString(name), outputs[place] || []);
+    }
+    return { status, parts: outputs[0], named };
   }
 
   function copyOut(pointer, size) {
     return core.HEAPU8.slice(pointer, pointer + size);
-  }
-
-  function joined(parts) {
-    const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-    let at = 0;
-    for (const part of parts) {
-      bytes.set(part, at);
-      at += part.length;
-    }
-    return bytes;
   }
 
   // Puts `fill`'s bytes in the core's input unless it holds them already
@@ -101,7 +100,7 @@ function quilloWorker() {
 
   // `status` is the command's: 2 for a usage error (an option refused).
   function refuse(step, job, error, status = 1) {
-    post({ type: 'refused', step, status, key: job.keys[step], fileId: job.file.id, message: error });
+    post({ type: 'refused', step, status, key: job.keys[step], fileId: job.file.id, message: error, fault: fault() });
     return false;
   }
 
@@ -113,22 +112,68 @@ function quilloWorker() {
     if (unread) return refuse('read', job, unread);
     const result = run(['bin', ...job.readArgs, '--', job.name]);
     if (result.status !== 0) return refuse('read', job, result.error, result.status);
-    const tiles = joined(result.parts);
-    const count = tiles.length / 8;
     const layoutAt = core._quillo_web_layout() >> 2;
     const [width, height, blockWidth, blockHeight] = core.HEAPU32.slice(layoutAt, layoutAt + 4);
+    const tiles = tilesRead(result);
     have = {
-      original: tiles,
-      tiles: tiles.slice(),
-      classes: copyOut(core._quillo_web_classes(), count),
-      bits: copyOut(core._quillo_web_tile_bits(), count),
+      ...tiles,
+      read: tiles,
+      original: tiles.tiles,
+      tiles: tiles.tiles.slice(),
       layout: width ? { width, height, blockWidth, blockHeight } : null,
       differing: new Set(),
     };
     done = { read: job.keys.read, tiles: `${job.keys.read} unedited` };
     const shown = { tiles: have.tiles.slice(), classes: have.classes.slice(), bits: have.bits.slice() };
-    post({ type: 'tiles', key: job.keys.read, fileId: job.file.id, name: job.name, layout: have.layout, ...shown },
-      [shown.tiles.buffer, shown.classes.buffer, shown.bits.buffer]);
+    post({ type: 'tiles', key: job.keys.read, fileId: job.file.id, name: job.name, layout: have.layout, ...shown,
+      bytes: have.colour ? have.bytes : null, colour: have.colour, map: have.map },
+    [shown.tiles.buffer, shown.classes.buffer, shown.bits.buffer]);
+    return true;
+  }
+
+  // What a bin run read: its bytes, the tiles' rows (in colour the colours
+  // follow them), each tile's class and code length, and its colours and
+  // map.
+  function tilesRead(result) {
+    const bytes = joined(result.parts);
+    const count = core._quillo_web_tile_count();
+    const colour = colours(count);
+    return {
+      bytes,
+      tiles: bytes.slice(0, count * 8),
+      classes: copyOut(core._quillo_web_classes(), count),
+      bits: copyOut(core._quillo_web_tile_bits(), count),
+      colour,
+      map: map(colour),
+    };
+  }
+
+  // A picture in colour edited: each tile the page lists takes its rows
+  // and colours as the page gives them, and the picture they make is drawn
+  // and read again, so that every cell is as the machine's rule makes it
+  // of the picture as edited, as the command reads that picture.
+  async function recolour(job) {
+    const { read } = have;
+    const count = read.classes.length;
+    const colourBytes = read.bytes.length / count - 8;
+    const bytes = read.bytes.slice();
+    for (const [tile, record] of job.edits) {
+      bytes.set(record.subarray(0, 8), tile * 8);
+      bytes.set(record.subarray(8), count * 8 + tile * colourBytes);
+    }
+    let tiles = read;
+    if (job.edits.length > 0) {
+      const drawn = drawPicture(job, bytes);
+      if (drawn.error) return refuse('tiles', job, drawn.error);
+      const full = await holdBytes(`edited ${job.keys.tiles}`, joined(drawn.parts));
+      if (full) return refuse('tiles', job, full);
+      const result = run(['bin', '--from', 'png', ...job.blockArgs, ...job.colourArgs, '--', job.name]);
+      if (result.status !== 0) return refuse('tiles', job, result.error, result.status);
+      tiles = tilesRead(result);
+    }
+    Object.assign(have, tiles, { tiles: tiles.tiles.slice(), differing: new Set(job.edits.map(([tile]) => tile)) });
+    done = { read: done.read, tiles: job.keys.tiles };
+    post({ type: 'recoloured', key: job.keys.tiles, ...tiles });
     return true;
   }
 
@@ -137,6 +182,7 @@ function quilloWorker() {
   // the core's, as for any tiles it reads.
   async function edit(job) {
     if (done.tiles === job.keys.tiles) return true;
+    if (have.colour) return recolour(job);
     const rowsOf = new Map(job.edits);
     for (const tile of have.differing) {
       if (!rowsOf.has(tile)) rowsOf.set(tile, have.original.subarray(tile * 8, tile * 8 + 8));
@@ -168,8 +214,16 @@ function quilloWorker() {
       have.classes[tile] = classes[index];
       have.bits[tile] = bits[index];
     });
-    post({ type: 'costs', key: job.keys.tiles, changed, classes, bits });
+    post({ type: 'costs', key: job.keys.tiles, changed, classes, bits, map: await remap(job) });
     return true;
+  }
+
+  // The map of the tiles as edited, as pack --unique makes it of them as
+  // binary tiles: its entries in the order the tiles were taken.
+  async function remap(job) {
+    if (await holdBytes(`tiles ${job.keys.tiles}`, have.tiles)) return null;
+    if (run(['bin', '--from', 'bin', '--', job.name]).status !== 0) return null;
+    return { ...map(null), order: 'tiles' };
   }
 
   // Tiles as edited go back through the core as binary tiles; tiles as read
@@ -178,10 +232,18 @@ function quilloWorker() {
   async function pack(job) {
     if (done.pack === job.keys.pack) return true;
     let args;
-    if (have.differing.size > 0) {
-      const full = await holdBytes(`tiles ${job.keys.tiles}`, have.tiles);
+    if (have.differing.size > 0 && have.layout && job.packArgs.includes('--unique')) {
+      // A map is of a picture's cells: the picture as edited is packed as
+      // saved, read back by its blocks.
+      const saved = drawPicture(job);
+      if (saved.error) return refuse('pack', job, saved.error, 1);
+      const full = await holdBytes(`picture png ${job.keys.tiles}`, joined(saved.parts));
       if (full) return refuse('pack', job, full);
-      args = ['pack', '--from', 'bin', ...job.packArgs, '--', job.name];
+      args = ['pack', '--from', 'png', ...job.blockArgs, ...job.colourArgs, ...job.packArgs, '--', job.name];
+    } else if (have.differing.size > 0) {
+      const full = await holdBytes(`tiles ${job.keys.tiles}`, tileBytes());
+      if (full) return refuse('pack', job, full);
+      args = ['pack', '--from', 'bin', ...job.colourArgs, ...job.packArgs, '--', job.name];
     } else {
       const unread = await holdFile(job);
       if (unread) return refuse('pack', job, unread);
@@ -189,12 +251,16 @@ function quilloWorker() {
     }
     const result = run(args);
     if (result.status !== 0) return refuse('pack', job, result.error, result.status);
-    const blob = new Blob(result.parts, { type: 'text/plain' });
+    const { data, extras } = job.packFiles;
+    const blobOf = (parts, binary) => new Blob(parts, { type: binary ? 'application/octet-stream' : 'text/plain' });
     post({
       type: 'packed',
       key: job.keys.pack,
-      blob,
-      ...preview(result.parts),
+      blob: blobOf(result.parts, data.binary),
+      // Each other file by the name the command line gave it.
+      extras: extras.map((extra) => ({ id: extra.id, blob: blobOf(namedOutput(result, extra.name), extra.binary) })),
+      binary: data.binary,
+      ...(data.binary ? { preview: '', lines: 0, previewLines: 0 } : preview(result.parts)),
       report: core.UTF8ToString(core._quillo_web_report()),
       counts: [0, 1, 2, 3, 4].map((tileClass) => core._quillo_web_class_count(tileClass)),
     });
@@ -202,24 +268,18 @@ function quilloWorker() {
     return true;
   }
 
-  // The first lines as text, and how many lines there are.
-  function preview(parts) {
-    let lines = 0;
-    let end = null;
-    parts.forEach((part, index) => {
-      for (let at = part.indexOf(10); at >= 0; at = part.indexOf(10, at + 1)) {
-        if (++lines === PREVIEW_LINES) end = { index, at };
-      }
-    });
-    const head = end === null ? parts : [...parts.slice(0, end.index), parts[end.index].subarray(0, end.at + 1)];
-    return { preview: new TextDecoder().decode(joined(head)), lines, previewLines: Math.min(lines, PREVIEW_LINES) };
+  // The pieces of the output the command line gave `name`: the page names
+  // each file it asks for, so that one missing is the core's fault.
+  function namedOutput(result, name) {
+    if (!result.named.has(name)) throw new Error(`no output named ${name}`);
+    return result.named.get(name);
   }
 
   async function sheet(job) {
     if (done.sheet === job.keys.sheet) return true;
-    const full = await holdBytes(`tiles ${job.keys.tiles}`, have.tiles);
+    const full = await holdBytes(`tiles ${job.keys.tiles}`, tileBytes());
     if (full) return refuse('sheet', job, full) || true;
-    const result = run(['png', '--from', 'bin', ...job.sheetArgs, '--', job.name]);
+    const result = run(['png', '--from', 'bin', ...job.colourArgs, ...job.sheetArgs, '--', job.name]);
     // The sheet and the picture stand apart: either may fail and the other not.
     if (result.status !== 0) return refuse('sheet', job, result.error, result.status) || true;
     post({ type: 'sheet', key: job.keys.sheet, blob: new Blob(result.parts, { type: 'image/png' }) });
@@ -231,34 +291,29 @@ function quilloWorker() {
   async function picture(job) {
     if (!have.layout || done.picture === job.keys.tiles) return true;
     const { width, height } = have.layout;
-    const full = await holdBytes(`picture ${job.keys.tiles}`, readingOrder(have.tiles, have.layout));
-    if (full) return refuse('picture', job, full) || true;
-    const result = run(['png', '--from', 'bin', '--columns', String(width / 8), '--', job.name]);
-    // Its arguments are the page's, not the user's: said so.
-    if (result.status !== 0) return refuse('picture', job, `Save picture is off: ${result.error}`, 1) || true;
+    const result = drawPicture(job);
+    if (result.error) return refuse('picture', job, result.error, 1) || true;
     post({ type: 'picture', key: job.keys.tiles, width, height, blob: new Blob(result.parts, { type: 'image/png' }) });
     done.picture = job.keys.tiles;
     return true;
   }
 
-  function readingOrder(tiles, layout) {
-    const across = layout.width / 8;
-    const down = layout.height / 8;
-    // A sheet that records fewer tiles than it has cells is in reading order.
-    if (tiles.length / 8 < across * down) return tiles;
-    const blockAcross = layout.blockWidth / 8;
-    const blockDown = layout.blockHeight / 8;
-    const blocksAcross = layout.width / layout.blockWidth;
-    const ordered = new Uint8Array(tiles.length);
-    for (let y = 0; y < down; ++y) {
-      for (let x = 0; x < across; ++x) {
-        const block = Math.floor(y / blockDown) * blocksAcross + Math.floor(x / blockAcross);
-        const tile = block * blockAcross * blockDown + (y % blockDown) * blockAcross + (x % blockAcross);
-        ordered.set(tiles.subarray(tile * 8, tile * 8 + 8), (y * across + x) * 8);
-      }
-    }
-    return ordered;
+  // The picture as quillo png draws its tiles in reading order, as many a
+  // row as it is wide: its pieces, or why it cannot be drawn. Its
+  // arguments are the page's, not the user's: said so.
+  function drawPicture(job, tiles = tileBytes()) {
+    const bytes = readingOrder(tiles, have.layout, have.tiles.length / 8);
+    const pointer = core._quillo_web_input(bytes.length);
+    if (pointer === 0 && bytes.length > 0) return { error: core.UTF8ToString(core._quillo_web_error()) };
+    core.HEAPU8.set(bytes, pointer);
+    held = null;
+    const result = run(['png', '--from', 'bin', ...job.colourArgs, '--columns', String(have.layout.width / 8), '--',
+      job.name]);
+    return result.status === 0 ? result : { error: `Save picture is off: ${result.error}` };
   }
+
+  // The tiles as binary tiles: their rows, then in colour their colours.
+  const tileBytes = () => (have.colour ? have.bytes : have.tiles);
 
   // ---- the work, want by want ----
 

@@ -6,7 +6,6 @@
 
 (function () {
   const $ = (id) => document.getElementById(id);
-  const { CLASS_NAMES } = quilloViews;
   // Larger packed sources are for downloading, not for the clipboard.
   const COPY_LIMIT = 16 << 20;
 
@@ -17,6 +16,9 @@
   // each {id, blob, name}.
   let file = null;
   let offered = null;
+  // The last file given, while quillo refuses it: read again when how it
+  // is read changes (a gapped sheet, once --spacing says its gaps).
+  let refusedFile = null;
   // The rows of each tile edited since the file was read.
   let edits = new Map();
   let editVersion = 0;
@@ -46,7 +48,7 @@
       job = null;
       return showState();
     }
-    const { readArgs, packArgs, sheetArgs } = quilloForm.arguments();
+    const { readArgs, colourArgs, blockArgs, packArgs, packFiles, sheetArgs } = quilloForm.arguments(target.name);
     const read = `${target.id} ${readArgs.join('\0')}`;
     const tiles = `${read} edit ${target === file ? editVersion : 0}`;
     const keys = { read, tiles, pack: `${tiles} ${packArgs.join('\0')}`, sheet: `${tiles} ${sheetArgs.join('\0')}` };
@@ -55,7 +57,10 @@
       file: { id: target.id, blob: target.blob },
       name: target.name,
       readArgs,
+      colourArgs,
+      blockArgs,
       packArgs,
+      packFiles,
       sheetArgs,
       keys,
       edits: target === file ? [...edits] : [],
@@ -69,8 +74,6 @@
   const made = (kind, key) => job !== null && results[kind] !== null && results[kind].key === job.keys[key];
   const refused = () => job !== null && refusals.some((refusal) => refusal.key === job.keys[refusal.step]);
   const editable = () => job !== null && results.tiles !== null && results.tiles.key === job.keys.read;
-
-  // ---- the core's answers ----
 
   function onTiles(answer) {
     if (offered && answer.fileId === offered.id) {
@@ -90,20 +93,26 @@
     if (!shown || !answer.key.startsWith(`${shown.key} edit `)) return;
     answer.changed.forEach((tile, index) => {
       if (costing && costing.tile === tile) {
-        note = `Tile ${tile} was ${CLASS_NAMES[costing.tileClass]}, ${costing.bits} bits;`
-          + ` now ${CLASS_NAMES[answer.classes[index]]}, ${answer.bits[index]} bits. `;
+        note = quilloNotes.cost(tile, costing, answer.classes[index], answer.bits[index]);
         say(note);
         costing = null;
       }
       shown.classes[tile] = answer.classes[index];
       shown.bits[tile] = answer.bits[index];
     });
+    // The views hold the map shown: it takes the new one in its place.
+    if (answer.map) Object.assign(shown.map, answer.map);
     views.redraw();
+    showMapNote();
   }
 
   function onRefused(answer) {
-    if (answer.step === 'read' && offered && answer.fileId === offered.id) {
+    const given = offered && answer.fileId === offered.id;
+    // Where a picture's colours break its machine's rule, the place is shown.
+    if (answer.fault) quilloFault.show((given ? offered : file).blob, answer.fault);
+    if (answer.step === 'read' && given) {
       // A file quillo refuses is not taken: the one shown stays.
+      refusedFile = offered;
       offered = null;
       keepMessage = true;
       refusals = [];
@@ -140,6 +149,22 @@
     return showState();
   }
 
+  // A picture in colour edited: its tiles as the machine's rule makes them
+  // of the picture as edited, read again by the core.
+  function onRecoloured(answer) {
+    const shown = results.tiles;
+    if (!shown || !answer.key.startsWith(`${shown.key} edit `)) return;
+    for (const name of ['tiles', 'classes', 'bits']) shown[name].set(answer[name]);
+    shown.bytes = answer.bytes;
+    Object.assign(shown.colour, answer.colour);
+    Object.assign(shown.map, answer.map);
+    if (costing) note = quilloNotes.cost(costing.tile, costing, answer.classes[costing.tile], answer.bits[costing.tile]);
+    costing = null;
+    say(note);
+    views.redraw();
+    showMapNote();
+  }
+
   const answers = {
     started() {
       started = true;
@@ -158,6 +183,7 @@
     },
     tiles: onTiles,
     costs: onCosts,
+    recoloured: onRecoloured,
     refused: onRefused,
     done: onDone,
     packed: (answer) => { results.packed = answer; showPacked(); },
@@ -171,15 +197,14 @@
     },
   };
 
-  // ---- what the page shows ----
-
+  // A message gone takes the place it marked with it.
   function showMessage(text) {
+    if (text === '') quilloFault.hide();
     $('message').textContent = text;
     $('message').hidden = text === '';
   }
 
-  // The live region: what the page has just done, for those who cannot see
-  // it done.
+  // The live region: what the page has just done, for those who cannot see it done.
   function say(text) {
     $('status').textContent = text;
   }
@@ -197,31 +222,25 @@
     $('picture-view').hidden = !shown.layout;
     $('save-picture').hidden = !shown.layout;
     views.show({ tiles: shown.tiles, classes: shown.classes, bits: shown.bits, count: shown.classes.length,
-      layout: shown.layout, zoom: Number($('zoom').value) });
-    const tally = CLASS_NAMES.map(() => 0);
-    for (const tileClass of shown.classes) tally[tileClass] += 1;
-    const counts = CLASS_NAMES.map((name, index) => `${tally[index]} ${name}`);
-    $('tiles-canvas').setAttribute('aria-label', `${shown.classes.length} tiles: ${counts.join(', ')}`);
-    if (shown.layout) {
-      $('picture-canvas').setAttribute('aria-label',
-        `The picture, ${shown.layout.width} by ${shown.layout.height} pixels, each tile tinted by its class`);
-    }
+      layout: shown.layout, zoom: Number($('zoom').value), colour: shown.colour, map: shown.map,
+      drawn: $('drawn').value });
+    showMapNote();
+    const labels = quilloNotes.labels(shown, $('drawn').value);
+    $('tiles-canvas').setAttribute('aria-label', labels.tiles);
+    if (shown.layout) $('picture-canvas').setAttribute('aria-label', labels.picture);
     const drawn = views.shownTiles();
     $('tiles-note').textContent = drawn < shown.classes.length
       ? `The first ${drawn} of the ${shown.classes.length} tiles are shown; the downloads hold them all.` : '';
     showState();
   }
 
+  function showMapNote() {
+    $('map-note').textContent = quilloNotes.map(results.tiles, $('unique').checked);
+    $('drawn-name').textContent = quilloViews.DRAWN[$('drawn').value];
+  }
+
   function showPacked() {
-    const packed = results.packed;
-    $('packed').hidden = false;
-    $('report').textContent = packed.report;
-    document.querySelectorAll('[data-class]').forEach((cell) => {
-      cell.textContent = String(packed.counts[CLASS_NAMES.indexOf(cell.dataset.class)]);
-    });
-    $('packed-text').textContent = packed.preview;
-    $('packed-note').textContent = packed.lines > packed.previewLines
-      ? `The first ${packed.previewLines} of its ${packed.lines} lines; download it for the rest.` : '';
+    quilloNotes.packed(results.packed);
     showState();
   }
 
@@ -230,6 +249,9 @@
   // own failure stops its own.
   const BLOCKS_ALL = ['read', 'tiles', 'pack'];
   const OWN = { sheet: 'save-png', picture: 'save-picture' };
+  // The files pack writes beside the main one, each a button of its own.
+  const EXTRAS = ['save-header', 'save-index', 'save-colours', 'save-map'];
+  const extraBlob = (id) => quilloDownloads.extraBlob(results.packed, id);
 
   // Every download and the copy, ready only when made from what the form
   // shows now; else off, and saying why.
@@ -238,20 +260,25 @@
     document.body.dataset.busy = String(busy);
     const current = job ? refusals.filter((refusal) => refusal.key === job.keys[refusal.step]) : [];
     const blocking = current.some((refusal) => BLOCKS_ALL.includes(refusal.step) || refusal.status === 2);
+    const packed = made('packed', 'pack');
     const ready = {
-      'save-packed': made('packed', 'pack'),
-      'copy-packed': made('packed', 'pack') && results.packed.blob.size <= COPY_LIMIT,
+      'save-packed': packed,
+      'copy-packed': packed && !results.packed.binary && results.packed.blob.size <= COPY_LIMIT,
       'save-bin': editable(),
       'save-png': made('sheet', 'sheet'),
       'save-picture': made('picture', 'tiles'),
     };
+    for (const id of EXTRAS) {
+      $(id).hidden = !job || !job.packFiles.extras.some((extra) => extra.id === id);
+      ready[id] = packed && Boolean(extraBlob(id));
+    }
     for (const refusal of current) if (OWN[refusal.step]) ready[OWN[refusal.step]] = false;
     for (const [id, on] of Object.entries(ready)) $(id).disabled = blocking || !on;
     let why = '';
     if (blocking) why = 'The downloads are off until quillo takes the options shown (the message above says why).';
     else if (busy) why = started ? 'Being made for the options shown…' : startingNote();
     $('tiles-why').textContent = why;
-    $('packed-why').textContent = why || (ready['save-packed'] && !ready['copy-packed']
+    $('packed-why').textContent = why || (ready['save-packed'] && !ready['copy-packed'] && !results.packed.binary
       ? `Too large to copy (${Math.round(results.packed.blob.size / 1048576)} MB): download it instead.` : '');
   }
 
@@ -262,13 +289,8 @@
   }
 
   function showPoint(place) {
-    const shown = results.tiles;
-    const ink = shown.tiles[place.tile * 8 + place.row] & (0x80 >> place.column) ? 'ink' : 'paper';
-    $('point').textContent = `Tile ${place.tile}, row ${place.row}, column ${place.column}: ${ink}. `
-      + `The tile is ${CLASS_NAMES[shown.classes[place.tile]]}, ${shown.bits[place.tile]} bits.`;
+    $('point').textContent = quilloNotes.point(results.tiles, place);
   }
-
-  // ---- editing ----
 
   const changed = () => {
     keepMessage = false;
@@ -281,9 +303,13 @@
       return;
     }
     const shown = results.tiles;
+    const why = quilloNotes.untoggled(shown, place);
+    if (why) return say(why);
     const at = place.tile * 8;
     shown.tiles[at + place.row] ^= 0x80 >> place.column;
-    edits.set(place.tile, shown.tiles.slice(at, at + 8));
+    // In colour, a tile's colours go with its rows: the pixel takes the
+    // row's other colour.
+    edits.set(place.tile, shown.colour ? quilloNotes.record(shown, place.tile) : shown.tiles.slice(at, at + 8));
     editVersion += 1;
     costing = { tile: place.tile, tileClass: shown.classes[place.tile], bits: shown.bits[place.tile] };
     views.redraw();
@@ -304,35 +330,18 @@
     }
     edits = new Map();
     editVersion += 1;
+    if (refusedFile) {
+      offered = refusedFile;
+      refusedFile = null;
+    }
     changed();
   }
 
-  // ---- downloads ----
-
-  // A syntax's file suffix, as the page's list (made from the syntax table) gives it.
-  const suffixOf = (syntax) => document.querySelector(`#syntax option[value="${syntax}"]`).dataset.suffix;
-  const nameFor = (tag, extension) => quilloDownloads.nameFor(results.tiles.name, tag, extension);
-  const saves = {
-    'save-packed': () => quilloDownloads.save('packed', results.packed.blob,
-      nameFor('.packed', suffixOf(job.packArgs[1]))),
-    'save-bin': () => quilloDownloads.save('bin',
-      new Blob([results.tiles.tiles], { type: 'application/octet-stream' }), nameFor('', '.bin')),
-    'save-png': () => quilloDownloads.save('sheet', results.sheet.blob, nameFor('.sheet', '.png')),
-    'save-picture': () => quilloDownloads.save('picture', results.picture.blob, nameFor('.edited', '.png')),
-    async 'copy-packed'() {
-      try {
-        await navigator.clipboard.write([new ClipboardItem({ 'text/plain': results.packed.blob })]);
-        say('The packed source is on the clipboard.');
-      } catch (error) {
-        say(`The browser did not let the page copy (${error.message}): download it instead.`);
-      }
-    },
-  };
-
-  // ---- files in ----
+  const saves = quilloDownloads.actions(() => ({ results, job }), say);
 
   function give(blob) {
     offered = { id: ++files, blob, name: blob.name };
+    refusedFile = null;
     answersOwed = true;
     keepMessage = false;
     showMessage('');
@@ -345,13 +354,20 @@
       $('drop-note').textContent = note;
       give(given);
     });
-    ['from', 'invert', 'block'].forEach((id) => $(id).addEventListener('change', reread));
+    ['from', 'invert', 'block', 'spacing', 'margin'].forEach((id) => $(id).addEventListener('change', reread));
     $('threshold').addEventListener('input', () => {
       $('threshold-value').textContent = `${$('threshold').value}%`;
       reread();
     });
-    ['syntax', 'label', 'index', 'columns'].forEach((id) => $(id).addEventListener('change', changed));
+    for (const id of ['syntax', 'label', 'index', 'unique', 'header', 'columns']) $(id).addEventListener('change', changed);
+    $('unique').addEventListener('change', () => results.tiles && showMapNote());
     $('zoom').addEventListener('change', () => results.tiles && showTiles());
+    $('drawn').addEventListener('change', () => results.tiles && showTiles());
+    // A machine's colours are what a picture read in them is drawn in.
+    $('colour').addEventListener('change', () => {
+      $('drawn').value = $('colour').value ? 'colour' : 'cost';
+      reread();
+    });
     for (const [id, action] of Object.entries(saves)) $(id).addEventListener('click', action);
     window.addEventListener('resize', () => results.tiles && views.relayout());
     $('wasm-file').addEventListener('change', (event) => {

@@ -1,7 +1,10 @@
 // The page's two views of the tiles. Each is a canvas the size of what its
 // frame shows, drawn for the part of the whole scrolled into it, so that a
 // million tiles cost no more to show than a hundred:
-//   the picture  a PNG as it is laid out, each tile tinted by its class;
+//   the picture  a PNG as it is laid out: in its colours (the core's ink
+//                and paper of each tile's rows; ink black on white without
+//                --colour), each tile tinted by its class, or rebuilt from
+//                the distinct tiles by the map (--unique);
 //   the tiles    each tile large, its number above it, its class and the
 //                bits its code takes below.
 // A click on a pixel of either, or Space at the keyboard's cursor, toggles
@@ -10,6 +13,10 @@
 
 const quilloViews = (() => {
   const CLASS_NAMES = ['raw', '0-sim', '1-sim', '2-sim', '4-sim'];
+  // How the picture may be drawn, as its label says it.
+  const DRAWN = {
+    colour: 'in its colours', cost: 'each tile tinted by its class', map: 'rebuilt by the map from its distinct tiles',
+  };
   // The tiles view stops well short of the tallest a browser lays out
   // (about 33 million pixels) and says how many tiles it shows.
   const TALLEST = 16000000;
@@ -92,6 +99,11 @@ const quilloViews = (() => {
     return block * across * down + (y % down) * across + (x % across);
   }
 
+  // A pixel word (R, G, B, A from the low byte) as a CSS colour.
+  function cssColour(word) {
+    return `rgba(${word & 255}, ${(word >>> 8) & 255}, ${(word >>> 16) & 255}, ${((word >>> 24) & 255) / 255})`;
+  }
+
   function rgb(colour) {
     const hex = colour.replace('#', '');
     return [0, 2, 4].map((at) => parseInt(hex.slice(at, at + 2), 16));
@@ -107,7 +119,41 @@ const quilloViews = (() => {
   }
 
   const INK = 0xff000000;
+  const PAPER = 0xffffffff;
   const NO_TILE = 0xffdddddd;
+
+  // The pixel word of row `row`, column `column` of tile `tile` of
+  // `patterns`, in the machine's colours by `inks` (the core's ink and
+  // paper of each row), else ink black on `paper`.
+  function colourOf(patterns, inks, palette, tile, row, column, paper) {
+    const set = patterns[tile * 8 + row] & (0x80 >> column);
+    if (!inks) return set ? INK : paper;
+    return palette[inks[tile * 16 + row * 2 + (set ? 0 : 1)]];
+  }
+
+  // What each cell of the picture draws, by how it is drawn: its tile, or
+  // by the map its distinct tile; -1 for a cell past the last tile.
+  function pictureSource(model) {
+    const { layout, colour, map } = model;
+    const palette = colour && colour.palette;
+    if (model.drawn === 'map' && map && map.width > 0) {
+      // A map made of edited tiles lists them in the order they were taken.
+      const entryOf = map.order === 'tiles' ? (cx, cy) => map.entries[tileIndex(layout, cx, cy)]
+        : (cx, cy) => map.entries[cy * map.width + cx];
+      return { patterns: map.patterns, inks: map.inks, palette, tileAt: entryOf, paper: () => PAPER };
+    }
+    const tint = tints();
+    return {
+      patterns: model.tiles,
+      inks: model.drawn === 'cost' ? null : colour && colour.inks,
+      palette,
+      tileAt: (cx, cy) => {
+        const tile = tileIndex(layout, cx, cy);
+        return tile < model.count ? tile : -1;
+      },
+      paper: (tile) => (model.drawn === 'cost' ? tint[model.classes[tile]] : PAPER),
+    };
+  }
 
   function drawPicture(context, region, model, cursor) {
     const { layout, zoom } = model;
@@ -118,15 +164,12 @@ const quilloViews = (() => {
     if (x1 <= x0 || y1 <= y0) return;
     const image = new ImageData(x1 - x0, y1 - y0);
     const pixels = new Uint32Array(image.data.buffer);
-    const tint = tints();
+    const source = pictureSource(model);
     for (let y = y0; y < y1; ++y) {
       for (let x = x0; x < x1; ++x) {
-        const tile = tileIndex(layout, x >> 3, y >> 3);
-        let colour = NO_TILE;
-        if (tile < model.count) {
-          colour = model.tiles[tile * 8 + (y & 7)] & (0x80 >> (x & 7)) ? INK : tint[model.classes[tile]];
-        }
-        pixels[(y - y0) * (x1 - x0) + (x - x0)] = colour;
+        const tile = source.tileAt(x >> 3, y >> 3);
+        pixels[(y - y0) * (x1 - x0) + (x - x0)] = tile < 0 ? NO_TILE
+          : colourOf(source.patterns, source.inks, source.palette, tile, y & 7, x & 7, source.paper(tile));
       }
     }
     const scratch = new OffscreenCanvas(x1 - x0, y1 - y0);
@@ -199,15 +242,19 @@ const quilloViews = (() => {
   }
 
   // White paper under every tile, whatever the colour scheme, so that ink
-  // reads as it will on the screen it is drawn for.
+  // reads as it will on the screen it is drawn for; in colour, the tile's
+  // own ink and paper.
   function drawTile(context, model, tile, x, y, zoom) {
     context.fillStyle = '#fff';
     context.fillRect(x, y, 8 * zoom, 8 * zoom);
     context.fillStyle = '#000';
+    const inks = model.drawn !== 'cost' && model.colour && model.colour.inks;
     for (let row = 0; row < 8; ++row) {
       const bits = model.tiles[tile * 8 + row];
       for (let column = 0; column < 8; ++column) {
-        if (bits & (0x80 >> column)) context.fillRect(x + column * zoom, y + row * zoom, zoom, zoom);
+        const set = bits & (0x80 >> column);
+        if (inks) context.fillStyle = model.css[inks[tile * 16 + row * 2 + (set ? 0 : 1)]];
+        if (set || inks) context.fillRect(x + column * zoom, y + row * zoom, zoom, zoom);
       }
     }
     context.strokeStyle = cssValue('--line');
@@ -285,6 +332,8 @@ const quilloViews = (() => {
       // New tiles (a file read, read again): the cursor goes home.
       show(model) {
         state.model = model;
+        // The palette's words as CSS colours, for the tiles view.
+        if (model.colour) model.css = [...model.colour.palette].map(cssColour);
         state.cursor = null;
         layOut();
       },
@@ -335,5 +384,5 @@ const quilloViews = (() => {
     });
   }
 
-  return { create, CLASS_NAMES };
+  return { create, CLASS_NAMES, DRAWN };
 })();

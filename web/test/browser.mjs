@@ -183,14 +183,26 @@ export function driver(page, downloads) {
       if (await page.$eval('#invert', (box) => box.checked) !== on) await page.click('#invert');
       await settle();
     },
+    // A box checked or not, as a click would leave it, shown or not.
+    async setChecked(selector, on) {
+      await page.$eval(selector, (box, checked) => {
+        if (box.checked === checked) return;
+        box.checked = checked;
+        box.dispatchEvent(new Event('change'));
+      }, on);
+      await settle();
+    },
+    setHeader: (on) => drive.setChecked('#header', on),
     // Every choice back to the command's defaults, so that each test starts
     // from them whatever the one before it chose.
     async defaults() {
       await drive.setOption('#syntax', 'gnu');
       await drive.setOption('#from', '');
       await drive.setOption('#threshold', '50');
-      for (const id of ['#label', '#index', '#block', '#columns']) await drive.setOption(id, '');
+      for (const id of ['#label', '#index', '#block', '#spacing', '#margin', '#columns']) await drive.setOption(id, '');
       await drive.setInvert(false);
+      await drive.setOption('#colour', '');
+      for (const id of ['#header', '#unique']) await drive.setChecked(id, false);
     },
     // A button pressed from the keyboard, as a user without a mouse would;
     // it must be on for what the form shows.
@@ -212,4 +224,48 @@ export function driver(page, downloads) {
     },
   };
   return drive;
+}
+
+// Colours as the browser computes them: every piece of text against what
+// lies behind it, the borders of inputs against theirs, and the colours
+// the tiles view draws its words in against its paper.
+export async function contrasts(page) {
+  return page.evaluate(() => {
+    const canvas = document.createElement('canvas').getContext('2d');
+    const rgb = (colour) => {
+      canvas.fillStyle = '#000';
+      canvas.fillStyle = colour;
+      canvas.fillRect(0, 0, 1, 1);
+      return [...canvas.getImageData(0, 0, 1, 1).data];
+    };
+    const lum = ([r, g, b]) => [r, g, b].map((c) => c / 255)
+      .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
+      .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+    const ratio = (a, b) => {
+      const [high, low] = [lum(rgb(a)), lum(rgb(b))].sort((x, y) => y - x);
+      return (high + 0.05) / (low + 0.05);
+    };
+    const behind = (element) => {
+      for (let at = element; at; at = at.parentElement) {
+        const colour = getComputedStyle(at).backgroundColor;
+        if (colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent') return colour;
+      }
+      return getComputedStyle(document.documentElement).getPropertyValue('--paper');
+    };
+    const low = [];
+    const visible = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+    for (const element of document.querySelectorAll('body *')) {
+      if (!visible(element) || element.matches(':disabled')) continue;
+      const text = [...element.childNodes].some((node) => node.nodeType === 3 && node.textContent.trim());
+      const style = getComputedStyle(element);
+      if (text && ratio(style.color, behind(element)) < 4.5) low.push(`text of ${element.outerHTML.slice(0, 60)}`);
+      if (element.matches('input[type=text], input[type=number], select')
+          && ratio(style.borderTopColor, behind(element.parentElement)) < 3) low.push(`border of #${element.id}`);
+    }
+    const root = getComputedStyle(document.documentElement);
+    for (const name of ['--ink', '--muted', '--c0', '--c1', '--c2', '--c3', '--c4']) {
+      if (ratio(root.getPropertyValue(name), root.getPropertyValue('--paper')) < 4.5) low.push(`canvas ${name}`);
+    }
+    return low;
+  });
 }

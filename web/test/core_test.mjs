@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
 import { paddedSource } from './inputs.mjs';
-import { grey16Png, greyPng } from './png.mjs';
+import { grey16Png, greyPng, readPalettePng, rgbPng } from './png.mjs';
 import { classCounts, needs, quilloPack, runQuillo } from './quillo_command.mjs';
 
 const coreDir = process.env.QUILLO_CORE;
@@ -26,6 +26,7 @@ const corpusDir = process.env.QUILLO_CORPUS;
 const corpus = fs.readdirSync(corpusDir).filter((name) => /\.(asm|z80)$/.test(name)).sort()
   .map((name) => path.join(corpusDir, name));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillo-core-'));
+fs.mkdirSync(path.join(work, 'made'));
 after(() => fs.rmSync(work, { recursive: true, force: true }));
 
 const createQuillo = createRequire(import.meta.url)(path.resolve(coreDir, 'quillo.js'));
@@ -34,8 +35,9 @@ const core = await createQuillo();
 const bytesAt = (pointer, size, of = core) => Buffer.from(of.HEAPU8.slice(pointer, pointer + size));
 
 // quillo run on `file` by the page's core (`of`, the one core unless
-// told), with the arguments before its name; the exit status, its output
-// (handed over in pieces, as the worker takes it) and what the run left.
+// told), with the arguments before its name; the exit status, its main
+// output and each other one by the name the command line gave it (handed
+// over in pieces, as the worker takes them) and what the run left.
 function run(args, file, of = core) {
   const bytes = fs.readFileSync(file);
   // The room first: making it may grow the memory, and with it replace
@@ -46,10 +48,17 @@ function run(args, file, of = core) {
   const pointer = of._malloc(encoded.length);
   of.HEAPU8.set(encoded, pointer);
   const pieces = [];
-  of.quilloOutput = (view) => pieces.push(Buffer.from(view));
+  of.quilloOutput = (place, view) => {
+    while (pieces.length <= place) pieces.push([]);
+    pieces[place].push(Buffer.from(view));
+  };
   const status = of._quillo_web_run(pointer, encoded.length);
   of._free(pointer);
-  return { status, output: Buffer.concat(pieces), ...left(of) };
+  const outputs = {};
+  for (let place = 0, name; (name = of._quillo_web_output_name(place)) !== 0; ++place) {
+    outputs[of.UTF8ToString(name)] = Buffer.concat(pieces[place] || []);
+  }
+  return { status, output: Buffer.concat(pieces[0] || []), outputs, ...left(of) };
 }
 
 function left(of = core) {
@@ -67,8 +76,9 @@ function left(of = core) {
 }
 
 // Every syntax the page offers, as its list (made from the syntax table) holds them.
+// The bytes alone (bin), which take no label, are held apart (below).
 const syntaxes = [...fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8').matchAll(/<option value="([^"]*)" data-suffix=/g)]
-  .map((match) => match[1]);
+  .map((match) => match[1]).filter((syntax) => syntax !== 'bin');
 assert.ok(syntaxes.length > 1, 'the page lists the syntaxes');
 
 describe('every corpus file in every syntax', () => {
@@ -159,6 +169,110 @@ describe('colour and maps', () => {
   }
 });
 
+// What the page draws a picture in colour by, all the core's: the
+// machine's colours, each tile's ink and paper, and the map of the
+// distinct tiles; held to the picture `quillo png --colour` draws of the
+// same cells, pixel for pixel, and to pack --unique's count.
+describe('colour as the page draws it', () => {
+  const examples = path.join(corpusDir, '..', '..', 'examples');
+  const write = (name, bytes) => {
+    const file = path.join(work, name);
+    fs.writeFileSync(file, bytes);
+    return file;
+  };
+  // Spectrum cells of two colours, bright pairs and normal, some alike; and
+  // MSX rows of two colours each, with a gap of 1 between the tiles.
+  const zx = [[0, 0, 0], [0xd7, 0, 0], [0, 0xd7, 0xd7], [0xff, 0xff, 0], [0, 0, 0xff]];
+  const msx = [[0, 0, 0], [0x21, 0xc8, 0x42], [0xd4, 0x52, 0x4d], [0xff, 0xff, 0xff], [0x54, 0x55, 0xed]];
+  const zxCell = (cx, cy) => ((cx * 3 + cy) % 4 < 2 ? [0, 1 + ((cx + cy) % 2)] : [3, 4]);
+  const cases = [
+    { machine: 'zx', file: () => path.join(examples, 'zx-spectrum', 'screen.png') },
+    { machine: 'msx', file: () => path.join(examples, 'msx', 'screen.png') },
+    { machine: 'zx', args: ['--block', '16x16'], file: () => write('cells.png', rgbPng(48, 32, (x, y) => {
+      const pair = zxCell(x >> 3, y >> 3);
+      return zx[pair[(x * y + (x >> 3)) % 3 === 0 ? 1 : 0]];
+    })) },
+    { machine: 'msx', args: ['--spacing', '1'], file: () => write('rows.png', rgbPng(26, 17, (x, y) => {
+      if (x % 9 === 8 || y % 9 === 8) return [0x80, 0x80, 0x80];
+      const row = (x > 8 ? 1 : 0) + (y > 8 ? 2 : 0) + (y % 9);
+      return msx[(x + row) % 3 === 0 ? row % 5 : (row + 1) % 5];
+    })) },
+  ];
+  for (const { machine, args = [], file: make } of cases) {
+    test(`${machine} ${args.join(' ')}`, () => {
+      const file = make();
+      const got = run(['bin', '--colour', machine, ...args], file);
+      assert.equal(got.status, 0, got.error);
+      const palette = new Uint32Array(core.HEAPU8.slice(core._quillo_web_palette(), core._quillo_web_palette() + 64).buffer);
+      const count = core._quillo_web_tile_count();
+      const inks = bytesAt(core._quillo_web_inks(), count * 16);
+      const [width, height] = got.layout;
+      const map = { width: core._quillo_web_map_width(), height: core._quillo_web_map_height(),
+        distinct: core._quillo_web_distinct_count() };
+      const entries = core.HEAPU16.slice(core._quillo_web_map_entries() >> 1,
+        (core._quillo_web_map_entries() >> 1) + map.width * map.height);
+      const patterns = bytesAt(core._quillo_web_map_patterns(), map.distinct * 8);
+      const mapInks = bytesAt(core._quillo_web_map_inks(), map.distinct * 16);
+      const gapless = args.filter((arg, at) => arg !== '--block' && args[at - 1] !== '--block');
+      const drawn = readPalettePng(runQuillo(quillo, ['png', '--colour', machine, ...gapless, '--columns',
+        String(width / 8)], file).stdout);
+      assert.deepEqual([drawn.width, drawn.height], [width, height]);
+      // The core's colours are the sheet's palette.
+      drawn.palette.forEach((rgb, index) => assert.deepEqual([palette[index] & 255, (palette[index] >> 8) & 255,
+        (palette[index] >> 16) & 255], rgb, `colour ${index}`));
+      const [blockWidth, blockHeight] = got.layout.slice(2);
+      const tileAt = (cx, cy) => {
+        const across = blockWidth / 8;
+        const down = blockHeight / 8;
+        const block = Math.floor(cy / down) * (width / blockWidth) + Math.floor(cx / across);
+        return block * across * down + (cy % down) * across + (cx % across);
+      };
+      const colourOf = (rows, pairs, tile, x, y) => pairs[tile * 16 + (y & 7) * 2 + (rows[tile * 8 + (y & 7)] & (0x80 >> (x & 7)) ? 0 : 1)];
+      assert.deepEqual([map.width, map.height], [width / 8, height / 8]);
+      for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+          const index = drawn.indices[y * width + x];
+          assert.equal(colourOf(got.output, inks, tileAt(x >> 3, y >> 3), x, y), index, `tile's pixel ${x}, ${y}`);
+          const distinct = entries[(y >> 3) * map.width + (x >> 3)];
+          assert.equal(colourOf(patterns, mapInks, distinct, x, y), index, `map's pixel ${x}, ${y}`);
+        }
+      }
+      const unique = runQuillo(quillo, ['pack', '--colour', machine, '--unique', ...args], file);
+      assert.equal(`${map.distinct} tiles`, /^(\d+ tiles)/m.exec(unique.stderr)[1]);
+      // Costed are the patterns alone, the colours after them left out.
+      assert.equal(got.classes.length, count);
+    });
+  }
+
+  // A refusal's place in the file's own pixels, gaps and border counted.
+  const faults = [
+    { machine: 'zx', file: () => path.join(examples, 'msx', 'screen.png'), place: [8, 0, 8, 8] },
+    { machine: 'msx', name: 'third.png', width: 24, height: 8, third: (x, y) => x >= 16 && y === 3 && x === 20,
+      place: [16, 3, 8, 1] },
+    { machine: 'zx', name: 'third-gapped.png', args: ['--spacing', '2', '--margin', '1'], width: 30, height: 20,
+      third: (x, y) => x === 12 && y === 13, place: [11, 11, 8, 8] },
+  ];
+  for (const { machine, file: given, name, args = [], width, height, third, place } of faults) {
+    test(`the place of a fault: ${machine} ${name || 'screen.png'} ${args.join(' ')}`, () => {
+      const file = given ? given() : write(name, rgbPng(width, height, (x, y) => {
+        if (third(x, y)) return [0xd7, 0, 0];
+        return (x + y) % 3 === 0 ? [0, 0, 0] : [0, 0xd7, 0];
+      }));
+      const got = run(['bin', '--colour', machine, ...args], file);
+      const expected = runQuillo(quillo, ['bin', '--colour', machine, ...args], file);
+      assert.equal(got.status, 1);
+      assert.equal(`${got.error}\n`, expected.stderr);
+      const at = core._quillo_web_fault() >> 2;
+      assert.deepEqual([...core.HEAPU32.slice(at, at + 4)], place);
+      // A refusal of anything else has no place.
+      run(['bin', '--block', '16x16'], path.join(examples, 'msx', 'screen.png'));
+      assert.equal(core.HEAPU32[at + 2], 0);
+      run(['bin', '--colour', machine, ...args, '--block', '9x8'], file);
+      assert.equal(core.HEAPU32[at + 2], 0);
+    });
+  }
+});
+
 describe('what the command refuses', () => {
   const sheet = greyPng(16, 8, (x, y) => (x + y) % 3 === 0);
   const packed = ';compressed with Quillo Compress\r\n; 1 tiles, 2 bytes.\r\n .db %0101\r\n';
@@ -241,12 +355,49 @@ test('each tile\'s class and the bits of its code, as the tile code sets them', 
   });
 });
 
-test('a picture\'s layout: its size, and the block its tiles were taken by', () => {
+test('a picture\'s layout: the size its tiles make side by side, and the block they were taken by', () => {
   const file = path.join(work, 'layout.png');
   fs.writeFileSync(file, greyPng(48, 16, (x, y) => (x ^ y) % 3 === 0));
-  const got = run(['bin', '--block', '16x16'], file);
-  assert.equal(got.status, 0, got.error);
-  assert.deepEqual(got.layout, [48, 16, 16, 16]);
+  // 3x2 tiles 2 pixels apart in a border of 1, and with a gap after each.
+  const spaced = path.join(work, 'layout-spaced.png');
+  fs.writeFileSync(spaced, greyPng(30, 20, (x, y) => (x ^ y) % 3 === 0));
+  const after = path.join(work, 'layout-after.png');
+  fs.writeFileSync(after, greyPng(27, 18, (x, y) => (x ^ y) % 3 === 0));
+  for (const [args, picture, layout] of [[['--block', '16x16'], file, [48, 16, 16, 16]],
+    [['--spacing', '2', '--margin', '1'], spaced, [24, 16, 8, 8]], [['--spacing', '1'], after, [24, 16, 8, 8]]]) {
+    const got = run(['bin', ...args], picture);
+    assert.equal(got.status, 0, got.error);
+    assert.deepEqual(got.layout, layout, args.join(' '));
+  }
+});
+
+// pack's files beside the main one, by the names the command line gives
+// them: the C header, and the index's bytes beside the bytes alone.
+describe('pack\'s other outputs, each the command\'s file', () => {
+  const cases = [
+    { args: ['--syntax', 'c', '--label', 'art', '--header', 'art.packed.h'], files: ['art.packed.h'] },
+    { args: ['--syntax', 'c', '--index=4', '--header', 'my art 2.h'], files: ['my art 2.h'] },
+    { args: ['--syntax', 'bin'], files: [] },
+    { args: ['--syntax', 'bin', '--index=4', '--index-out', 'art.packed.idx'], files: ['art.packed.idx'] },
+  ];
+  for (const { args, files } of cases) {
+    test(args.join(' '), () => {
+      for (const file of corpus.slice(0, 3)) {
+        const got = run(['pack', ...args], file);
+        assert.equal(got.status, 0, got.error);
+        const made = path.join(work, 'made');
+        const expected = runQuillo(quillo, ['pack', ...args.map((arg) => (files.includes(arg) ? path.join(made, arg) : arg)),
+          '-f', '-o', path.join(made, 'main')], file);
+        assert.equal(expected.status, 0, expected.stderr);
+        assert.ok(got.output.equals(fs.readFileSync(path.join(made, 'main'))), `${path.basename(file)}: the main file`);
+        assert.deepEqual(Object.keys(got.outputs), ['-', ...files]);
+        for (const name of files) {
+          assert.ok(got.outputs[name].equals(fs.readFileSync(path.join(made, name))), `${path.basename(file)}: ${name}`);
+        }
+        assert.equal(got.report, expected.stderr);
+      }
+    });
+  }
 });
 
 // Making the input's room grows the memory from its first 16 MiB: the

@@ -104,6 +104,32 @@ describe('toggling pixels', () => {
     assert.match(await drive.text('#point'), new RegExp(`^Tile 4, row 3, column 4: .*The tile is ${tileClass}`));
   });
 
+  test('with each tile once and a map, an edited picture packs with the map of its cells', async () => {
+    await drive.defaults();
+    await drive.openFile(write('sprites.png', sprites()));
+    await drive.setOption('#block', '16x16');
+    await drive.setChecked('#unique', true);
+    await clickPicture(20, 3);
+    const edited = write('edited.png', sprites([[20, 3]]));
+    const expected = runQuillo(['pack', '--block', '16x16', '--unique'], edited);
+    assert.ok((await drive.download('#save-packed')).bytes.equals(expected.stdout));
+    assert.equal(await drive.text('#report'), expected.stderr);
+    // The count of distinct tiles, and the picture by the map, follow.
+    assert.match(await drive.text('#map-note'), new RegExp(`^${/^(\d+) tiles/.exec(expected.stderr)[1]} distinct tiles of 8 cells`));
+    await drive.setOption('#drawn', 'map');
+    await drive.setOption('#zoom', '1');
+    for (const [x, y] of [[20, 3], [21, 3], [0, 0], [31, 15], [5, 9], [17, 12]]) {
+      const rgb = await drive.page.$eval('#picture-canvas', (canvas, px, py) => {
+        const ratio = window.devicePixelRatio || 1;
+        return [...canvas.getContext('2d').getImageData(Math.floor((px + 0.5) * ratio), Math.floor((py + 0.5) * ratio),
+          1, 1).data.slice(0, 3)];
+      }, x, y);
+      const inked = ink(x, y) !== (x === 20 && y === 3);
+      assert.deepEqual(rgb, inked ? [0, 0, 0] : [255, 255, 255], `the map's pixel ${x}, ${y}`);
+    }
+    await drive.setOption('#zoom', '4');
+  });
+
   test('the keyboard moves a cursor over the picture and Space toggles there', async () => {
     await drive.defaults();
     await drive.openFile(write('sprites.png', sprites()));

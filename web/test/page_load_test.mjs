@@ -14,8 +14,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { corpus, driver, env, launch, openPage, quilloPack, workFolder } from './browser.mjs';
-import { noisePicture, noiseSource, paddedSource } from './inputs.mjs';
+import { corpus, driver, env, launch, openPage, quilloPack, runQuillo, workFolder } from './browser.mjs';
+import { colourPicture, noisePicture, noiseSource, paddedSource } from './inputs.mjs';
 
 const work = workFolder('page-load');
 let site;
@@ -125,16 +125,22 @@ async function ownPage() {
 }
 
 // Opens `file` in a page of its own: the seconds until the page answers,
-// and its download of the packed source against quillo pack's.
-async function timedOpen(file, label) {
+// and its download of the packed source against quillo pack's. With
+// `colour`, read in that machine's colours, each tile once with a map,
+// drawn by the map too, and a pixel toggled.
+async function timedOpen(file, label, colour = '') {
   const own = await ownPage();
   try {
     const drive = driver(own.page, site.downloads);
+    if (colour) {
+      await drive.setOption('#colour', colour);
+      await drive.setChecked('#unique', true);
+    }
     const start = performance.now();
     await drive.openFile(file);
     const seconds = (performance.now() - start) / 1000;
     assert.equal(await drive.message(), '');
-    const expected = quilloPack(file);
+    const expected = colour ? runQuillo(['pack', '--colour', colour, '--unique'], file) : quilloPack(file);
     assert.equal(await drive.text('#report'), expected.stderr);
     const download = await drive.download('#save-packed');
     assert.equal(download.bytes.length, expected.stdout.length);
@@ -144,6 +150,26 @@ async function timedOpen(file, label) {
       for (const frame of document.querySelectorAll('.frame')) frame.scrollTo(frame.scrollWidth, frame.scrollHeight);
     });
     await drive.settle();
+    if (colour) {
+      await drive.setOption('#drawn', 'map');
+      // Drawn again where it now shows, the canvas is under the pointer.
+      const draws = await own.page.evaluate(() => {
+        document.getElementById('picture-frame').scrollTo(0, 0);
+        return Number(document.body.dataset.draws);
+      });
+      await own.page.waitForFunction((count) => Number(document.body.dataset.draws) > count, {}, draws);
+      // A pixel toggled: the picture as edited is drawn and read again.
+      const box = await own.page.$eval('#picture-frame', (frame) => {
+        frame.scrollIntoView({ block: 'center' });
+        const { left, top } = frame.getBoundingClientRect();
+        return { left, top };
+      });
+      const costed = await own.page.evaluate(() => document.getElementById('status').textContent);
+      await own.page.mouse.click(box.left + 6, box.top + 6);
+      await drive.settle();
+      assert.equal(await drive.message(), '');
+      assert.notEqual(await own.page.evaluate(() => document.getElementById('status').textContent), costed);
+    }
     const longest = await own.page.evaluate(() => window.longestTask);
     const peak = own.peak();
     figure(`${label}: ${seconds.toFixed(1)} s to the answer, renderer peak ${Math.round(peak / 2 ** 20)} MiB,`
@@ -188,6 +214,12 @@ describe('first files that grow the core\'s memory', () => {
 describe('the largest inputs', () => {
   test('the largest picture quillo takes, 8192x8192 pixels', async () => {
     const { peak } = await timedOpen(noisePicture(work, 'limit.png', 8192, 8192), 'An 8192x8192 picture (1048576 tiles)');
+    assert.ok(peak < 1.5 * 2 ** 30, `the renderer took ${Math.round(peak / 2 ** 20)} MiB`);
+  });
+
+  test('a 4096x4096 picture in colour, by its map', async () => {
+    const { peak } = await timedOpen(colourPicture(work, 'colour.png', 4096, 4096),
+      'A 4096x4096 picture in colour (262144 tiles), a pixel toggled', 'zx');
     assert.ok(peak < 1.5 * 2 ** 30, `the renderer took ${Math.round(peak / 2 ** 20)} MiB`);
   });
 

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { corpus, driver, env, launch, openPage, quilloPack, runQuillo, workFolder } from './browser.mjs';
+import { contrasts, corpus, driver, env, launch, openPage, quilloPack, runQuillo, workFolder } from './browser.mjs';
 import { greyPng } from './png.mjs';
 import { classCounts } from './quillo_command.mjs';
 
@@ -269,6 +269,96 @@ describe('downloads that match the form', () => {
   });
 });
 
+// pack's files beside the main one: each named from the user's file as the
+// form gives its name to the command line, and each the command's bytes.
+describe('a C header, and the bytes alone with their index', () => {
+  const file = corpus[1];
+  const base = path.basename(file, path.extname(file));
+  const made = path.join(work, 'made');
+  // What quillo writes with `args`, the form's names for its files.
+  const written = (args, names) => {
+    fs.mkdirSync(made, { recursive: true });
+    const named = args.map((arg) => (names.includes(arg) ? path.join(made, arg) : arg));
+    const result = runQuillo(['pack', ...named, '-f', '-o', path.join(made, 'main')], file);
+    assert.equal(result.status, 0, result.stderr);
+    return Object.fromEntries(['main', ...names].map((name) => [name, fs.readFileSync(path.join(made, name))]));
+  };
+  const cases = [
+    { syntax: 'c', label: 'art', header: true, index: '4',
+      args: ['--syntax', 'c', '--label', 'art', '--index=4', '--header', `${base}.packed.h`],
+      buttons: { '#save-packed': `${base}.packed.c`, '#save-header': `${base}.packed.h` } },
+    { syntax: 'bin', args: ['--syntax', 'bin'], buttons: { '#save-packed': `${base}.packed.bin` } },
+    { syntax: 'bin', index: '8', args: ['--syntax', 'bin', '--index=8', '--index-out', `${base}.packed.idx`],
+      buttons: { '#save-packed': `${base}.packed.bin`, '#save-index': `${base}.packed.idx` } },
+  ];
+  for (const { syntax, label = '', header = false, index = '', args, buttons } of cases) {
+    test(args.join(' '), async () => {
+      await drive.defaults();
+      await drive.openFile(file);
+      await drive.setOption('#syntax', syntax);
+      await drive.setOption('#label', label);
+      await drive.setOption('#index', index);
+      await drive.setHeader(header);
+      assert.equal(await drive.message(), '');
+      const expected = written(args, Object.values(buttons).slice(1));
+      for (const [button, name] of Object.entries(buttons)) {
+        const download = await drive.download(button);
+        assert.equal(download.name, name);
+        assert.ok(download.bytes.equals(expected[button === '#save-packed' ? 'main' : name]), `${name} differs`);
+      }
+      for (const other of ['#save-header', '#save-index']) {
+        if (!buttons[other]) assert.ok(await drive.page.$eval(other, (button) => button.hidden), `${other} shown`);
+      }
+      // Bytes are for downloading: no text of them, and no copy.
+      assert.equal(await drive.page.$eval('#packed-text', (element) => element.hidden), syntax === 'bin');
+      assert.equal(await drive.disabled('#copy-packed'), syntax === 'bin');
+    });
+  }
+
+  test('what the command refuses of them turns every download off, with its message', async () => {
+    await drive.defaults();
+    await drive.openFile(file);
+    for (const [set, args] of [[() => drive.setHeader(true), ['--header', `${base}.packed.h`]],
+      [() => drive.setOption('#label', 'art'), ['--syntax', 'bin', '--label', 'art']]]) {
+      if (args[0] === '--syntax') await drive.setOption('#syntax', 'bin');
+      await set();
+      const refused = runQuillo(['pack', ...args], file);
+      assert.equal(refused.status, 2);
+      assert.equal(await drive.message(), refused.stderr.split('\n')[0]);
+      for (const id of ['#save-packed', '#save-header', '#copy-packed', '#save-bin']) assert.ok(await drive.disabled(id), id);
+      await drive.defaults();
+    }
+  });
+});
+
+describe('a sheet with gaps between its tiles and a border', () => {
+  // Two tiles 1 pixel apart in a border of 2, the gaps and border white.
+  const gapped = greyPng(21, 12, (x, y) => {
+    const [tx, ty] = [x - 2, y - 2];
+    return ty >= 0 && ty < 8 && tx >= 0 && tx !== 8 && tx < 17 && (tx * 3 + ty) % 4 === 0;
+  });
+
+  test('the command\'s hint, then the tiles read as it says', async () => {
+    await drive.defaults();
+    const file = write('gapped.png', gapped);
+    const refused = runQuillo(['pack'], file);
+    assert.match(refused.stderr, /try --spacing 1 --margin 2\)/);
+    await drive.openFile(file);
+    assert.equal(await drive.message(), refused.stderr.trim());
+    await drive.setOption('#spacing', '1');
+    await drive.setOption('#margin', '2');
+    assert.equal(await drive.message(), '');
+    const args = ['--spacing', '1', '--margin', '2'];
+    assert.ok((await drive.download('#save-packed')).bytes.equals(runQuillo(['pack', ...args], file).stdout));
+    assert.ok((await drive.download('#save-bin')).bytes.equals(runQuillo(['bin', ...args], file).stdout));
+    // The picture the tiles make side by side.
+    assert.deepEqual(await drive.page.$eval('#picture-canvas', (canvas) => canvas.getAttribute('aria-label')),
+      'The picture, 16 by 8 pixels, each tile tinted by its class');
+    assert.ok((await drive.download('#save-picture')).bytes
+      .equals(runQuillo(['png', ...args, '--columns', '2'], file).stdout));
+  });
+});
+
 describe('the page as people read it', () => {
   test('one paragraph beside the counts says what the classes and the ratio are', async () => {
     await drive.defaults();
@@ -280,50 +370,6 @@ describe('the page as people read it', () => {
     assert.ok(help.counts);
     for (const word of ['raw', '0-sim', '1-sim', '2-sim', '4-sim', 'ratio']) assert.ok(help.text.includes(word), word);
   });
-
-  // Colours as the browser computes them: every piece of text against what
-  // lies behind it, the borders of inputs against theirs, and the colours
-  // the tiles view draws its words in against its paper.
-  async function contrasts(page) {
-    return page.evaluate(() => {
-      const canvas = document.createElement('canvas').getContext('2d');
-      const rgb = (colour) => {
-        canvas.fillStyle = '#000';
-        canvas.fillStyle = colour;
-        canvas.fillRect(0, 0, 1, 1);
-        return [...canvas.getImageData(0, 0, 1, 1).data];
-      };
-      const lum = ([r, g, b]) => [r, g, b].map((c) => c / 255)
-        .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
-        .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
-      const ratio = (a, b) => {
-        const [high, low] = [lum(rgb(a)), lum(rgb(b))].sort((x, y) => y - x);
-        return (high + 0.05) / (low + 0.05);
-      };
-      const behind = (element) => {
-        for (let at = element; at; at = at.parentElement) {
-          const colour = getComputedStyle(at).backgroundColor;
-          if (colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent') return colour;
-        }
-        return getComputedStyle(document.documentElement).getPropertyValue('--paper');
-      };
-      const low = [];
-      const visible = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
-      for (const element of document.querySelectorAll('body *')) {
-        if (!visible(element) || element.matches(':disabled')) continue;
-        const text = [...element.childNodes].some((node) => node.nodeType === 3 && node.textContent.trim());
-        const style = getComputedStyle(element);
-        if (text && ratio(style.color, behind(element)) < 4.5) low.push(`text of ${element.outerHTML.slice(0, 60)}`);
-        if (element.matches('input[type=text], input[type=number], select')
-            && ratio(style.borderTopColor, behind(element.parentElement)) < 3) low.push(`border of #${element.id}`);
-      }
-      const root = getComputedStyle(document.documentElement);
-      for (const name of ['--ink', '--muted', '--c0', '--c1', '--c2', '--c3', '--c4']) {
-        if (ratio(root.getPropertyValue(name), root.getPropertyValue('--paper')) < 4.5) low.push(`canvas ${name}`);
-      }
-      return low;
-    });
-  }
 
   test('text at 4.5:1 and input borders at 3:1, in the light scheme and the dark', async () => {
     await drive.defaults();
@@ -346,9 +392,11 @@ describe('the page as people read it', () => {
   test('at 320 pixels the answer, good or bad, comes into view and the live region says it', async () => {
     const narrow = driver(await openPage(site, { width: 320, height: 640 }), site.downloads);
     try {
+      // In view to the pixel: scrolling moves by whole pixels, and the page
+      // lays text out in fractions of one.
       const inView = (selector) => narrow.page.$eval(selector, (element) => {
         const box = element.getBoundingClientRect();
-        return box.top >= 0 && box.bottom <= window.innerHeight;
+        return box.top > -1 && box.bottom < window.innerHeight + 1;
       });
       await narrow.openFile(corpus[0]);
       assert.ok(await inView('#tiles-heading'));

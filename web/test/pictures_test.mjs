@@ -39,9 +39,13 @@ function run(args, file) {
   const encoded = Buffer.from([...args, '--', path.basename(file)].map((arg) => `${arg}\0`).join(''));
   const pointer = core._malloc(encoded.length);
   core.HEAPU8.set(encoded, pointer);
-  // The output comes in pieces as it is written, as the page's worker takes it.
+  // The output comes in pieces as it is written, as the page's worker
+  // takes it, each with its place among the run's outputs: here one.
   const pieces = [];
-  core.quilloOutput = (view) => pieces.push(Buffer.from(view));
+  core.quilloOutput = (place, view) => {
+    assert.equal(place, 0);
+    pieces.push(Buffer.from(view));
+  };
   const status = core._quillo_web_run(pointer, encoded.length);
   core._free(pointer);
   return {
