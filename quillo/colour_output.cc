@@ -1,7 +1,6 @@
 #include "quillo/colour_output.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "codec/tile_encoder.h"
@@ -183,13 +182,6 @@ void WriteByteBlock(TileSourceWriter& writer, Syntax syntax, const PackedBlock& 
   block.bytes([&](std::span<const uint8_t> bytes) { writer.Rows(bytes); });
   if (block.size == 0) writer.Bytes(EmptyDataFiller(syntax));
   writer.Bytes(DataEnd(syntax));
-}
-
-std::vector<uint8_t> PatternsOf(std::span<const ColourTile> tiles) {
-  std::vector<uint8_t> rows(tiles.size() * kTileBytes);
-  for (size_t i = 0; i < tiles.size(); ++i)
-    std::memcpy(&rows[i * kTileBytes], tiles[i].pattern.data(), kTileBytes);
-  return rows;
 }
 
 }  // namespace

@@ -162,13 +162,7 @@ namespace {
 
 // The patterns of tiles in colour, for a reader of patterns alone.
 OnColourTiles PatternsTo(const OnTiles& on_tiles) {
-  return [&on_tiles](std::span<const ColourTile> tiles) {
-    std::vector<TileRow> rows(tiles.size() * kTileBytes);
-    for (size_t i = 0; i < tiles.size(); ++i)
-      std::copy(tiles[i].pattern.begin(), tiles[i].pattern.end(),
-                rows.begin() + static_cast<ptrdiff_t>(i * kTileBytes));
-    on_tiles(rows);
-  };
+  return [&on_tiles](std::span<const ColourTile> tiles) { on_tiles(PatternsOf(tiles)); };
 }
 
 // A packed source's tiles held to the end, for its map or colours.
