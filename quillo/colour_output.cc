@@ -291,13 +291,7 @@ void WriteColourBinary(const Options& options, InputCursor& cursor, InputForm fo
     write(AsText(rows));
     for (const ColourTile& tile : tiles) colours.Add(std::span(tile.colours).first(colour_bytes));
   });
-  std::string block;
-  for (uint64_t n = 0; n < colours.Count(); ++n) {
-    block += AsText(colours.At(n));
-    if (block.size() < (size_t{1} << 16) && n + 1 < colours.Count()) continue;
-    write(block);
-    block.clear();
-  }
+  RecordsOf(colours)([&](std::span<const uint8_t> bytes) { write(AsText(bytes)); });
 }
 
 }  // namespace quillo
