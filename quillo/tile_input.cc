@@ -53,7 +53,7 @@ bool IsTileRowLine(const PackedLine& line) {
 // hexadecimal data line (0x18,), whatever else stands between them; rows
 // after the last whole tile are dropped, as the scan drops them.
 void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on_tiles) {
-  LineReader lines([&cursor](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); });
+  LineReader lines(cursor.Sequential());
   std::vector<uint8_t> rows;
   rows.reserve(kBlockSize);
   while (const auto text = lines.Next(LineReader::kLongestLine)) {
