@@ -1,7 +1,6 @@
 #include "quillo/colour_output.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "codec/tile_encoder.h"
@@ -185,13 +184,6 @@ void WriteByteBlock(TileSourceWriter& writer, Syntax syntax, const PackedBlock& 
   writer.Bytes(DataEnd(syntax));
 }
 
-std::vector<uint8_t> PatternsOf(std::span<const ColourTile> tiles) {
-  std::vector<uint8_t> rows(tiles.size() * kTileBytes);
-  for (size_t i = 0; i < tiles.size(); ++i)
-    std::memcpy(&rows[i * kTileBytes], tiles[i].pattern.data(), kTileBytes);
-  return rows;
-}
-
 }  // namespace
 
 namespace {
@@ -299,13 +291,7 @@ void WriteColourBinary(const Options& options, InputCursor& cursor, InputForm fo
     write(AsText(rows));
     for (const ColourTile& tile : tiles) colours.Add(std::span(tile.colours).first(colour_bytes));
   });
-  std::string block;
-  for (uint64_t n = 0; n < colours.Count(); ++n) {
-    block += AsText(colours.At(n));
-    if (block.size() < (size_t{1} << 16) && n + 1 < colours.Count()) continue;
-    write(block);
-    block.clear();
-  }
+  RecordsOf(colours)([&](std::span<const uint8_t> bytes) { write(AsText(bytes)); });
 }
 
 }  // namespace quillo

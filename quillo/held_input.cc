@@ -143,10 +143,15 @@ void ReadMarkedSource(InputCursor& cursor, std::optional<ColourMachine> machine,
   LineReader lines(cursor.Sequential());
   BlockKind block = BlockKind::kNone;  // before any of the blocks: the tiles
   std::vector<uint8_t> rows;
+  bool labelled = false;
   while (const auto text = lines.Next(LineReader::kLongestLine)) {
     if (lines.TooLong()) continue;  // a long comment, say: no byte
     const PackedLine line = ClassifyPackedLine(*text);
-    if (line.kind == PackedLine::kLabel && BlockOfLabel(line.name) != BlockKind::kNone) {
+    // The first label, before any row, is the tiles' own, whatever its name
+    // ends in (--label art_MAP); the blocks follow the tiles.
+    const bool tiles_label = !labelled && rows.empty() && held.patterns.Count() == 0;
+    if (line.kind == PackedLine::kLabel) labelled = true;
+    if (line.kind == PackedLine::kLabel && !tiles_label && BlockOfLabel(line.name) != BlockKind::kNone) {
       block = BlockOfLabel(line.name);
       held.has_map_block = held.has_map_block || block == BlockKind::kMap;
       continue;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <span>
 
 #include "quillo/packed_output.h"
@@ -104,7 +105,12 @@ void SetFrom(Options& options, std::string_view text) {
       return;
     }
   }
-  throw UsageError{"--from takes packed, bin, source, png or packed-bin, not '" + std::string(text) + "'"};
+  std::string names;
+  for (const FormEntry& each : kForms) {
+    if (!names.empty()) names += &each == std::end(kForms) - 1 ? " or " : ", ";
+    names += each.name;
+  }
+  throw UsageError{"--from takes " + names + ", not '" + std::string(text) + "'"};
 }
 
 void SetColour(Options& options, std::string_view text) {

@@ -21,8 +21,7 @@ namespace {
 
 class PackedReader {
  public:
-  PackedReader(InputCursor& cursor, std::string_view name)
-      : name_(name), lines_([&cursor](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); }) {}
+  PackedReader(InputCursor& cursor, std::string_view name) : name_(name), lines_(cursor.Sequential()) {}
 
   // The tiles to `on_tiles`; the blocks after them into `held` where given.
   void Read(const OnTiles& on_tiles, HeldTiles* held, int64_t& tiles) {

@@ -20,10 +20,6 @@ void NoteCells(const PictureCells& cells, RunSummary& summary) {
   if (cells.tiles == cells.grid.Cells() && cells.tiles > 0) summary.grid = cells.grid;
 }
 
-ReadBytes ReadOf(InputCursor& cursor) {
-  return [&cursor](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); };
-}
-
 }  // namespace
 
 bool IsPngSignature(std::string_view start) { return StartsLikePng(start); }
@@ -32,7 +28,7 @@ void ReadPictureTiles(InputCursor& cursor, const Options& options, RunSummary& s
                       const OnTiles& on_tiles) {
   PictureCells cells;
   int64_t tiles = 0;
-  summary.picture_note = ReadPngTiles(ReadOf(cursor), cursor.Input().name, ReadingOf(options, cells),
+  summary.picture_note = ReadPngTiles(cursor.Sequential(), cursor.Input().name, ReadingOf(options, cells),
                                       [&](std::span<const uint8_t> rows) {
                                         if (tiles == 0) NoteCells(cells, summary);
                                         tiles += static_cast<int64_t>(rows.size() / kTileBytes);
@@ -45,7 +41,7 @@ void ReadPictureColourTiles(InputCursor& cursor, const Options& options, RunSumm
                             const OnColourTiles& on_tiles) {
   PictureCells cells;
   int64_t tiles = 0;
-  ReadPngColourTiles(ReadOf(cursor), cursor.Input().name, ReadingOf(options, cells),
+  ReadPngColourTiles(cursor.Sequential(), cursor.Input().name, ReadingOf(options, cells),
                      options.colour.value_or(ColourMachine::kZxSpectrum),
                      [&](std::span<const ColourTile> some) {
                        if (tiles == 0) NoteCells(cells, summary);

@@ -1,9 +1,11 @@
 #include "quillo/quillo_command.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/error_report.h"
@@ -59,6 +61,21 @@ OutputFile CreateOutput(const std::string& name, const Options& options, const I
   // before the run is done, is kept.
   return OutputFile::Create(name, NameRules::kExact,
                             options.force ? ExistingFile::kReplaced : ExistingFile::kKept);
+}
+
+// Output `at` refused when it is an earlier output by another name (a
+// link to it), as the command line refuses one name given twice: else the
+// earlier output's hold on the file would refuse it as another writer's.
+void CheckNamedOnce(const std::vector<std::string>& names, size_t at) {
+  if (IsStandard(names[at])) return;
+  for (size_t before = 0; before < at; ++before) {
+    std::error_code error;
+    if (!IsStandard(names[before]) && std::filesystem::equivalent(names[before], names[at], error)) {
+      FailWithMessage(
+          "is " + Printable(names[before]) + " by another name; each output needs a file of its own",
+          names[at]);
+    }
+  }
 }
 
 InputBytes BytesOf(InputFile& input, const Options& options) {
@@ -126,7 +143,10 @@ void Run(Options options) {
   const std::vector<std::string> names = OutputNames(options);
   std::vector<OutputFile> files;
   files.reserve(names.size());
-  for (const std::string& name : names) files.push_back(CreateOutput(name, options, input));
+  for (size_t at = 0; at < names.size(); ++at) {
+    CheckNamedOnce(names, at);
+    files.push_back(CreateOutput(names[at], options, input));
+  }
   std::vector<WriteBytes> outputs;
   outputs.reserve(files.size());
   for (OutputFile& file : files) outputs.emplace_back([&file](std::string_view bytes) { file.Write(bytes); });

@@ -144,11 +144,8 @@ void WriteShow(const Options& options, InputCursor& cursor, InputForm form, cons
   }
   TileShow show(ShowLayoutOf(options), write);
   if (options.colour || options.unique) {
-    ReadForPicture(options, cursor, form, summary, [&](std::span<const ColourTile> some) {
-      std::vector<uint8_t> rows;
-      for (const ColourTile& tile : some) rows.insert(rows.end(), tile.pattern.begin(), tile.pattern.end());
-      show.Add(rows);
-    });
+    ReadForPicture(options, cursor, form, summary,
+                   [&](std::span<const ColourTile> some) { show.Add(PatternsOf(some)); });
   } else {
     ReadTiles(cursor, form, options, summary, [&](std::span<const uint8_t> rows) { show.Add(rows); });
   }

@@ -53,7 +53,7 @@ bool IsTileRowLine(const PackedLine& line) {
 // hexadecimal data line (0x18,), whatever else stands between them; rows
 // after the last whole tile are dropped, as the scan drops them.
 void ReadCTileSource(InputCursor& cursor, RunSummary& summary, const OnTiles& on_tiles) {
-  LineReader lines([&cursor](uint8_t* buffer, size_t size) { return cursor.Read(buffer, size); });
+  LineReader lines(cursor.Sequential());
   std::vector<uint8_t> rows;
   rows.reserve(kBlockSize);
   while (const auto text = lines.Next(LineReader::kLongestLine)) {
@@ -162,13 +162,7 @@ namespace {
 
 // The patterns of tiles in colour, for a reader of patterns alone.
 OnColourTiles PatternsTo(const OnTiles& on_tiles) {
-  return [&on_tiles](std::span<const ColourTile> tiles) {
-    std::vector<TileRow> rows(tiles.size() * kTileBytes);
-    for (size_t i = 0; i < tiles.size(); ++i)
-      std::copy(tiles[i].pattern.begin(), tiles[i].pattern.end(),
-                rows.begin() + static_cast<ptrdiff_t>(i * kTileBytes));
-    on_tiles(rows);
-  };
+  return [&on_tiles](std::span<const ColourTile> tiles) { on_tiles(PatternsOf(tiles)); };
 }
 
 // A packed source's tiles held to the end, for its map or colours.

@@ -50,6 +50,13 @@ void TileSet::Add(std::span<const ColourTile> tiles) {
   }
 }
 
+std::vector<TileRow> PatternsOf(std::span<const ColourTile> tiles) {
+  std::vector<TileRow> rows(tiles.size() * kTileBytes);
+  for (size_t i = 0; i < tiles.size(); ++i)
+    std::memcpy(&rows[i * kTileBytes], tiles[i].pattern.data(), kTileBytes);
+  return rows;
+}
+
 uint64_t CellOfTile(const CellGrid& grid, uint64_t place) {
   const uint64_t block_cells = uint64_t{grid.block_width} * grid.block_height;
   const uint64_t blocks_across = grid.width / grid.block_width;

@@ -58,6 +58,10 @@ struct TileSet {
   TileBlocks colours;
 };
 
+// The patterns of `tiles`, their rows one tile after another: tiles in
+// colour for a reader of patterns alone.
+std::vector<TileRow> PatternsOf(std::span<const ColourTile> tiles);
+
 // Takes tiles in colour (or tiles with no colours, their colour data 0),
 // in order.
 using OnColourTiles = std::function<void(std::span<const ColourTile> tiles)>;

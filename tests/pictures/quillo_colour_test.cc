@@ -79,7 +79,12 @@ TEST_F(QuilloColourTest, EveryFormDrawsThePictureBack) {
                       {{"--unique"}, true},
                       {{"--unique", "--syntax", "c"}, true},
                       {{"--unique", "--syntax", "pasmo", "--label", "screen"}, true},
-                      {{"--unique", "--block", "16x16"}, true}};
+                      {{"--unique", "--block", "16x16"}, true},
+                      // A label that ends as the blocks after the tiles do
+                      // still names the tiles.
+                      {{"--label", "art_MAP"}, false},
+                      {{"--unique", "--label", "art_INDEX"}, true},
+                      {{"--unique", "--label", "art_COLOURS"}, true}};
   for (const Screen& screen : kScreens) {
     const testing::ColourPicture picture = ReadColourPicture(screen.picture, screen.machine);
     ASSERT_EQ(picture.width, 256u);

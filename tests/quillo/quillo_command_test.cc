@@ -67,6 +67,7 @@ TEST_F(QuilloCommandTest, RefusalsLeaveEveryFileAsItWas) {
   Write("taken.z80", "mine");
   std::filesystem::create_symlink("tiles.z80", Path("link.z80"));
   ASSERT_EQ(link(Path("tiles.z80").c_str(), Path("hard.z80").c_str()), 0);
+  std::filesystem::create_symlink("taken.z80", Path("also-taken.z80"));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -91,6 +92,10 @@ TEST_F(QuilloCommandTest, RefusalsLeaveEveryFileAsItWas) {
       {{"pack", "-f", "--syntax", "bin", "--index", "--index-out", "hard.z80", "tiles.z80", "-o", "new.bin"},
        1,
        "quillo: hard.z80: is the input; the output must be another file\n"},
+      // Two names of one file, one output each.
+      {{"pack", "-f", "--syntax", "c", "tiles.z80", "-o", "taken.z80", "--header", "also-taken.z80"},
+       1,
+       "quillo: also-taken.z80: is taken.z80 by another name; each output needs a file of its own\n"},
       {{"pack", "--syntax", "c", "tiles.z80", "-o", "new.c", "--header", "no/such/new.h"},
        1,
        "quillo: no/such/new.h: Path not found\n"},
