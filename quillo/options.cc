@@ -274,9 +274,13 @@ void CheckOutputs(const Options& options) {
   }
   if (options.verb != Verb::kPack) return;
   if (const auto refusal = PackedOutputRefusal(options)) throw UsageError{*refusal};
-  std::vector<std::string> seen;
-  for (const std::string& name : OutputNames(options)) {
+  const std::vector<std::string> names = OutputNames(options);
+  for (const std::string& name : names) {
     if (name.empty()) throw UsageError{"an empty file name"};
+  }
+  if (names.size() < 2) return;
+  std::vector<std::string> seen;
+  for (const std::string& name : names) {
     // The same file by two spellings (a.bin, ./a.bin) is the same output.
     const std::string normal = name == "-" ? name : std::filesystem::path(name).lexically_normal().string();
     if (std::find(seen.begin(), seen.end(), normal) != seen.end()) {
