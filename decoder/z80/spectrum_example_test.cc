@@ -1,12 +1,14 @@
 // The Spectrum example (examples/zx-spectrum) in Fuse, a Spectrum emulator,
-// as a user runs it: its Makefile builds out/show.tap, Fuse boots a 48K
-// Spectrum on the free OpenSE BASIC ROM without a display, LOAD "" is typed
-// at BASIC's prompt, and the tape's loader runs the program. Fuse records
-// its screen as a movie and leaves through its own debugger when the program
-// reaches `shown`; the movie's last frame, converted to a screen file by
-// fmfconv, must show the picture the program was made from,
-// examples/zx-spectrum/screen.png, pixel for pixel: each pixel's colour is
-// its cell's ink or paper, bright or not, by the bitmap and the attributes.
+// as a user runs it: its Makefile builds out/show.tap (the screen drawn
+// directly, by DecodeTilesZX and an LDIR) and out/show_map.tap (drawn by
+// its map), Fuse boots a 48K Spectrum on the free OpenSE BASIC ROM without
+// a display, LOAD "" is typed at BASIC's prompt, and the tape's loader runs
+// the program. Fuse records its screen as a movie and leaves through its own
+// debugger when the program reaches `shown`; the movie's last frame,
+// converted to a screen file by fmfconv, must show the picture the programs
+// were made from, examples/zx-spectrum/screen.png, pixel for pixel: each
+// pixel's colour is its cell's ink or paper, bright or not, by the bitmap
+// and all 768 attributes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,16 +65,12 @@ std::string TypeLoad() {
   return commands;
 }
 
-TEST(SpectrumExampleTest, FuseShowsThePictureAfterLoadingTheTape) {
-  const z80::ExampleBuild example("zx-spectrum", {{"QUILLO", QUILLO_QUILLO_BINARY}});
-  ASSERT_EQ(example.status, 0) << example.log;
-  const auto symbols = z80::Symbols(ReadFile(example.Out("show.sym").string()));
-  ASSERT_TRUE(symbols.count("shown")) << example.log;
-  const testing::ColourPicture picture = testing::ReadColourPicture(
-      QUILLO_SOURCE_DIR "/examples/zx-spectrum/screen.png", ColourMachine::kZxSpectrum);
-  ASSERT_EQ(picture.width, kWidth);
-  ASSERT_EQ(picture.height, kHeight);
-
+// The last frame Fuse recorded of `program` from its tape, run up to its
+// `shown`, as a screen file: the bitmap, then the attributes.
+std::string LastFrame(const z80::ExampleBuild& example, const std::string& program) {
+  const auto symbols = z80::Symbols(ReadFile(example.Out(program + ".sym").string()));
+  EXPECT_TRUE(symbols.count("shown")) << example.log;
+  if (!symbols.count("shown")) return {};
   // Exit status 0 at `shown`; 3 if 30 seconds of the Spectrum's time pass.
   const std::string commands = "break " + std::to_string(symbols.at("shown")) +
                                "\ncommands 1\nexit 0\nend\n"
@@ -83,22 +81,36 @@ TEST(SpectrumExampleTest, FuseShowsThePictureAfterLoadingTheTape) {
   const testing::Result fuse = testing::RunProcess(
       {.program = FUSE_PROGRAM,
        .args = {"--machine", "48", "--rom-48", OPENSE_ROM, "--speed", "500", "--no-sound",
-                "--no-autosave-settings", "--no-confirm-actions", "--tape", example.Out("show.tap").string(),
-                "--movie-start", movie, "--movie-compr", "None", "--debugger-command", commands},
+                "--no-autosave-settings", "--no-confirm-actions", "--tape",
+                example.Out(program + ".tap").string(), "--movie-start", movie, "--movie-compr", "None",
+                "--debugger-command", commands},
        .dir = run.path(),
        .env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", run.path().string()}}});
-  ASSERT_EQ(fuse.status, 0) << "the program did not reach `shown`\n" << fuse.output << fuse.errors;
+  EXPECT_EQ(fuse.status, 0) << "the program did not reach `shown`\n" << fuse.output << fuse.errors;
 
   const testing::Result convert = testing::RunProcess(
       {.program = FMFCONV_PROGRAM, .args = {"-q", "--scr", movie, run.File("frame.scr")}, .dir = run.path()});
-  ASSERT_EQ(convert.status, 0) << convert.output << convert.errors;
+  EXPECT_EQ(convert.status, 0) << convert.output << convert.errors;
   std::vector<std::filesystem::path> frames;
   for (const auto& entry : std::filesystem::directory_iterator(run.path()))
     if (entry.path().extension() == ".scr") frames.push_back(entry.path());
-  ASSERT_FALSE(frames.empty()) << convert.output << convert.errors;
-  const std::string screen = ReadFile(std::max_element(frames.begin(), frames.end())->string());
-  ASSERT_EQ(screen.size(), kBitmapBytes + 768);
+  EXPECT_FALSE(frames.empty()) << convert.output << convert.errors;
+  if (fuse.status != 0 || frames.empty()) return {};
+  return ReadFile(std::max_element(frames.begin(), frames.end())->string());
+}
 
+class SpectrumExampleTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SpectrumExampleTest, FuseShowsThePictureAfterLoadingTheTape) {
+  const z80::ExampleBuild example("zx-spectrum", {{"QUILLO", QUILLO_QUILLO_BINARY}});
+  ASSERT_EQ(example.status, 0) << example.log;
+  const testing::ColourPicture picture = testing::ReadColourPicture(
+      QUILLO_SOURCE_DIR "/examples/zx-spectrum/screen.png", ColourMachine::kZxSpectrum);
+  ASSERT_EQ(picture.width, kWidth);
+  ASSERT_EQ(picture.height, kHeight);
+
+  const std::string screen = LastFrame(example, GetParam());
+  ASSERT_EQ(screen.size(), kBitmapBytes + kCells);
   for (size_t cell = 0; cell < kCells; ++cell)
     ASSERT_EQ(static_cast<uint8_t>(screen[kBitmapBytes + cell]) & 0x80, 0) << "FLASH in cell " << cell;
   for (uint32_t y = 0; y < kHeight; ++y) {
@@ -108,6 +120,10 @@ TEST(SpectrumExampleTest, FuseShowsThePictureAfterLoadingTheTape) {
     }
   }
 }
+
+// The screen drawn straight down its cells, and drawn by its map.
+INSTANTIATE_TEST_SUITE_P(Programs, SpectrumExampleTest, ::testing::Values("show", "show_map"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace quillo

@@ -1,10 +1,11 @@
-; A 48K Spectrum program that shows a colour screen: screen.png's distinct
-; tiles, their attributes and its map, packed by quillo pack --colour zx
-; --unique. DecodeTilesFast unpacks the tiles into a buffer; then each of
-; the screen's 768 cells, in reading order, takes the rows of the tile its
-; map entry names down the cell and that tile's attribute. After a second
-; the program returns to BASIC. Loaded at 8000h, above BASIC's RAMTOP (the
-; loader's CLEAR), out of the contended RAM the ULA shares, and started by
+; A 48K Spectrum program that shows a colour screen: screen.png, every one
+; of its 768 cells in reading order, packed by quillo pack --colour zx with
+; an attribute a cell. One call of DecodeTilesZX unpacks the tiles straight
+; into the screen's cells, in the screen's own order, and one LDIR puts the
+; attributes after them; no buffer and no map (show_map.asm draws the same
+; screen by a map of its distinct tiles). After a second the program
+; returns to BASIC. Loaded at 8000h, above BASIC's RAMTOP (the loader's
+; CLEAR), out of the contended RAM the ULA shares, and started by
 ; RANDOMIZE USR 32768.
 ;
 ; IY stays pointed at the system variables, which the ROM's interrupt
@@ -13,51 +14,18 @@
 
 SCREEN = 4000h
 ATTRIBUTES = 5800h              ; a byte a cell, row by row
-TILE_BUFFER = 0C000h            ; the tiles' rows, 8 bytes a tile: 2K at most
+CELLS = 32 * 24
  .global shown                  ; in show.sym, for a debugger's breakpoint
 
 start:
-        ld hl,packed_tiles
-        ld de,TILE_BUFFER
-        ld bc,packed_tiles_TILES
-        call DecodeTilesFast
-        ld hl,packed_tiles_MAP
-        ld de,SCREEN            ; the cell's top row
-        ld ix,ATTRIBUTES
-cell:
-        push hl
-        ld l,(hl)               ; the cell's tile
-        ld h,0
-        push hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        ld bc,TILE_BUFFER
-        add hl,bc               ; its rows
-        push de
-        ld b,8
-row:                            ; each 256 bytes below the one above
-        ld a,(hl)
-        ld (de),a
-        inc hl
-        inc d
-        djnz row
-        pop de
-        pop hl
-        ld bc,packed_tiles_COLOURS
-        add hl,bc               ; its attribute
-        ld a,(hl)
-        ld (ix+0),a
-        inc ix
-        pop hl
-        inc hl                  ; the next cell's entry
-        inc e                   ; the next cell, and where E wraps to 0,
-        jr nz,cell              ; the next third's
-        ld a,d
-        add a,8
-        ld d,a
-        cp SCREEN / 256 + 18h   ; past the last third: the attributes
-        jr nz,cell
+        ld hl,screen
+        ld de,SCREEN            ; the first cell's top row
+        ld bc,screen_TILES
+        call DecodeTilesZX
+        ld hl,screen_COLOURS
+        ld de,ATTRIBUTES
+        ld bc,CELLS
+        ldir
         ld b,50                 ; a second of frames: the ROM keeps
 wait:                           ; interrupts on, one each 1/50 s
         halt
@@ -65,15 +33,12 @@ wait:                           ; interrupts on, one each 1/50 s
 shown:
         ret
 
+ .include "decode_tiles_zx.asm"
  .include "decode_tiles_fast.asm"
- .include "screen.packed.z80"   ; packed_tiles, _TILES, _COLOURS, _MAP, made
-                                ; by the Makefile
+ .include "screen.packed.z80"   ; screen, _TILES, _COLOURS, made by the
+                                ; Makefile
 
-; The screen's 32 x 24 cells, each naming one of at most 256 tiles (a
-; byte a map entry).
- .if packed_tiles_MAP_WIDTH <> 32 || packed_tiles_MAP_HEIGHT <> 24
+; A tile a cell, so the picture's tiles are the screen's cells.
+ .if screen_TILES <> CELLS
  .error "the picture must be 256x192 pixels"
- .endif
- .if packed_tiles_TILES > 256
- .error "the picture has more than 256 distinct tiles"
  .endif

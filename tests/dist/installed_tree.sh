@@ -94,6 +94,8 @@ if command -v z80-unknown-coff-as > /dev/null; then
       { cat "$work/$example.log"; echo "FAIL the installed $example does not build from a copy"; exit 1; }
     [ -s "$work/$made" ] || { echo "FAIL the copy of $example made no $made"; exit 1; }
   done
+  # The Spectrum example's second program, the screen drawn by its map.
+  [ -s "$work/zx-spectrum/out/show_map.tap" ] || { echo "FAIL the copy of zx-spectrum made no out/show_map.tap"; exit 1; }
   if PATH=$prefix/bin:$PATH make -C "$data/examples/unpack-tiles" > "$work/in-place.log" 2>&1; then
     echo "FAIL make in the installed example's folder ran"
     exit 1
